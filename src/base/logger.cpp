@@ -1,0 +1,74 @@
+#include "base/logger.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace vel {
+
+void CLogger::Log(int level, const char* format, ...) {
+    std::va_list values;
+    va_start(values, format);
+    LogV(level, format, values);
+    va_end(values);
+}
+
+std::string FormatLogMessage(const char* format, std::va_list values) {
+    char buffer[512];
+    int n = std::vsnprintf(buffer, sizeof buffer, format, values);
+    if (n < 0) return {};
+    return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n) : sizeof buffer - 1);
+}
+
+namespace {
+
+int TerminalWidth(std::FILE* out) {
+    int fd = fileno(out);
+    winsize size{};
+    if (fd >= 0 && isatty(fd) && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col;
+    return 80;
+}
+
+}  // namespace
+
+CLogConsole::CLogConsole(std::FILE* out, std::optional<int> width)
+    : CLogger(100), out_(out), width_(width.value_or(out ? TerminalWidth(out) : 80)) {
+    if (width_ < 2) width_ = 2;
+}
+
+void CLogConsole::LogV(int level, const char* format, std::va_list values) {
+    if (!out_ || level > this->level()) return;
+    Emit(FormatLogMessage(format, values));
+}
+
+void CLogConsole::Emit(const std::string& full) {
+    std::string text = full;
+    const std::size_t longest = static_cast<std::size_t>(width_ - 1);
+    if (text.size() > longest) {
+        // Keep the last character, so that a final newline or carriage return survives the cut.
+        text.resize(longest);
+        text.back() = full.back();
+    }
+    std::fwrite(text.data(), 1, text.size(), out_);
+    for (char c : text) column_ = (c == '\n' || c == '\r') ? 0 : column_ + 1;
+    if (!text.empty() && text.front() == '\r' && column_ < width_) {
+        // Erase what remains of a longer line that this progress line replaced.
+        std::string blank(static_cast<std::size_t>(width_ - column_ - 1), ' ');
+        std::fwrite(blank.data(), 1, blank.size(), out_);
+        column_ += static_cast<int>(blank.size());
+    }
+    std::fflush(out_);
+}
+
+void CLogMemory::LogV(int level, const char* format, std::va_list values) {
+    if (level > this->level()) return;
+    std::string message = FormatLogMessage(format, values);
+    if (!message.empty() && message.front() == '\r') {
+        // Replace the last line: drop everything after the last line break.
+        auto cut = text_.find_last_of('\n');
+        text_.erase(cut == std::string::npos ? 0 : cut + 1);
+        message.erase(0, 1);
+    }
+    text_ += message;
+}
+
+}  // namespace vel

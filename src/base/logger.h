@@ -1,0 +1,84 @@
+#pragma once
+// Loggers. Level 1 carries failures and the main progress of long operations, level 5 the detailed
+// trace of reading. A logger shows a message only when the message's level is at most its own. A
+// message that begins with "\r" replaces the last line shown instead of adding one.
+
+#include <cstdarg>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+namespace vel {
+
+inline constexpr int kLogFailure = 1;
+inline constexpr int kLogTrace = 5;
+
+class CLogger {
+public:
+    explicit CLogger(int level) : level_(level) {}
+    virtual ~CLogger() = default;
+    CLogger(const CLogger&) = delete;
+    CLogger& operator=(const CLogger&) = delete;
+
+    // printf-style; the format is narrow (8-bit) text.
+    void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    int level() const { return level_; }
+    void set_level(int level) { level_ = level; }
+
+protected:
+    virtual void LogV(int level, const char* format, std::va_list values) = 0;
+
+private:
+    int level_;
+};
+
+// Drops everything; its level is never consulted.
+class CLogDummy final : public CLogger {
+public:
+    CLogDummy() : CLogger(0) {}
+
+protected:
+    void LogV(int, const char*, std::va_list) override {}
+};
+
+// Writes to a text stream (standard output by default), cutting each message to the width of the
+// console so that progress lines that begin with "\r" overwrite one screen line.
+class CLogConsole final : public CLogger {
+public:
+    // `width`: the console width W; when not given it is the terminal's column count if the stream
+    // is a terminal, else 80.
+    explicit CLogConsole(std::FILE* out = stdout, std::optional<int> width = std::nullopt);
+
+    int width() const { return width_; }
+
+protected:
+    void LogV(int level, const char* format, std::va_list values) override;
+
+private:
+    void Emit(const std::string& text);
+
+    std::FILE* out_;
+    int width_;
+    int column_ = 0;  // cursor column after the last write, as a console would report it
+};
+
+// Collects the shown lines in memory, honouring the "\r" convention; for tests and for callers
+// that show the log somewhere else.
+class CLogMemory final : public CLogger {
+public:
+    explicit CLogMemory(int level = 100) : CLogger(level) {}
+    const std::string& text() const { return text_; }
+    void clear() { text_.clear(); }
+
+protected:
+    void LogV(int level, const char* format, std::va_list values) override;
+
+private:
+    std::string text_;
+};
+
+// Formats a message the way every logger does: into 512 bytes, at most 511 characters kept.
+std::string FormatLogMessage(const char* format, std::va_list values);
+
+}  // namespace vel

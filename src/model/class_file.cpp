@@ -1,0 +1,239 @@
+#include "model/class_file.h"
+
+#include "model/counted_list.h"
+#include "model/file_io.h"
+
+namespace vel {
+
+bool CClassFile::SetFileName(const std::u16string& path) {
+    if (path.empty()) {
+        Log(kLogFailure, "NULL is not a valid file name.\n");
+        return false;
+    }
+    file_name_ = path;
+    return true;
+}
+
+void CClassFile::ClearContainers() {
+    pool_.clear();
+    interfaces_.clear();
+    fields_.clear();
+    methods_.clear();
+    attributes_.clear();
+    constant_pool_count_ = 0;
+}
+
+void CClassFile::Reset() {
+    ClearContainers();
+    file_name_.clear();
+    loaded_ = false;
+    modified_ = false;
+}
+
+bool CClassFile::Fail() {
+    ClearContainers();
+    return false;
+}
+
+bool CClassFile::Truncated() {
+    Log(kLogFailure, "Unexpected end of file.\n");
+    return Fail();
+}
+
+bool CClassFile::Load(const std::u16string& path) {
+    if (loaded_) Reset();
+    auto bytes = ReadWholeFile(path, logger());
+    return bytes && ParseAndName(*bytes, path);
+}
+
+bool CClassFile::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::u16string& file_name) {
+    if (loaded_) Reset();
+    return ParseAndName(bytes, file_name);
+}
+
+bool CClassFile::ParseAndName(std::span<const std::uint8_t> bytes, const std::u16string& file_name) {
+    if (!Parse(bytes)) return false;
+    if (!SetFileName(file_name)) return Fail();
+    loaded_ = true;
+    return true;
+}
+
+bool CClassFile::Parse(std::span<const std::uint8_t> bytes) {
+    // magic (u4), minor_version (u2), major_version (u2), constant_pool_count (u2)
+    ByteReader header(bytes);
+    if (!header.Has(10)) return Truncated();
+    magic_ = header.U4();
+    minor_version_ = header.U2();
+    major_version_ = header.U2();
+    Log(kLogTrace, "magic: %08X\nmin ver: %d\nmaj ver: %d\n", magic_, minor_version_, major_version_);
+    constant_pool_count_ = header.U2();
+    if (constant_pool_count_ == 0) {
+        Log(kLogFailure, "constant_pool_count cannot be 0\n");
+        return Fail();
+    }
+    Log(kLogTrace, "magic: %08X\nmin ver: %d\nmaj ver: %d\nconst pools: %d\n", magic_, minor_version_,
+        major_version_, constant_pool_count_);
+
+    std::size_t position = 10;
+    if (!ParseConstantPool(bytes, position)) return Fail();
+
+    // access_flags, this_class, super_class, interfaces_count follow the constant pool
+    ByteReader after_pool(bytes, position);
+    if (!after_pool.Has(8)) return Truncated();
+    access_flags_ = after_pool.U2();
+    this_class_ = after_pool.U2();
+    super_class_ = after_pool.U2();
+    std::uint16_t interface_count = after_pool.U2();
+    Log(kLogTrace, "interfaces: %d\n", interface_count);
+    position += 8;
+    if (!ParseInterfaces(bytes, position, interface_count)) return false;
+
+    if (bytes.size() - position < 2) return Truncated();
+    if (!ReadMemberList(fields_, bytes, position, &pool_, logger())) return Fail();
+    if (bytes.size() - position < 2) return Truncated();
+    if (!ReadMemberList(methods_, bytes, position, &pool_, logger())) return Fail();
+    if (bytes.size() - position < 2) return Truncated();
+    if (!ReadAttributeList(attributes_, bytes, position, &pool_, logger())) return Fail();
+    // Bytes after the class attributes are ignored.
+    return true;
+}
+
+bool CClassFile::ParseConstantPool(std::span<const std::uint8_t> bytes, std::size_t& position) {
+    pool_.reserve(constant_pool_count_);
+    pool_.emplace_back();  // index 0 is never a valid reference
+    bool previous_took_two_slots = false;
+    for (int n = 0; n + 1 < constant_pool_count_; ++n) {
+        if (previous_took_two_slots) {
+            pool_.emplace_back();
+            previous_took_two_slots = false;
+            continue;
+        }
+        auto entry = CreateConstantPoolEntry(bytes.subspan(position), logger());
+        if (!entry) {
+            Log(kLogFailure, "Cannot create cp_info object (num %d).\n", n);
+            return false;
+        }
+        std::uint32_t size = entry->Size();
+        Log(kLogTrace, "%03d. pos: %08X, size: %d\n", n, static_cast<unsigned>(position), size);
+        previous_took_two_slots = TakesTwoSlots(entry->tag());
+        pool_.push_back(std::move(entry));
+        position += size;
+    }
+    return true;
+}
+
+bool CClassFile::ParseInterfaces(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint16_t count) {
+    ByteReader reader(bytes, position);
+    if (!reader.Has(2u * count)) return Truncated();
+    interfaces_.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        std::uint16_t index = reader.U2();
+        interfaces_.push_back(index);
+        Log(kLogTrace, "%d\n", index);
+        Log(kLogTrace, "interface[%d]: ", i);
+        if (!CheckInterface(index)) return Fail();
+    }
+    position += 2u * count;
+    return true;
+}
+
+bool CClassFile::CheckInterface(std::uint16_t index) {
+    const cp_info* entry = ConstantAt(pool_, index);
+    if (!entry) {
+        Log(kLogFailure, "Invalid interface index (%d of %d).\n", index, static_cast<int>(pool_.size()));
+        return false;
+    }
+    if (entry->tag() != kTagClass) {
+        Log(kLogFailure, "Invalid interface type (%d).\n", entry->tag());
+        return false;
+    }
+    std::uint16_t name_index = static_cast<const CONSTANT_U16_info*>(entry)->Value();
+    const cp_info* name = ConstantAt(pool_, name_index);
+    if (!name) {
+        Log(kLogFailure, "Invalid interface name index (%d of %d).\n", name_index, static_cast<int>(pool_.size()));
+        return false;
+    }
+    if (name->tag() != kTagUtf8) {
+        Log(kLogFailure, "Invalid interface name type (%d).\n", name->tag());
+        return false;
+    }
+    std::string_view text = static_cast<const CONSTANT_Utf8_info*>(name)->String();
+    Log(kLogTrace, "%.*s\n", static_cast<int>(text.size()), text.data());
+    return true;
+}
+
+std::optional<std::uint64_t> CClassFile::SerializedSize() {
+    std::uint64_t total = 10 + 8 + 2ull * interfaces_.size();
+    bool skip = false;
+    for (std::size_t i = 1; i < pool_.size(); ++i) {
+        if (skip) {
+            skip = false;
+            continue;
+        }
+        if (!pool_[i]) {
+            Log(kLogFailure, "Cannot write constant pool entry %d.\n", static_cast<int>(i));
+            return std::nullopt;
+        }
+        total += pool_[i]->Size();
+        skip = TakesTwoSlots(pool_[i]->tag());
+    }
+    for (std::uint32_t list : {CountedListSize(fields_), CountedListSize(methods_), CountedListSize(attributes_)}) {
+        if (list == kInvalidSize) return std::nullopt;
+        total += list;
+    }
+    return total;
+}
+
+std::optional<std::vector<std::uint8_t>> CClassFile::Serialize() {
+    if (pool_.empty() || pool_.size() > 0xFFFF || interfaces_.size() > 0xFFFF) {
+        Log(kLogFailure, "Cannot write a constant pool of %d slots.\n", static_cast<int>(pool_.size()));
+        return std::nullopt;
+    }
+    auto size = SerializedSize();
+    if (!size) return std::nullopt;
+    constant_pool_count_ = static_cast<std::uint16_t>(pool_.size());
+
+    std::vector<std::uint8_t> out(*size);
+    ByteWriter writer(out);
+    writer.U4(magic_);
+    writer.U2(minor_version_);
+    writer.U2(major_version_);
+    writer.U2(constant_pool_count_);
+    bool skip = false;
+    for (std::size_t i = 1; i < pool_.size(); ++i) {
+        // The slot after a Long or Double is not written.
+        if (skip) {
+            skip = false;
+            continue;
+        }
+        WriteObject(writer, *pool_[i]);
+        skip = TakesTwoSlots(pool_[i]->tag());
+    }
+    writer.U2(access_flags_);
+    writer.U2(this_class_);
+    writer.U2(super_class_);
+    writer.U2(static_cast<std::uint16_t>(interfaces_.size()));
+    for (std::uint16_t index : interfaces_) writer.U2(index);
+    WriteCountedList(writer, fields_);
+    WriteCountedList(writer, methods_);
+    WriteCountedList(writer, attributes_);
+    if (!writer.ok() || writer.position() != out.size()) {
+        Log(kLogFailure, "Cannot write the class file.\n");
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool CClassFile::Save(const std::u16string& path) {
+    if (path.empty()) {
+        Log(kLogFailure, "Null fileName.\n");
+        return false;
+    }
+    auto bytes = Serialize();
+    if (!bytes || !ReplaceFileContents(path, *bytes, logger())) return false;
+    SetFileName(path);
+    modified_ = false;
+    return true;
+}
+
+}  // namespace vel

@@ -1,0 +1,100 @@
+#pragma once
+// The in-memory class file: header values, constant pool, interfaces, fields, methods and class
+// attributes, the file it came from, and whether it is loaded and modified. Editors change the
+// containers and fields in place through the accessors and set the modified flag.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/attribute_info.h"
+#include "model/constant_pool.h"
+#include "model/field_info.h"
+
+namespace vel {
+
+class CClassFile final : public CDefClass {
+public:
+    explicit CClassFile(CLogger* logger) : CDefClass(logger) {}
+    ~CClassFile() override { Reset(); }
+
+    // Reads and parses the whole file. On failure the containers are empty and nothing of the
+    // failed file is kept (the header values already read stay).
+    bool Load(const std::u16string& path);
+    // Parses a class file held in memory; `file_name` is stored as the file name.
+    bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::u16string& file_name);
+
+    // Writes the class to `path`, replacing the file only once everything was written. Recomputes
+    // the constant pool count, stores the path as the file name and clears modified.
+    bool Save(const std::u16string& path);
+    // The class file's bytes as Save writes them; none when the model cannot be written (an empty
+    // constant pool slot other than after a Long or Double, a count or length beyond its field,
+    // an invalid object).
+    std::optional<std::vector<std::uint8_t>> Serialize();
+
+    // Deletes every entry, member and attribute, and clears the count, file name, loaded, modified.
+    void Reset();
+
+    std::uint32_t Magic() const { return magic_; }
+    std::uint16_t MinorVersion() const { return minor_version_; }
+    void SetMinorVersion(std::uint16_t v) { minor_version_ = v; }
+    std::uint16_t MajorVersion() const { return major_version_; }
+    void SetMajorVersion(std::uint16_t v) { major_version_ = v; }
+    std::uint16_t ConstantPoolCount() const { return constant_pool_count_; }
+    ConstantPool& Pool() { return pool_; }
+    const ConstantPool& Pool() const { return pool_; }
+    std::uint16_t AccessFlags() const { return access_flags_; }
+    void SetAccessFlags(std::uint16_t v) { access_flags_ = v; }
+    std::uint16_t ThisClass() const { return this_class_; }
+    void SetThisClass(std::uint16_t v) { this_class_ = v; }
+    std::uint16_t SuperClass() const { return super_class_; }
+    void SetSuperClass(std::uint16_t v) { super_class_ = v; }
+    std::vector<std::uint16_t>& Interfaces() { return interfaces_; }
+    const std::vector<std::uint16_t>& Interfaces() const { return interfaces_; }
+    MemberList& Fields() { return fields_; }
+    const MemberList& Fields() const { return fields_; }
+    MemberList& Methods() { return methods_; }
+    const MemberList& Methods() const { return methods_; }
+    AttributeList& Attributes() { return attributes_; }
+    const AttributeList& Attributes() const { return attributes_; }
+
+    bool Loaded() const { return loaded_; }
+    bool Modified() const { return modified_; }
+    void SetModified(bool modified = true) { modified_ = modified; }
+    const std::u16string& FileName() const { return file_name_; }
+    // Stores the path as the file name; an empty path logs "NULL is not a valid file name.\n" and
+    // gives false.
+    bool SetFileName(const std::u16string& path);
+
+private:
+    bool ParseAndName(std::span<const std::uint8_t> bytes, const std::u16string& file_name);
+    bool Parse(std::span<const std::uint8_t> bytes);
+    bool ParseConstantPool(std::span<const std::uint8_t> bytes, std::size_t& position);
+    bool ParseInterfaces(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint16_t count);
+    bool CheckInterface(std::uint16_t index);
+    bool Fail();
+    bool Truncated();
+    void ClearContainers();
+    std::optional<std::uint64_t> SerializedSize();
+
+    std::uint32_t magic_ = 0;
+    std::uint16_t minor_version_ = 0;
+    std::uint16_t major_version_ = 0;
+    std::uint16_t constant_pool_count_ = 0;
+    ConstantPool pool_;
+    std::uint16_t access_flags_ = 0;
+    std::uint16_t this_class_ = 0;
+    std::uint16_t super_class_ = 0;
+    std::vector<std::uint16_t> interfaces_;
+    MemberList fields_;
+    MemberList methods_;
+    AttributeList attributes_;
+    bool loaded_ = false;
+    std::u16string file_name_;
+    bool modified_ = false;
+};
+
+}  // namespace vel

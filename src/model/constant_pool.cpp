@@ -1,0 +1,79 @@
+#include "model/constant_pool.h"
+
+#include "base/text_convert.h"
+
+namespace vel {
+
+std::uint16_t FindTag(const ConstantPool& pool, std::uint8_t tag) {
+    for (std::size_t i = 1; i < pool.size() && i <= 0xFFFF; ++i) {
+        if (pool[i] && pool[i]->tag() == tag) return static_cast<std::uint16_t>(i);
+    }
+    return 0;
+}
+
+std::uint16_t FindUtf8(const ConstantPool& pool, std::optional<std::u16string_view> text) {
+    if (!text) return 0;
+    // Decoded texts are equal exactly when the valid UTF-8 bytes are equal, so a text without
+    // U+FFFD is found by comparing bytes; only a text that holds U+FFFD (which any invalid
+    // sequence decodes to) needs every entry decoded.
+    auto encoded = text->find(u'\xFFFD') == std::u16string_view::npos ? Utf16ToUtf8(*text) : std::nullopt;
+    for (std::size_t i = 1; i < pool.size() && i <= 0xFFFF; ++i) {
+        const auto* utf8 = Utf8At(pool, i);
+        if (!utf8) continue;
+        bool equal = encoded ? utf8->ZeroTerminated() == *encoded : utf8->Text() == *text;
+        if (equal) return static_cast<std::uint16_t>(i);
+    }
+    return 0;
+}
+
+std::uint16_t FindOrAddUtf8(ConstantPool& pool, std::optional<std::u16string_view> text, CLogger* logger) {
+    if (!text) return 0;
+    if (std::uint16_t found = FindUtf8(pool, text)) return found;
+    // An index must fit the u16 of constant_pool_count.
+    if (pool.size() >= 0xFFFF) return 0;
+    auto entry = std::make_unique<CONSTANT_Utf8_info>(*text, logger);
+    if (entry->error()) return 0;
+    pool.push_back(std::move(entry));
+    return static_cast<std::uint16_t>(pool.size() - 1);
+}
+
+namespace {
+
+// The u16 values of the entries that hold two indexes or one.
+std::optional<std::uint16_t> FirstValue(const cp_info* entry) {
+    if (auto* one = dynamic_cast<const CONSTANT_U16_info*>(entry)) return one->Value();
+    if (auto* two = dynamic_cast<const CONSTANT_U16U16_info*>(entry)) return two->First();
+    return std::nullopt;
+}
+
+std::optional<std::uint16_t> SecondValue(const cp_info* entry) {
+    if (auto* two = dynamic_cast<const CONSTANT_U16U16_info*>(entry)) return two->Second();
+    return std::nullopt;
+}
+
+std::optional<std::u16string> TextOf(const CONSTANT_Utf8_info* utf8) {
+    if (!utf8) return std::nullopt;
+    return utf8->Text();
+}
+
+}  // namespace
+
+const CONSTANT_Utf8_info* Utf8OfFirstValue(const cp_info* entry, const ConstantPool& pool) {
+    auto index = FirstValue(entry);
+    return index ? Utf8At(pool, *index) : nullptr;
+}
+
+const CONSTANT_Utf8_info* Utf8OfSecondValue(const cp_info* entry, const ConstantPool& pool) {
+    auto index = SecondValue(entry);
+    return index ? Utf8At(pool, *index) : nullptr;
+}
+
+std::optional<std::u16string> TextOfFirstValue(const cp_info* entry, const ConstantPool& pool) {
+    return TextOf(Utf8OfFirstValue(entry, pool));
+}
+
+std::optional<std::u16string> TextOfSecondValue(const cp_info* entry, const ConstantPool& pool) {
+    return TextOf(Utf8OfSecondValue(entry, pool));
+}
+
+}  // namespace vel

@@ -1,0 +1,116 @@
+#include "model/constant_pool_entry.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/text_convert.h"
+
+namespace vel {
+
+const std::array<ConstantTagName, 11> kConstantTagNames = {{
+    {kTagUtf8, "CONSTANT_Utf8_info", u"CONSTANT_Utf8"},
+    {kTagInteger, "CONSTANT_Integer_info", u"CONSTANT_Integer"},
+    {kTagFloat, "CONSTANT_Float_info", u"CONSTANT_Float"},
+    {kTagLong, "CONSTANT_Long_info", u"CONSTANT_Long"},
+    {kTagDouble, "CONSTANT_Double_info", u"CONSTANT_Double"},
+    {kTagClass, "CONSTANT_Class_info", u"CONSTANT_Class"},
+    {kTagString, "CONSTANT_String_info", u"CONSTANT_String"},
+    {kTagFieldref, "CONSTANT_Fieldref_info", u"CONSTANT_Fieldref"},
+    {kTagMethodref, "CONSTANT_Methodref_info", u"CONSTANT_Methodref"},
+    {kTagInterfaceMethodref, "CONSTANT_InterfaceMethodref_info", u"CONSTANT_InterfaceMethodref"},
+    {kTagNameAndType, "CONSTANT_NameAndType_info", u"CONSTANT_NameAndType"},
+}};
+
+const ConstantTagName* FindConstantTagName(std::uint8_t tag) {
+    auto it = std::find_if(kConstantTagNames.begin(), kConstantTagNames.end(),
+                           [tag](const ConstantTagName& n) { return n.tag == tag; });
+    return it == kConstantTagNames.end() ? nullptr : &*it;
+}
+
+CONSTANT_Utf8_info::CONSTANT_Utf8_info(std::span<const std::uint8_t> bytes, CLogger* logger)
+    : cp_info(logger, bytes.empty() ? 0 : bytes[0]) {
+    // tag (u1), length (u2), then `length` bytes
+    ByteReader reader(bytes, 1);
+    std::uint16_t length = reader.U2();
+    auto string = reader.Take(length);
+    if (bytes.size() <= 2 || !reader.ok()) {
+        SetError();
+        return;
+    }
+    bytes_.reserve(length + 1u);
+    bytes_.assign(string.begin(), string.end());
+    bytes_.push_back(0);
+    Log(kLogTrace, "%.*s\n", static_cast<int>(length), reinterpret_cast<const char*>(bytes_.data()));
+}
+
+CONSTANT_Utf8_info::CONSTANT_Utf8_info(std::u16string_view text, CLogger* logger) : cp_info(logger, kTagUtf8) {
+    auto utf8 = Utf16ToUtf8(text);
+    if (!utf8) {
+        SetError();
+        return;
+    }
+    bytes_.assign(utf8->begin(), utf8->end());
+    bytes_.push_back(0);
+}
+
+CONSTANT_Utf8_info::CONSTANT_Utf8_info(CLogger* logger, std::span<const std::uint8_t> string_bytes)
+    : cp_info(logger, kTagUtf8), bytes_(string_bytes.begin(), string_bytes.end()) {
+    bytes_.push_back(0);
+}
+
+bool CONSTANT_Utf8_info::Write(std::span<std::uint8_t> out) const {
+    // A string longer than its u16 length field can hold cannot be written.
+    std::size_t length = String().size();
+    if (bytes_.empty() || length > 0xFFFF) return false;
+    return WriteFixed(out, Size(), [&](ByteWriter& w) {
+        w.U1(tag());
+        w.U2(static_cast<std::uint16_t>(length));
+        w.Bytes({bytes_.data(), length});
+    });
+}
+
+std::string_view CONSTANT_Utf8_info::ZeroTerminated() const {
+    std::string_view all = String();
+    return all.substr(0, std::min(all.size(), all.find('\0')));
+}
+
+std::u16string CONSTANT_Utf8_info::Text() const { return Utf8ToUtf16(ZeroTerminated()); }
+
+namespace {
+
+template <typename Entry>
+std::unique_ptr<cp_info> Build(std::span<const std::uint8_t> bytes, CLogger* logger) {
+    auto entry = std::make_unique<Entry>(bytes, logger);
+    if (entry->error()) return nullptr;
+    return entry;
+}
+
+}  // namespace
+
+std::unique_ptr<cp_info> CreateConstantPoolEntry(std::span<const std::uint8_t> bytes, CLogger* logger) {
+    if (bytes.empty()) return nullptr;
+    std::uint8_t tag = bytes[0];
+    const ConstantTagName* name = FindConstantTagName(tag);
+    if (!name) {
+        if (logger) logger->Log(kLogTrace, "unknown const pool (%02X)\n", tag);
+        return nullptr;
+    }
+    if (logger) logger->Log(kLogTrace, "%s\n", name->structure_name);
+    switch (tag) {
+        case kTagUtf8:
+            return Build<CONSTANT_Utf8_info>(bytes, logger);
+        case kTagInteger:
+        case kTagFloat:
+            return Build<CONSTANT_U32_info>(bytes, logger);
+        case kTagLong:
+        case kTagDouble:
+            return Build<CONSTANT_U32U32_info>(bytes, logger);
+        case kTagClass:
+        case kTagString:
+            return Build<CONSTANT_U16_info>(bytes, logger);
+        default:
+            return Build<CONSTANT_U16U16_info>(bytes, logger);
+    }
+}
+
+}  // namespace vel

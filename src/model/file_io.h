@@ -1,0 +1,25 @@
+#pragma once
+// Whole-file reading and safe replacement of a file.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/logger.h"
+
+namespace vel {
+
+// The bytes of the file at `path`. Logs "Null fileName.\n", "Cannot open %s file.\n", "Cannot
+// allocate %d bytes of memory.\n" or "Cannot read input file.\n" (level 1) and gives none on
+// failure; logs "file size: %d\n" (level 5).
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& path, CLogger* logger);
+
+// Writes `bytes` to a new temporary file in the target's folder and renames it over the target, so
+// the target is either replaced whole or left untouched. An existing target keeps its permissions;
+// a symbolic link is followed. Logs "Cannot create %s file.\n" or "Cannot write %s file.\n"
+// (level 1) on failure and removes the temporary file.
+bool ReplaceFileContents(const std::u16string& path, std::span<const std::uint8_t> bytes, CLogger* logger);
+
+}  // namespace vel

@@ -1,0 +1,31 @@
+// classtool: developer commands over the class-file core, for checking it against real classes.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+
+namespace {
+
+void PrintUsage() {
+    std::fprintf(stderr,
+                 "usage: classtool roundtrip [--skip-unsupported] PATH...\n"
+                 "  roundtrip  load every .class file given or found below the given folders, write it\n"
+                 "             back to memory and report the files that fail to load or change\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        PrintUsage();
+        return 2;
+    }
+    std::string command = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "roundtrip") return vel::classtool::RunRoundTrip(args);
+    PrintUsage();
+    return 2;
+}

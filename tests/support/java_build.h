@@ -1,0 +1,56 @@
+#pragma once
+// Compiling Java sources with the JDK on the machine, for tests that need real class files.
+// Tests that need the JDK call VEL_REQUIRE_JDK() first, which skips them with the reason when the
+// JDK is missing.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vel::test {
+
+// A folder under the system's temporary directory, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The path of a JDK tool (javac, javap, java, jdb, jimage), or none.
+std::optional<std::string> JdkTool(const std::string& name);
+
+struct CommandResult {
+    int exit_code = -1;
+    std::string output;  // standard output and standard error together
+};
+// Runs a program with arguments (no shell) and collects its output.
+CommandResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {});
+
+struct JavaBuild {
+    bool ok = false;
+    std::string error;                            // javac's output on failure
+    std::vector<std::filesystem::path> classes;   // every .class file produced, sorted
+};
+
+// Writes `sources` (file name relative to the source root, for example "p/A.java" -> text) into
+// `dir`/src and compiles them into `dir`/classes with `options` (for example {"--release", "8"}).
+JavaBuild CompileJava(const std::filesystem::path& dir, const std::map<std::string, std::string>& sources,
+                      const std::vector<std::string>& options);
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+}  // namespace vel::test
+
+#define VEL_REQUIRE_JDK()                                                                     \
+    do {                                                                                      \
+        if (!::vel::test::JdkTool("javac")) GTEST_SKIP() << "no JDK (javac) on this machine"; \
+    } while (0)

@@ -48,7 +48,10 @@ std::optional<std::u16string> AbsolutePath(const std::u16string& path) {
     if (!path.empty() && path.front() == u'/') return path;
     auto current = CurrentDirectory();
     if (!current) return std::nullopt;
-    std::u16string joined = *current + u'/' + path;
+    // The root already ends with the separator; another would make a leading "//", which is kept.
+    std::u16string joined = *current;
+    if (joined.empty() || joined.back() != u'/') joined += u'/';
+    joined += path;
     NormalizePath(joined);
     return joined;
 }

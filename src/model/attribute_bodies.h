@@ -7,6 +7,7 @@
 
 #include "model/counted_list.h"
 #include "model/def_class.h"
+#include "model/value_structs.h"
 
 namespace vel {
 

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "base/logger.h"
+
+namespace vel {
+namespace {
+
+// Captures what a CLogConsole writes.
+class ConsoleCapture {
+public:
+    ConsoleCapture() : file_(std::tmpfile()) {}
+    ~ConsoleCapture() { std::fclose(file_); }
+    std::FILE* file() { return file_; }
+    std::string text() {
+        std::fflush(file_);
+        std::rewind(file_);
+        std::string out;
+        for (int c; (c = std::fgetc(file_)) != EOF;) out += static_cast<char>(c);
+        return out;
+    }
+
+private:
+    std::FILE* file_;
+};
+
+TEST(CLogConsole, CutsLongLinesKeepingTheFinalNewline) {
+    ConsoleCapture capture;
+    CLogConsole console(capture.file(), 80);
+    std::string message(99, 'x');
+    console.Log(1, "%s\n", message.c_str());
+    EXPECT_EQ(capture.text(), std::string(78, 'x') + "\n");
+}
+
+TEST(CLogConsole, ProgressLineErasesTheRestOfALongerLine) {
+    ConsoleCapture capture;
+    CLogConsole console(capture.file(), 20);
+    console.Log(1, "\rlong progress text");
+    console.Log(1, "\rshort");
+    // Each progress line is padded to W - 1 columns, so no trace of the longer one remains on a
+    // console.
+    EXPECT_EQ(capture.text(), "\rlong progress text" + std::string(1, ' ') + "\rshort" + std::string(14, ' '));
+}
+
+TEST(CLogConsole, ShowsBothLevelsAndFormatsAtMost511Characters) {
+    ConsoleCapture capture;
+    CLogConsole console(capture.file(), 2000);
+    EXPECT_EQ(console.level(), 100);
+    console.Log(5, "trace %d\n", 5);
+    std::string huge(600, 'y');
+    console.Log(1, "%s", huge.c_str());
+    EXPECT_EQ(capture.text(), "trace 5\n" + std::string(511, 'y'));
+}
+
+TEST(CLogMemory, LevelFilterAndCarriageReturnReplacement) {
+    CLogMemory low(1);
+    low.Log(5, "dropped\n");
+    low.Log(1, "kept\n");
+    EXPECT_EQ(low.text(), "kept\n");
+
+    CLogMemory log;
+    log.Log(1, "first\n");
+    log.Log(1, "step 1");
+    log.Log(1, "\rstep 2");
+    EXPECT_EQ(log.text(), "first\nstep 2");
+}
+
+}  // namespace
+}  // namespace vel

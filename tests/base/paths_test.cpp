@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/paths.h"
+#include "base/text_convert.h"
+#include "java_build.h"
+
+namespace vel {
+namespace {
+
+TEST(NormalizePath, Cases) {
+    struct Case {
+        std::u16string in;
+        std::u16string out;
+        bool ok;
+    } cases[] = {
+        {u"/w/x/../A.class", u"/w/A.class", true},
+        {u"/w/x/./A.class", u"/w/x/A.class", true},
+        {u"/w/x//A.class", u"/w/x/A.class", true},
+        {u"/w///x////A", u"/w/x/A", true},
+        {u"//srv/share/dir/../A", u"//srv/share/A", true},   // a leading pair is kept
+        {u"/a/b/c/../../d", u"/a/d", true},
+        {u"A.class", u"A.class", true},
+        {u"/w/..x/A", u"/w/..x/A", true},                    // ".." inside a name is a name
+        {u"/w/x/..", u"/w/x/..", true},                       // not followed by a separator
+        {u"/w/x/.hidden/../A", u"/w/x/A", true},
+        {u"../A", u"../A", false},                            // nothing to remove
+        {u"/../x", u"/../x", false},                          // the root is not a component
+        {u"//../x", u"//../x", false},
+        {u"a/../../b", u"../b", false},                       // stops where it fails
+    };
+    for (const auto& c : cases) {
+        std::u16string path = c.in;
+        EXPECT_EQ(NormalizePath(path), c.ok) << Utf16ToUtf8(c.in).value();
+        EXPECT_EQ(path, c.out) << Utf16ToUtf8(c.in).value();
+    }
+}
+
+// Runs the body with the current directory set to `dir` and restores it.
+template <typename Body>
+void InDirectory(const std::filesystem::path& dir, Body body) {
+    auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    body();
+    std::filesystem::current_path(before);
+}
+
+TEST(AbsolutePath, JoinsRelativePathsToTheCurrentDirectory) {
+    test::TempDir temp;
+    auto x = temp.path() / "w" / "x";
+    std::filesystem::create_directories(x);
+    std::u16string w = Utf8ToUtf16((temp.path() / "w").string());
+    InDirectory(x, [&] {
+        EXPECT_EQ(AbsolutePath(u"../A.class"), w + u"/A.class");
+        EXPECT_EQ(AbsolutePath(u"./A.class"), w + u"/x/A.class");
+        EXPECT_EQ(AbsolutePath(u"/d/x/../A.class"), u"/d/x/../A.class");  // absolute: unchanged
+    });
+    InDirectory("/", [&] { EXPECT_EQ(AbsolutePath(u"A.class"), u"/A.class"); });  // "//A" collapses
+}
+
+TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutable) {
+    auto dir = ProgramDirectory();
+    ASSERT_TRUE(dir);
+    EXPECT_EQ(dir->back(), u'/');
+    auto exe = std::filesystem::read_symlink("/proc/self/exe");
+    EXPECT_EQ(*dir, Utf8ToUtf16(exe.parent_path().string() + "/"));
+}
+
+TEST(EnterProgramDirectory, ChangesAndRestoresTheCurrentDirectory) {
+    test::TempDir temp;
+    InDirectory(temp.path(), [&] {
+        auto previous = EnterProgramDirectory();
+        ASSERT_TRUE(previous);
+        EXPECT_EQ(*previous, Utf8ToUtf16(std::filesystem::canonical(temp.path()).string()));
+        EXPECT_EQ(CurrentDirectory().value() + u"/", ProgramDirectory().value());
+        EXPECT_TRUE(RestoreCurrentDirectory(*previous));
+        {
+            ProgramDirectoryScope scope;
+            EXPECT_TRUE(scope.entered());
+            EXPECT_EQ(CurrentDirectory().value() + u"/", ProgramDirectory().value());
+        }
+        EXPECT_EQ(CurrentDirectory(), previous);
+    });
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "base/text_convert.h"
+#include "class_bytes.h"
+#include "java_build.h"
+#include "model/class_file.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::Bytes;
+
+Bytes MinimalClass() {
+    Bytes b = test::ClassHeader(3);
+    b.utf8("A").u1(7).u2(1).raw(test::ClassBody({}, 2, 0)).u2(0).u2(0).u2(0);
+    return b;
+}
+
+std::u16string Wide(const fs::path& path) { return Utf8ToUtf16(path.string()); }
+
+std::vector<fs::path> FilesIn(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename());
+    return files;
+}
+
+class SaveTest : public ::testing::Test {
+protected:
+    test::TempDir temp;
+    CLogMemory log{kLogFailure};
+    CClassFile klass{&log};
+    fs::path target = temp.path() / "A.class";
+
+    void SetUp() override {
+        test::WriteBytes(target, MinimalClass().v);
+        ASSERT_TRUE(klass.Load(Wide(target))) << log.text();
+    }
+};
+
+TEST_F(SaveTest, SavesOverItselfAndClearsModified) {
+    klass.SetAccessFlags(0x0011);
+    klass.SetModified();
+    ASSERT_TRUE(klass.Save(Wide(target))) << log.text();
+    EXPECT_FALSE(klass.Modified());
+    CClassFile again(&log);
+    ASSERT_TRUE(again.Load(Wide(target)));
+    EXPECT_EQ(again.AccessFlags(), 0x0011);
+    EXPECT_EQ(FilesIn(temp.path()), std::vector<fs::path>{"A.class"});  // no temporary file left
+}
+
+TEST_F(SaveTest, SavingUnderANewNameStoresIt) {
+    fs::path other = temp.path() / "B.class";
+    ASSERT_TRUE(klass.Save(Wide(other)));
+    EXPECT_EQ(klass.FileName(), Wide(other));
+    EXPECT_EQ(test::ReadBytes(other), MinimalClass().v);
+}
+
+TEST_F(SaveTest, AModelThatCannotBeWrittenLeavesTheTargetUntouched) {
+    // A Utf8 string longer than its u16 length field cannot be written.
+    auto& name = dynamic_cast<CONSTANT_Utf8_info&>(*klass.Pool()[1]);
+    name.Bytes().assign(70000, 'x');
+    name.Bytes().push_back(0);
+    klass.SetModified();
+    EXPECT_FALSE(klass.Save(Wide(target)));
+    EXPECT_TRUE(klass.Modified());
+    EXPECT_EQ(test::ReadBytes(target), MinimalClass().v);
+    EXPECT_EQ(FilesIn(temp.path()), std::vector<fs::path>{"A.class"});
+}
+
+TEST_F(SaveTest, AFolderThatBecameReadOnlyLeavesTheTargetUntouched) {
+    if (geteuid() == 0) {
+        // root writes into read-only folders; a missing folder shows the same path instead
+        fs::path missing = temp.path() / "gone" / "A.class";
+        EXPECT_FALSE(klass.Save(Wide(missing)));
+        EXPECT_EQ(log.text(), "Cannot create " + missing.string() + " file.\n");
+        EXPECT_EQ(test::ReadBytes(target), MinimalClass().v);
+        return;
+    }
+    fs::permissions(temp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    klass.SetAccessFlags(0x0011);
+    EXPECT_FALSE(klass.Save(Wide(target)));
+    fs::permissions(temp.path(), fs::perms::owner_all);
+    EXPECT_EQ(test::ReadBytes(target), MinimalClass().v);
+    EXPECT_EQ(FilesIn(temp.path()), std::vector<fs::path>{"A.class"});
+}
+
+TEST_F(SaveTest, KeepsPermissionsAndSymbolicLinks) {
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::path link = temp.path() / "link.class";
+    fs::create_symlink(target, link);
+    klass.SetAccessFlags(0x0011);
+    ASSERT_TRUE(klass.Save(Wide(link)));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    CClassFile again(&log);
+    ASSERT_TRUE(again.Load(Wide(target)));
+    EXPECT_EQ(again.AccessFlags(), 0x0011);
+}
+
+TEST(LoadFile, FailuresAreReported) {
+    test::TempDir temp;
+    CLogMemory log(kLogFailure);
+    CClassFile klass(&log);
+    EXPECT_FALSE(klass.Load(u""));
+    EXPECT_EQ(log.text(), "Null fileName.\n");
+    log.clear();
+    fs::path missing = temp.path() / "missing.class";
+    EXPECT_FALSE(klass.Load(Wide(missing)));
+    EXPECT_EQ(log.text(), "Cannot open " + missing.string() + " file.\n");
+    log.clear();
+    EXPECT_FALSE(klass.Load(Wide(temp.path())));  // a folder
+    EXPECT_EQ(log.text(), "Cannot open " + temp.path().string() + " file.\n");
+    log.clear();
+    EXPECT_FALSE(klass.Save(u""));
+    EXPECT_EQ(log.text(), "Null fileName.\n");
+}
+
+}  // namespace
+}  // namespace vel

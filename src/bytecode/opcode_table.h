@@ -1,0 +1,69 @@
+#pragma once
+// The opcode table: one row for each of the 256 byte values. Everything that looks at bytecode (the
+// disassembly text, the opcode help, the code listing and patch editor, the references search and
+// the debug-info restoration) reads instructions through this table.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace vel {
+
+// The type of the local variable that a load, a store or iinc uses.
+enum LocalVariableType : int {
+    kLocalReference = 0,
+    kLocalDouble = 1,
+    kLocalFloat = 2,
+    kLocalInt = 3,
+    kLocalLong = 4,
+    kLocalNone = 5,
+};
+
+// Instruction ids that are not the opcode itself. The restoration switches on the id and reads
+// kNoInstruction as "no instruction here".
+inline constexpr int kIdImpdep1 = 203;
+inline constexpr int kIdImpdep2 = 204;
+inline constexpr int kNoInstruction = 205;
+
+// The length column's two non-lengths: computed from the operands (tableswitch, lookupswitch,
+// wide), and undefined opcode.
+inline constexpr int kLengthComputed = -1;
+inline constexpr int kLengthUndefined = -2;
+
+// Operand kinds: what the bytes after the opcode mean. A row's operand kinds are a set of these.
+inline constexpr std::uint32_t kOperandSignedByte = 0x1;       // bipush: s1 immediate
+inline constexpr std::uint32_t kOperandSignedShort = 0x2;      // sipush: s2 immediate
+inline constexpr std::uint32_t kOperandConstant8 = 0x4;        // ldc: u1 constant pool index
+inline constexpr std::uint32_t kOperandConstant16 = 0x8;       // u2 constant pool index
+inline constexpr std::uint32_t kOperandBranch16 = 0x10;        // s2 offset from the instruction
+inline constexpr std::uint32_t kOperandLocal8 = 0x20;          // u1 local index (u2 after wide)
+inline constexpr std::uint32_t kOperandUnsignedByte = 0x40;    // u1 immediate; in no row
+inline constexpr std::uint32_t kOperandArrayType = 0x80;       // newarray: u1 array type code
+inline constexpr std::uint32_t kOperandBranch32 = 0x100;       // s4 offset from the instruction
+inline constexpr std::uint32_t kOperandLocal16 = 0x200;        // u2 local index; in no row
+inline constexpr std::uint32_t kOperandIncrement = 0x10000;    // iinc: s1 constant (s2 after wide)
+inline constexpr std::uint32_t kOperandCount = 0x400000;       // u1 count after a u2 constant index
+
+struct OpcodeInfo {
+    int instruction_id;
+    LocalVariableType local_type;
+    // The name under which the opcode help files this instruction; null when it has none.
+    const char* reference_name;
+    // Shown in disassembly; empty for an undefined byte.
+    std::u16string_view mnemonic;
+    // 1 to 5 bytes, kLengthComputed or kLengthUndefined.
+    int length;
+    std::uint32_t operand_kinds;
+};
+
+extern const std::array<OpcodeInfo, 256> kOpcodeTable;
+
+inline const OpcodeInfo& OpcodeRow(std::uint8_t opcode) { return kOpcodeTable[opcode]; }
+
+// The opcodes that the decoder treats by their own rules.
+inline constexpr std::uint8_t kOpIinc = 0x84;
+inline constexpr std::uint8_t kOpTableSwitch = 0xAA;
+inline constexpr std::uint8_t kOpLookupSwitch = 0xAB;
+inline constexpr std::uint8_t kOpWide = 0xC4;
+
+}  // namespace vel

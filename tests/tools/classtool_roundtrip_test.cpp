@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "java_build.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kClasstool = std::string(VELLMORA_PROGRAM_DIR) + "/classtool";
+
+TEST(ClasstoolRoundTrip, ReportsFailuresAndSummary) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto build = test::CompileJava(temp.path() / "java",
+                                   {{"p/A.java", "package p; public class A { int x = 5; class B {} }"},
+                                    {"p/Lambda.java", "package p; public class Lambda { Runnable r = () -> {}; }"}},
+                                   {"--release", "8"});
+    ASSERT_TRUE(build.ok) << build.error;
+    fs::path dir = temp.path() / "java" / "classes";
+    // A truncated copy of A.
+    auto bytes = test::ReadBytes(dir / "p" / "A.class");
+    bytes.resize(bytes.size() / 2);
+    test::WriteBytes(dir / "p" / "Cut.class", bytes);
+
+    auto all = test::RunCommand({kClasstool, "roundtrip", dir.string()});
+    EXPECT_EQ(all.exit_code, 1);
+    // A, A$B pass; the lambda class holds a method handle constant (tag 15); Cut fails.
+    EXPECT_NE(all.output.find((dir / "p" / "Cut.class").string() + ": "), std::string::npos) << all.output;
+    EXPECT_NE(all.output.find((dir / "p" / "Lambda.class").string() + ": Cannot create cp_info object"),
+              std::string::npos)
+        << all.output;
+    EXPECT_NE(all.output.find("\n2 passed, 2 failed\n"), std::string::npos) << all.output;
+
+    auto skipping = test::RunCommand({kClasstool, "roundtrip", "--skip-unsupported", dir.string()});
+    EXPECT_EQ(skipping.exit_code, 1);
+    EXPECT_EQ(skipping.output.find("Lambda.class"), std::string::npos) << skipping.output;
+    EXPECT_NE(skipping.output.find("2 passed, 1 failed\n"), std::string::npos) << skipping.output;
+
+    auto good = test::RunCommand({kClasstool, "roundtrip", (dir / "p" / "A.class").string()});
+    EXPECT_EQ(good.exit_code, 0);
+    EXPECT_EQ(good.output, "1 passed, 0 failed\n");
+}
+
+TEST(ClasstoolRoundTrip, JdkClasses) {
+    auto jimage = test::JdkTool("jimage");
+    auto java = test::JdkTool("java");
+    if (!jimage || !java) GTEST_SKIP() << "no JDK (jimage) on this machine";
+    fs::path modules = fs::canonical(*java).parent_path().parent_path() / "lib" / "modules";
+    if (!fs::exists(modules)) GTEST_SKIP() << "the JDK has no module image at " << modules;
+    test::TempDir temp;
+    auto extract = test::RunCommand({*jimage, "extract", "--include", "regex:/java.base/java/(lang|util)/.*",
+                                     "--dir", temp.path().string(), modules.string()});
+    ASSERT_EQ(extract.exit_code, 0) << extract.output;
+    auto run = test::RunCommand({kClasstool, "roundtrip", "--skip-unsupported", temp.path().string()});
+    EXPECT_EQ(run.exit_code, 0) << run.output.substr(0, 4000);
+    EXPECT_NE(run.output.find(" passed, 0 failed\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,5 +1,6 @@
 #include "model/field_info.h"
 
+#include "model/code_attribute.h"
 #include "model/counted_list.h"
 
 namespace vel {
@@ -38,6 +39,17 @@ bool ReadMemberList(MemberList& list, std::span<const std::uint8_t> bytes, std::
     return ReadCountedList(list, bytes, position, logger, [&](std::span<const std::uint8_t> at) {
         return std::make_unique<field_info>(at, pool, logger);
     });
+}
+
+CAttrCode* FindCodeAttribute(field_info& member) {
+    for (auto& attribute : member.Attributes()) {
+        if (auto* code = attribute->BodyAs<CAttrCode>()) return code;
+    }
+    return nullptr;
+}
+
+const CAttrCode* FindCodeAttribute(const field_info& member) {
+    return FindCodeAttribute(const_cast<field_info&>(member));
 }
 
 }  // namespace vel

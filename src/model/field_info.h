@@ -42,6 +42,11 @@ private:
 
 using MemberList = std::vector<std::unique_ptr<field_info>>;
 
+class CAttrCode;
+// The body of the member's first attribute whose body is a Code body; null when there is none.
+CAttrCode* FindCodeAttribute(field_info& member);
+const CAttrCode* FindCodeAttribute(const field_info& member);
+
 // Reads a counted list of fields or methods at `position` (advanced past it).
 bool ReadMemberList(MemberList& list, std::span<const std::uint8_t> bytes, std::size_t& position,
                     const ConstantPool* pool, CLogger* logger);

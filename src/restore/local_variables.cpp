@@ -1,0 +1,169 @@
+#include "restore/local_variables.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "base/text_convert.h"
+#include "bytecode/instruction_length.h"
+#include "bytecode/opcode_table.h"
+#include "model/attribute_types.h"
+#include "restore/progress.h"
+
+namespace vel {
+
+namespace {
+
+// The descriptor written for each type class, indexed by LocalVariableType.
+constexpr std::array<const char16_t*, 5> kDescriptors = {u"Ljava/lang/Object;", u"D", u"F", u"I", u"J"};
+
+struct VariableRecord {
+    std::uint16_t slot;
+    LocalVariableType type;
+    std::uint16_t start;
+    std::uint16_t length;
+};
+
+// The opcodes after which the code does not fall through to the next instruction.
+bool EndsStraightLine(std::uint8_t opcode) {
+    switch (opcode) {
+        case 0xA7:  // goto
+        case 0xC8:  // goto_w
+        case 0xA9:  // ret
+        case 0xAC:  // ireturn
+        case 0xAD:  // lreturn
+        case 0xAE:  // freturn
+        case 0xAF:  // dreturn
+        case 0xB0:  // areturn
+        case 0xB1:  // return
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The local slot the instruction at `offset` names; none when its operand bytes are not there.
+std::optional<std::uint16_t> SlotOf(std::span<const std::uint8_t> code, std::size_t offset) {
+    std::uint8_t opcode = code[offset];
+    auto byte_at = [&](std::size_t i) -> std::optional<std::uint16_t> {
+        if (i >= code.size()) return std::nullopt;
+        return code[i];
+    };
+    if (opcode == kOpWide) {
+        if (offset + 3 >= code.size()) return std::nullopt;
+        return static_cast<std::uint16_t>(code[offset + 2] << 8 | code[offset + 3]);
+    }
+    if ((opcode >= 0x15 && opcode <= 0x19) || (opcode >= 0x36 && opcode <= 0x3A) || opcode == kOpIinc) {
+        return byte_at(offset + 1);
+    }
+    // The _0 to _3 forms: five families of four, loads from 0x1A, stores from 0x3B.
+    if (opcode >= 0x1A && opcode <= 0x2D) return static_cast<std::uint16_t>((opcode - 0x1A) % 4);
+    if (opcode >= 0x3B && opcode <= 0x4E) return static_cast<std::uint16_t>((opcode - 0x3B) % 4);
+    return std::nullopt;
+}
+
+class MethodAnalysis {
+public:
+    MethodAnalysis(const CAttrCode& code) : code_(code.Code()) {
+        for (const auto& entry : code.Exceptions()) handlers_.push_back(entry.get());
+        std::stable_sort(handlers_.begin(), handlers_.end(), [](const exception_entry* a, const exception_entry* b) {
+            return a->HandlerPc() < b->HandlerPc();
+        });
+    }
+
+    const std::vector<VariableRecord>& Run() {
+        std::size_t offset = 0;
+        while (offset < code_.size()) {
+            std::uint8_t opcode = code_[offset];
+            std::uint8_t typed = opcode == kOpWide && offset + 1 < code_.size() ? code_[offset + 1] : opcode;
+            LocalVariableType type = OpcodeRow(typed).local_type;
+            if (type != kLocalNone) {
+                if (auto slot = SlotOf(code_, offset)) Record(*slot, type, offset);
+            }
+            int length = InstructionLength(code_, offset);
+            offset += length < 1 ? 1 : static_cast<std::size_t>(length);
+            MoveBlockStart(opcode, offset);
+        }
+        return records_;
+    }
+
+private:
+    void Record(std::uint16_t slot, LocalVariableType type, std::size_t offset) {
+        bool known = false;
+        std::size_t start = block_start_;
+        bool closed = false;
+        for (auto& record : records_) {
+            if (record.slot != slot) continue;
+            if (record.type == type) {
+                known = true;
+                continue;
+            }
+            if (offset >= std::size_t{record.start} + record.length) continue;
+            // A record of another type still covers this use: it ends where the new one begins.
+            // Ranges are end-exclusive and end on an instruction, as the JVM requires.
+            std::size_t end = record.start >= block_start_ ? offset : block_start_;
+            record.length = static_cast<std::uint16_t>(end - record.start);
+            start = end;
+            closed = true;
+            break;
+        }
+        if (!closed && known) return;
+        records_.push_back({slot, type, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(code_.size() - start)});
+    }
+
+    void MoveBlockStart(std::uint8_t opcode, std::size_t next_offset) {
+        if (EndsStraightLine(opcode)) {
+            block_start_ = next_offset;
+            return;
+        }
+        auto handler = std::lower_bound(handlers_.begin(), handlers_.end(), block_start_,
+                                        [](const exception_entry* e, std::size_t pc) { return e->HandlerPc() < pc; });
+        if (handler != handlers_.end() && (*handler)->HandlerPc() <= next_offset) block_start_ = (*handler)->HandlerPc();
+    }
+
+    std::span<const std::uint8_t> code_;
+    std::vector<const exception_entry*> handlers_;  // sorted by handler_pc
+    std::vector<VariableRecord> records_;
+    std::size_t block_start_ = 0;
+};
+
+std::u16string SlotName(std::uint16_t slot) {
+    char name[16];
+    std::snprintf(name, sizeof name, "local_%02d", slot);
+    return AsciiToUtf16(name);
+}
+
+void FillTable(CAttrLocalVariableTable& table, const std::vector<VariableRecord>& records, ConstantPool& pool,
+               CLogger* object_logger) {
+    for (const auto& record : records) {
+        auto entry = std::make_unique<local_vars>(record.start, record.length, record.slot, SlotName(record.slot),
+                                                  kDescriptors[record.type], pool, object_logger);
+        if (!entry->error()) table.items().push_back(std::move(entry));
+    }
+}
+
+}  // namespace
+
+bool RestoreLocalVariables(CLogger* messages, CClassFile& klass, CLogger* object_logger) {
+    ConstantPool& pool = klass.Pool();
+    std::size_t number = 0;
+    for (auto& method : klass.Methods()) {
+        LogAnalysing(messages, klass, *method, ++number);
+        CAttrCode* code = FindCodeAttribute(*method);
+        if (!code) continue;
+        auto attribute = AttributeFromKind(kAttrLocalVariableTable, pool, object_logger);
+        auto* table = attribute ? attribute->BodyAs<CAttrLocalVariableTable>() : nullptr;
+        if (!table) continue;
+        FillTable(*table, MethodAnalysis(*code).Run(), pool, object_logger);
+        RemoveAttributesOfKind(code->Attributes(), pool, kAttrLocalVariableTable);
+        code->Attributes().push_back(std::move(attribute));
+        // Replacing a table is a change even when the pool did not grow.
+        klass.SetModified();
+    }
+    if (messages) messages->Log(kLogFailure, "\n");
+    return true;
+}
+
+}  // namespace vel

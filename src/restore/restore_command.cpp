@@ -1,0 +1,62 @@
+#include "restore/restore_command.h"
+
+#include "base/paths.h"
+#include "base/text_convert.h"
+#include "model/class_file.h"
+#include "restore/line_numbers.h"
+#include "restore/local_variables.h"
+
+namespace vel {
+
+std::optional<std::u16string> DisassemblyPathFor(const std::u16string& class_path) {
+    auto slash = class_path.find_last_of(u'/');
+    std::size_t name_start = slash == std::u16string::npos ? 0 : slash + 1;
+    if (name_start >= class_path.size()) return std::nullopt;
+    auto dot = class_path.find_last_of(u'.');
+    // A dot that opens the name (a hidden file) starts no extension.
+    std::size_t name_end = dot != std::u16string::npos && dot > name_start ? dot : class_path.size();
+    return class_path.substr(0, name_end) + u".vel";
+}
+
+namespace {
+
+bool Restore(const std::optional<std::u16string>& path, CLogger& console) {
+    CLogDummy silent;
+    CClassFile klass(&silent);
+    std::string shown = path ? Utf16ToUtf8(*path).value_or("unknown file") : "unknown file";
+    console.Log(kLogFailure, "Restoring Debug Info for: %s...\n", shown.c_str());
+
+    auto absolute = path ? AbsolutePath(*path) : std::nullopt;
+    if (!absolute || !klass.Load(*absolute)) {
+        console.Log(kLogFailure, "Can't load requested file: %s\n", shown.c_str());
+        return false;
+    }
+    auto output = DisassemblyPathFor(klass.FileName());
+    if (!output) {
+        console.Log(kLogFailure, "Fatal Error: Memory allocation failure");
+        return false;
+    }
+    if (!RestoreLineNumbers(klass, *output, &silent, &console)) {
+        console.Log(kLogFailure, "Failed to restore Line Numbers. Aborting.\n");
+        return false;
+    }
+    if (!RestoreLocalVariables(&console, klass, &silent)) {
+        console.Log(kLogFailure, "Failed to restore Local Variables. Aborting.\n");
+        return false;
+    }
+    if (!klass.Save(klass.FileName())) {
+        console.Log(kLogFailure, "Can't save output class file.\n");
+        return false;
+    }
+    console.Log(kLogFailure, "Debug Info restored successfully.\n");
+    return true;
+}
+
+}  // namespace
+
+int RunRestoreFromCommandLine(const std::optional<std::u16string>& path) {
+    CLogConsole console;
+    return Restore(path, console) ? 0 : 1;
+}
+
+}  // namespace vel

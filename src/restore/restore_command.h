@@ -1,0 +1,18 @@
+#pragma once
+// Restoring debug information without a window: `vellmora /rdi Some.class`.
+
+#include <optional>
+#include <string>
+
+namespace vel {
+
+// Loads the class, writes the ".vel" file next to it, restores line numbers and local variables and
+// saves the class over its input, reporting on standard output. Returns the process exit code: 0
+// after "Debug Info restored successfully.", 1 on every failure.
+int RunRestoreFromCommandLine(const std::optional<std::u16string>& path);
+
+// The class file's path with its extension replaced by ".vel" (a name without an extension gets
+// ".vel" appended); none when the path names no file.
+std::optional<std::u16string> DisassemblyPathFor(const std::u16string& class_path);
+
+}  // namespace vel

@@ -9,6 +9,9 @@ namespace vel::classtool {
 // `classtool roundtrip [--skip-unsupported] PATH...`
 int RunRoundTrip(const std::vector<std::string>& args);
 
+// `classtool dump FILE...`
+int RunDump(const std::vector<std::string>& args);
+
 // The .class files named by `paths`: files as given, folders searched recursively (sorted).
 std::vector<std::string> CollectClassFiles(const std::vector<std::string>& paths);
 

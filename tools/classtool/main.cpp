@@ -12,8 +12,11 @@ namespace {
 void PrintUsage() {
     std::fprintf(stderr,
                  "usage: classtool roundtrip [--skip-unsupported] PATH...\n"
+                 "       classtool dump FILE...\n"
                  "  roundtrip  load every .class file given or found below the given folders, write it\n"
-                 "             back to memory and report the files that fail to load or change\n");
+                 "             back to memory and report the files that fail to load or change\n"
+                 "  dump       print every constant pool row, the class header, each field and method\n"
+                 "             with its declaration and the lines of every attribute (UTF-8)\n");
 }
 
 }  // namespace
@@ -26,6 +29,7 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "roundtrip") return vel::classtool::RunRoundTrip(args);
+    if (command == "dump") return vel::classtool::RunDump(args);
     PrintUsage();
     return 2;
 }

@@ -1,0 +1,13 @@
+#pragma once
+// Every text of a class, line by line, as the windows show them: the constant pool rows (with
+// kind and decimal index), the class header, each field and method with its declaration, and the
+// lines of every attribute (class, member and Code attributes, nested ones indented).
+
+#include "model/class_file.h"
+#include "text/attribute_text.h"
+
+namespace vel {
+
+void DumpClassText(const CClassFile& klass, const AddLine& add_line);
+
+}  // namespace vel

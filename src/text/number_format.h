@@ -1,0 +1,28 @@
+#pragma once
+// The number formats of the display texts, appended to a wide text. Each number is first formatted
+// into a fixed scratch text on the stack, so formatting allocates nothing of its own.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vel {
+
+// "%d" and the 64-bit decimal: signed decimal.
+void AppendDecimal(std::u16string& out, std::int64_t value);
+
+// "%0Nd" of a value that is not negative: decimal, zero-padded to `digits` (at most 20).
+void AppendPaddedDecimal(std::u16string& out, std::uint64_t value, int digits);
+
+// "%0NX": upper-case hexadecimal, zero-padded to `digits` (at most 16). Callers pass the value at
+// the width they print: a 32-bit value shown with "%08X" is passed as its unsigned 32 bits.
+void AppendHex(std::u16string& out, std::uint64_t value, int digits);
+
+// "%.25g": the value with 25 significant digits in the shorter of the fixed and exponent forms,
+// trailing zeros removed; independent of the locale.
+void AppendGeneral25(std::u16string& out, double value);
+
+// Text known to be ASCII (labels, fixed words).
+void AppendAscii(std::u16string& out, std::string_view ascii);
+
+}  // namespace vel

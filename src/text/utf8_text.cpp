@@ -1,0 +1,37 @@
+#include "text/utf8_text.h"
+
+#include <algorithm>
+
+#include "base/text_convert.h"
+
+namespace vel {
+
+void AppendUtf8Bytes(std::u16string& out, std::string_view utf8) {
+    // ASCII is its own UTF-16, and it is what nearly every constant holds; only other text needs
+    // the decoder (and its temporary).
+    bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) out.append(utf8.begin(), utf8.end());
+    else out += Utf8ToUtf16(utf8);
+}
+
+void AppendUtf8Text(std::u16string& out, const CONSTANT_Utf8_info& entry) { AppendUtf8Bytes(out, entry.ZeroTerminated()); }
+
+std::optional<std::u16string> Utf8EntryText(const CONSTANT_Utf8_info* entry) {
+    if (!entry) return std::nullopt;
+    std::u16string text;
+    AppendUtf8Text(text, *entry);
+    return text;
+}
+
+std::size_t SlashesToDots(std::span<char16_t> text) {
+    std::size_t changed = 0;
+    for (char16_t& c : text) {
+        if (c == u'/') {
+            c = u'.';
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+}  // namespace vel

@@ -62,6 +62,7 @@ void CLogConsole::Emit(const std::string& full) {
 void CLogMemory::LogV(int level, const char* format, std::va_list values) {
     if (level > this->level()) return;
     std::string message = FormatLogMessage(format, values);
+    raw_ += message;
     if (!message.empty() && message.front() == '\r') {
         // Replace the last line: drop everything after the last line break.
         auto cut = text_.find_last_of('\n');

@@ -69,13 +69,19 @@ class CLogMemory final : public CLogger {
 public:
     explicit CLogMemory(int level = 100) : CLogger(level) {}
     const std::string& text() const { return text_; }
-    void clear() { text_.clear(); }
+    // Every shown message as it was formatted, "\r" included.
+    const std::string& raw() const { return raw_; }
+    void clear() {
+        text_.clear();
+        raw_.clear();
+    }
 
 protected:
     void LogV(int level, const char* format, std::va_list values) override;
 
 private:
     std::string text_;
+    std::string raw_;
 };
 
 // Formats a message the way every logger does: into 512 bytes, at most 511 characters kept.

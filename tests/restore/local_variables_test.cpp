@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "class_builder.h"
+#include "restore/local_variables.h"
+
+namespace vel {
+namespace {
+
+using test::MethodSpec;
+
+struct Entry {
+    int start, length, slot;
+    std::u16string name, descriptor;
+    bool operator==(const Entry&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Entry& e) {
+    return out << "{" << e.start << ", " << e.length << ", slot " << e.slot << ", "
+               << std::string(e.name.begin(), e.name.end()) << ", " << std::string(e.descriptor.begin(), e.descriptor.end())
+               << "}";
+}
+
+std::vector<Entry> Table(const CClassFile& klass, std::size_t method = 0) {
+    const CAttrCode* code = FindCodeAttribute(*klass.Methods()[method]);
+    std::vector<Entry> out;
+    int tables = 0;
+    for (const auto& a : code->Attributes()) {
+        auto* table = a->BodyAs<CAttrLocalVariableTable>();
+        if (!table) continue;
+        ++tables;
+        for (const auto& e : table->items()) {
+            out.push_back({e->StartPc(), e->Length(), e->Index(), Utf8At(klass.Pool(), e->NameIndex())->Text(),
+                           Utf8At(klass.Pool(), e->DescriptorIndex())->Text()});
+        }
+    }
+    EXPECT_EQ(tables, 1);
+    return out;
+}
+
+std::vector<Entry> Restored(std::vector<std::uint8_t> code, std::vector<std::array<std::uint16_t, 4>> handlers = {}) {
+    auto klass = test::BuildClass({{u"f", u"(I)I", 0x0008, code, handlers}});
+    CLogMemory messages;
+    EXPECT_TRUE(RestoreLocalVariables(&messages, *klass, nullptr));
+    EXPECT_EQ(messages.raw(), "\r  Analysing (1/1): f...\n");
+    EXPECT_TRUE(klass->Modified());
+    return Table(*klass);
+}
+
+constexpr const char16_t* kObject = u"Ljava/lang/Object;";
+
+TEST(RestoreLocalVariables, RangesRunToTheEndOfTheCode) {
+    // iload_0 iconst_1 iadd ireturn
+    EXPECT_EQ(Restored({0x1A, 0x04, 0x60, 0xAC}), (std::vector<Entry>{{0, 4, 0, u"local_00", u"I"}}));
+}
+
+TEST(RestoreLocalVariables, ARecordClosedAtTheBlockStartEndsThere) {
+    // 0 iconst_0, 1 istore_1, 2 goto 20, 5..16 nop, 17 goto 20, 20 astore_1, 21 return
+    std::vector<std::uint8_t> code = {0x03, 0x3C, 0xA7, 0x00, 0x12};
+    code.insert(code.end(), 12, 0x00);
+    code.insert(code.end(), {0xA7, 0x00, 0x03, 0x4C, 0xB1});
+    EXPECT_EQ(Restored(code), (std::vector<Entry>{{0, 20, 1, u"local_01", u"I"}, {20, 2, 1, u"local_01", kObject}}));
+}
+
+TEST(RestoreLocalVariables, ARecordClosedInsideItsStretchEndsAtTheNewUse) {
+    // 0 iconst_0, 1 istore_1, 2 aconst_null, 3 astore_1, 4 return
+    EXPECT_EQ(Restored({0x03, 0x3C, 0x01, 0x4C, 0xB1}),
+              (std::vector<Entry>{{0, 3, 1, u"local_01", u"I"}, {3, 2, 1, u"local_01", kObject}}));
+}
+
+TEST(RestoreLocalVariables, ASlotReusedThreeTimesInOneStretchGetsNoWrappedLength) {
+    // 0 goto 3, 3 iconst_0, 4 istore_1, 5 aconst_null, 6 astore_1, 7 iconst_0, 8 istore_1, 9 return
+    EXPECT_EQ(Restored({0xA7, 0x00, 0x03, 0x03, 0x3C, 0x01, 0x4C, 0x03, 0x3C, 0xB1}),
+              (std::vector<Entry>{{3, 3, 1, u"local_01", u"I"},
+                                  {6, 2, 1, u"local_01", kObject},
+                                  {8, 2, 1, u"local_01", u"I"}}));
+}
+
+TEST(RestoreLocalVariables, ASameTypeUseAfterAClosedRecordAddsNothing) {
+    // 0 istore_1, 1 astore_1 (closes the int), 2 return, 3 iload_1: the object record still covers
+    // offset 3, so it is closed at the block start and a new int record starts there.
+    EXPECT_EQ(Restored({0x3C, 0x4C, 0xB1, 0x1B, 0xAC}),
+              (std::vector<Entry>{{0, 1, 1, u"local_01", u"I"},
+                                  {1, 2, 1, u"local_01", kObject},
+                                  {3, 2, 1, u"local_01", u"I"}}));
+    // 0 istore_1, 1 return, 2 iload_1: the same type again, nothing new
+    EXPECT_EQ(Restored({0x3C, 0xB1, 0x1B, 0xAC}), (std::vector<Entry>{{0, 4, 1, u"local_01", u"I"}}));
+}
+
+TEST(RestoreLocalVariables, ExceptionHandlersStartStretches) {
+    // 0 iconst_0, 1 istore_1, 2 nop, 3 nop, 4 astore_1 (handler), 5 return
+    EXPECT_EQ(Restored({0x03, 0x3C, 0x00, 0x00, 0x4C, 0xB1}, {{{0, 4, 4, 0}}}),
+              (std::vector<Entry>{{0, 4, 1, u"local_01", u"I"}, {4, 2, 1, u"local_01", kObject}}));
+}
+
+TEST(RestoreLocalVariables, EveryTypeClassAndSlotForm) {
+    // lstore 5, dload_2, fstore_3, wide iload 300, iinc 7, return
+    EXPECT_EQ(Restored({0x37, 0x05, 0x28, 0x46, 0xC4, 0x15, 0x01, 0x2C, 0x84, 0x07, 0x01, 0xB1}),
+              (std::vector<Entry>{{0, 12, 5, u"local_05", u"J"},
+                                  {0, 12, 2, u"local_02", u"D"},
+                                  {0, 12, 3, u"local_03", u"F"},
+                                  {0, 12, 300, u"local_300", u"I"},
+                                  {0, 12, 7, u"local_07", u"I"}}));
+}
+
+TEST(RestoreLocalVariables, CutOffOperandsAddNoRecord) {
+    // iload with its index cut off; wide iload cut off
+    EXPECT_TRUE(Restored({0x00, 0x15}).empty());
+    EXPECT_TRUE(Restored({0xC4, 0x15, 0x01}).empty());
+}
+
+TEST(RestoreLocalVariables, ReusesNamesAndReplacesOnlyTheLocalVariableTables) {
+    auto klass = test::BuildClass({{u"m", u"()V", 0x0001, std::vector<std::uint8_t>{0x2A, 0x57, 0xB1}},
+                                   {u"abstract", u"()V", 0x0401, std::nullopt}});
+    ConstantPool& pool = klass->Pool();
+    std::uint16_t local_00 = FindOrAddUtf8(pool, u"local_00", nullptr);
+    std::uint16_t object = FindOrAddUtf8(pool, kObject, nullptr);
+    auto* code = FindCodeAttribute(*klass->Methods()[0]);
+    code->Attributes().push_back(AttributeFromKind(kAttrLocalVariableTable, pool, nullptr));
+    std::uint16_t type_table = FindOrAddUtf8(pool, u"LocalVariableTypeTable", nullptr);
+    code->Attributes().push_back(std::make_unique<attribute_info>(
+        nullptr, &pool, type_table, std::make_unique<CAttrUnknown>(nullptr, std::vector<std::uint8_t>{0, 0})));
+    code->Attributes().push_back(AttributeFromKind(kAttrLocalVariableTable, pool, nullptr));
+    std::size_t pool_size = pool.size();
+
+    ASSERT_TRUE(RestoreLocalVariables(nullptr, *klass, nullptr));
+    EXPECT_EQ(pool.size(), pool_size);  // "local_00", the descriptor and "LocalVariableTable" were there
+    ASSERT_EQ(code->Attributes().size(), 2u);
+    EXPECT_EQ(code->Attributes()[0]->NameIndex(), type_table);
+    auto* table = code->Attributes()[1]->BodyAs<CAttrLocalVariableTable>();
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->items().size(), 1u);
+    EXPECT_EQ(table->items()[0]->NameIndex(), local_00);
+    EXPECT_EQ(table->items()[0]->DescriptorIndex(), object);
+}
+
+TEST(RestoreLocalVariables, EmptyCodeGetsAnEmptyTable) {
+    EXPECT_TRUE(Restored({}).empty());
+}
+
+}  // namespace
+}  // namespace vel

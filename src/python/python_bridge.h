@@ -17,6 +17,7 @@ struct PythonVersionInfo {
     int version;                      // the minor version as a number: 311 for Python 3.11
     const char* interpreter_library;  // loaded by plain name, from the system's library path
     const char* bridge_library;       // loaded from the program directory
+    const char16_t* display_name;     // as the settings list it: "Python 3.11"
 };
 
 // Newest first: the order in which LoadNewestPython tries them.
@@ -82,6 +83,7 @@ private:
     // Loads the interpreter library and the bridge of `row` from `directory`; the version in use
     // becomes the row's. False, with nothing loaded, when either library fails to load.
     bool LoadRow(const PythonVersionInfo& row, const std::u16string& directory);
+    void RememberLoadError();
 
     std::optional<std::u16string> program_directory_;  // none: the running executable's
     LibraryHandle interpreter_;                         // released after the bridge

@@ -29,8 +29,9 @@ struct HelpText {
     std::string full_description;
 };
 
-// The records of `source` in their order, or none with a message ("line N: ...") in `error` when a
-// record lacks a text, has one twice, repeats a record name, or text comes before the first record.
+// The records of `source` in their order, or none with a message in `error`: "line N: ..." when a
+// record lacks a text, has one twice, repeats a record name, or text comes before the first record;
+// "no records" when there is none.
 std::optional<std::vector<HelpText>> ParseHelpSource(std::string_view source, std::string& error);
 
 }  // namespace vel

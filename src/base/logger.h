@@ -22,6 +22,7 @@ public:
 
     // printf-style; the format is narrow (8-bit) text.
     void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void LogList(int level, const char* format, std::va_list values) { LogV(level, format, values); }
 
     int level() const { return level_; }
     void set_level(int level) { level_ = level; }

@@ -4,6 +4,7 @@
 // right after construction. Write puts the object's exact class-file encoding (big-endian) into a
 // caller's buffer and never writes past it.
 
+#include <cstdarg>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -36,9 +37,12 @@ public:
 
 protected:
     // Logs through the object's logger, if it has one.
-    template <typename... Values>
-    void Log(int level, const char* format, Values... values) const {
-        if (logger_) logger_->Log(level, format, values...);
+    void Log(int level, const char* format, ...) const __attribute__((format(printf, 3, 4))) {
+        if (!logger_) return;
+        std::va_list values;
+        va_start(values, format);
+        logger_->LogList(level, format, values);
+        va_end(values);
     }
 
 private:

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (build-fuzz/) and runs each for SECONDS seconds, seeded
+# from tests/fuzz/corpus/<target>/ plus real classes compiled with javac. New findings are left in
+# build-fuzz/findings/<target>/. Usage: scripts/fuzz.sh SECONDS [TARGET...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
+shift
+build=${VELLMORA_FUZZ_DIR:-$root/build-fuzz}
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMORA_FUZZ=ON > /dev/null
+cmake --build "$build"
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=($(cd "$build/fuzz" && ls fuzz_*))
+fi
+
+# Real classes as seeds for the class-file target.
+seeds=$build/seeds
+if [ ! -d "$seeds/classes" ] && command -v javac > /dev/null; then
+  mkdir -p "$seeds/src" "$seeds/classes"
+  cp "$root"/tests/fuzz/java/*.java "$seeds/src/"
+  javac --release 8 -g -d "$seeds/classes" "$seeds"/src/*.java
+fi
+
+status=0
+for target in "${targets[@]}"; do
+  name=${target#fuzz_}
+  corpus=$build/corpus/$name
+  findings=$build/findings/$name
+  mkdir -p "$corpus" "$findings"
+  extra=()
+  [ -d "$root/tests/fuzz/corpus/$name" ] && extra+=("$root/tests/fuzz/corpus/$name")
+  [ "$name" = class_file ] && [ -d "$seeds/classes" ] && extra+=("$seeds/classes")
+  [ "$name" = opcode_reference ] && [ -f "$root/build/bin/jvmspec.dat" ] && cp "$root/build/bin/jvmspec.dat" "$corpus/"
+  echo "== $target: $seconds s"
+  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "${extra[@]}" > "$build/$name.log" 2>&1; then
+    echo "   FINDING: see $build/$name.log and $findings/"
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$build/$name.log" | sed 's/^/   /'
+  fi
+done
+exit $status

@@ -1,0 +1,47 @@
+// Instruction length, decoding and text over random code at every position, with a small constant
+// pool for the operands that name constants.
+
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+
+#include "bytecode/instruction.h"
+#include "bytecode/instruction_length.h"
+#include "text/instruction_text.h"
+
+namespace {
+
+vel::ConstantPool MakePool() {
+    vel::ConstantPool pool;
+    pool.emplace_back();
+    pool.push_back(std::make_unique<vel::CONSTANT_Utf8_info>(u"java/lang/Object", nullptr));
+    pool.push_back(std::make_unique<vel::CONSTANT_U16_info>(nullptr, vel::kTagClass, 1));
+    pool.push_back(std::make_unique<vel::CONSTANT_U32U32_info>(nullptr, vel::kTagLong, 1, 2));
+    pool.emplace_back();
+    pool.push_back(std::make_unique<vel::CONSTANT_U16_info>(nullptr, vel::kTagString, 1));
+    pool.push_back(std::make_unique<vel::CONSTANT_U16U16_info>(nullptr, vel::kTagNameAndType, 1, 1));
+    pool.push_back(std::make_unique<vel::CONSTANT_U16U16_info>(nullptr, vel::kTagMethodref, 2, 6));
+    pool.push_back(std::make_unique<vel::CONSTANT_U16U16_info>(nullptr, vel::kTagFieldref, 9, 99));
+    return pool;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const vel::ConstantPool pool = MakePool();
+    std::span<const std::uint8_t> code(data, size);
+    for (std::size_t position = 0; position <= size; ++position) {
+        int length = vel::InstructionLength(code, position);
+        auto instruction = vel::DecodeInstruction(code, position);
+        if (instruction && (instruction->bytes.data() != data + position ||
+                            instruction->bytes.size() > size - position)) {
+            std::abort();
+        }
+        if (instruction && !instruction->Undefined() && static_cast<std::size_t>(length) != instruction->bytes.size()) {
+            std::abort();
+        }
+        auto text = vel::InstructionText(code, position, position % 2 ? &pool : nullptr);
+        (void)text;
+    }
+    return 0;
+}

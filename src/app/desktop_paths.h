@@ -1,0 +1,24 @@
+#pragma once
+// The per-user folders of the desktop (XDG base directories) and the temporary folder.
+
+#include <filesystem>
+#include <optional>
+
+namespace vel {
+
+// $HOME, or the home folder of the user's account when it is not set; none when neither is known.
+std::optional<std::filesystem::path> HomeDirectory();
+
+// $XDG_DATA_HOME, or ~/.local/share. A relative value is ignored, as the XDG rules ask.
+std::optional<std::filesystem::path> XdgDataHome();
+
+// $XDG_CONFIG_HOME, or ~/.config. A relative value is ignored.
+std::optional<std::filesystem::path> XdgConfigHome();
+
+// The full path of the running executable (links resolved); none when it cannot be read.
+std::optional<std::filesystem::path> ExecutablePath();
+
+// $TMPDIR when it names an absolute path, else /tmp.
+std::filesystem::path TemporaryDirectory();
+
+}  // namespace vel

@@ -1,0 +1,261 @@
+#include "app/update_check.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "app/desktop_paths.h"
+#include "app/product_info.h"
+#include "base/text_convert.h"
+
+namespace vel {
+
+namespace {
+
+constexpr char16_t kFailedText[] = u"Update check failed.";
+constexpr char16_t kInfoCaption[] = u"Update Info";
+constexpr char kReplyFileName[] = "vellmora.upd";
+// A reply is two short lines; anything longer is not a reply.
+constexpr std::size_t kMaxReplyBytes = 64 * 1024;
+// An abandoned download still gives up on its own after this long.
+constexpr long kTransferTimeoutSeconds = 60;
+
+// Counts the downloads still running, including those whose caller stopped waiting.
+struct RunningDownloads {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+};
+
+RunningDownloads& Running() {
+    static auto* running = new RunningDownloads;  // never destroyed: abandoned threads may outlive main
+    return *running;
+}
+
+// What the waiting caller and the download thread share. After the caller has abandoned the
+// download, the thread no longer touches the reply file.
+struct Download {
+    std::string address;
+    std::filesystem::path reply_file;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    bool abandoned = false;
+    bool ok = false;
+};
+
+std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* sink) {
+    auto* body = static_cast<std::string*>(sink);
+    std::size_t bytes = size * count;
+    if (body->size() + bytes > kMaxReplyBytes) return 0;  // makes the transfer fail
+    body->append(data, bytes);
+    return bytes;
+}
+
+std::optional<std::string> Fetch(const std::string& address) {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    if (!curl) return std::nullopt;
+    // The reply is fetched anew every time, never from a cache on the way.
+    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    headers = curl_slist_append(headers, "Pragma: no-cache");
+    std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(headers, curl_slist_free_all);
+    std::string body;
+    CURL* handle = curl.get();
+    curl_easy_setopt(handle, CURLOPT_URL, address.c_str());
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Vellmora/472");
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CollectBody);
+    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+    if (curl_easy_perform(handle) != CURLE_OK) return std::nullopt;
+    return body;
+}
+
+// Creates the reply file afresh: never through a link or over a file someone else put there,
+// since the temporary folder is shared with other users.
+bool WriteReplyFile(const std::filesystem::path& file, const std::string& body) {
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    std::string_view rest = body;
+    while (!rest.empty()) {
+        ssize_t n = write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return close(fd) == 0 && rest.empty();
+}
+
+std::optional<std::string> ReadReplyFile(const std::filesystem::path& file) {
+    int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) != 0 && text.size() <= kMaxReplyBytes) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    if (n != 0) return std::nullopt;
+    return text;
+}
+
+void RunDownload(std::shared_ptr<Download> download) {
+    auto body = Fetch(download->address);
+    {
+        std::lock_guard lock(download->mutex);
+        if (!download->abandoned) download->ok = body && WriteReplyFile(download->reply_file, *body);
+        download->done = true;
+    }
+    download->finished.notify_all();
+    RunningDownloads& running = Running();
+    {
+        std::lock_guard lock(running.mutex);
+        --running.count;
+    }
+    running.changed.notify_all();
+}
+
+// Runs the download on a worker thread and waits for it at most kUpdateWaitLimit. True when the
+// reply file was written in time.
+bool DownloadReply(const std::string& address, const std::filesystem::path& reply_file) {
+    auto download = std::make_shared<Download>();
+    download->address = address;
+    download->reply_file = reply_file;
+    {
+        std::lock_guard lock(Running().mutex);
+        ++Running().count;
+    }
+    try {
+        std::thread(RunDownload, download).detach();
+    } catch (const std::system_error&) {
+        std::lock_guard lock(Running().mutex);
+        --Running().count;
+        return false;
+    }
+    std::unique_lock lock(download->mutex);
+    if (!download->finished.wait_for(lock, kUpdateWaitLimit, [&] { return download->done; })) {
+        download->abandoned = true;
+        return false;
+    }
+    return download->ok;
+}
+
+struct Reply {
+    long long newest_build = 0;
+    std::string download_page;
+};
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+    return text;
+}
+
+// Line 1 must start with a decimal number (blanks and a sign may come first); line 2 must exist.
+std::optional<Reply> ParseReply(std::string_view text) {
+    auto first_end = text.find('\n');
+    if (first_end == std::string_view::npos || first_end + 1 == text.size()) return std::nullopt;
+    std::string_view number = TrimBlanks(text.substr(0, first_end));
+    std::string_view rest = text.substr(first_end + 1);
+    bool negative = !number.empty() && number.front() == '-';
+    if (!number.empty() && (number.front() == '-' || number.front() == '+')) number.remove_prefix(1);
+    if (number.empty() || number.front() < '0' || number.front() > '9') return std::nullopt;
+    Reply reply;
+    constexpr long long kCap = 1'000'000'000'000LL;  // a larger build number is simply "newer"
+    for (char c : number) {
+        if (c < '0' || c > '9') break;
+        reply.newest_build = std::min(kCap, reply.newest_build * 10 + (c - '0'));
+    }
+    if (negative) reply.newest_build = -reply.newest_build;
+    reply.download_page = std::string(TrimBlanks(rest.substr(0, rest.find('\n'))));
+    return reply;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(),
+                      [](char p, char t) { return p == (t >= 'A' && t <= 'Z' ? t - 'A' + 'a' : t); });
+}
+
+// Only a plain http or https address goes to the browser; anything else could start a program.
+bool IsWebAddress(std::string_view address) {
+    std::size_t scheme = StartsWithNoCase(address, "http://") ? 7 : StartsWithNoCase(address, "https://") ? 8 : 0;
+    if (scheme == 0 || address.size() == scheme || address[scheme] == '/') return false;
+    return std::none_of(address.begin(), address.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; });
+}
+
+bool IsHostCharacter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+           c == u'-' || c == u'_' || c == u':' || c == u'[' || c == u']';
+}
+
+UpdateOutcome Fail(UserInteraction& ui, OwnerWindow owner) {
+    ui.ShowMessage(owner, u"Error", kFailedText, MessageIcon::kError, MessageButtons::kOk);
+    return UpdateOutcome::kFailed;
+}
+
+}  // namespace
+
+std::string UpdateAddress(std::u16string_view host) {
+    if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostCharacter)) return {};
+    return "http://" + *Utf16ToUtf8(host) + "/update(x86).php?ver=" + std::to_string(kBuildNumber);
+}
+
+UpdateOutcome CheckForUpdate(UserInteraction& ui, DesktopLauncher& launcher, OwnerWindow owner,
+                             std::u16string_view host, bool silent) {
+    if (host.empty() && silent) return UpdateOutcome::kNotConfigured;
+    std::string address = UpdateAddress(host);
+    if (address.empty()) return Fail(ui, owner);
+
+    std::filesystem::path reply_file = TemporaryDirectory() / kReplyFileName;
+    unlink(reply_file.c_str());
+    if (!DownloadReply(address, reply_file)) return Fail(ui, owner);
+    auto text = ReadReplyFile(reply_file);
+    unlink(reply_file.c_str());
+    auto reply = text ? ParseReply(*text) : std::nullopt;
+    if (!reply) return Fail(ui, owner);
+
+    if (reply->newest_build > kBuildNumber) {
+        if (ui.ShowMessage(owner, kInfoCaption, u"Newer version of Vellmora is available. Do You want to download ?",
+                           MessageIcon::kQuestion, MessageButtons::kYesNo) != MessageAnswer::kYes) {
+            return UpdateOutcome::kNewerDeclined;
+        }
+        if (!IsWebAddress(reply->download_page)) return Fail(ui, owner);
+        launcher.OpenAddress(Utf8ToUtf16(reply->download_page));
+        return UpdateOutcome::kNewerOpened;
+    }
+    if (!silent) {
+        ui.ShowMessage(owner, kInfoCaption, u"You're using the latest version of Vellmora.", MessageIcon::kInformation,
+                       MessageButtons::kOk);
+    }
+    return UpdateOutcome::kLatestVersion;
+}
+
+bool WaitForUpdateDownloads(std::chrono::milliseconds limit) {
+    RunningDownloads& running = Running();
+    std::unique_lock lock(running.mutex);
+    return running.changed.wait_for(lock, limit, [&] { return running.count == 0; });
+}
+
+}  // namespace vel

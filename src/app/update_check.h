@@ -1,0 +1,38 @@
+#pragma once
+// The check for a newer version: an HTTP GET of update(x86).php?ver=<build> on the update host,
+// made on a worker thread that the caller waits for at most five seconds. The reply, saved as
+// vellmora.upd in the temporary folder, has two lines: the newest build number and the address of
+// its download page.
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "app/desktop_launcher.h"
+#include "base/user_interaction.h"
+
+namespace vel {
+
+enum class UpdateOutcome {
+    kNotConfigured,  // no update host and a silent check: nothing was done
+    kFailed,         // "Update check failed." was shown
+    kLatestVersion,  // this build is the newest (the message is shown unless silent)
+    kNewerDeclined,  // a newer build exists and the user did not want it
+    kNewerOpened,    // a newer build exists and its download page was opened
+};
+
+inline constexpr std::chrono::milliseconds kUpdateWaitLimit{5000};
+
+// `host` is the UpdateHost setting: a host name or address with an optional ":port". The silent
+// flag only suppresses the "latest version" message (and the failure of an unconfigured host).
+UpdateOutcome CheckForUpdate(UserInteraction& ui, DesktopLauncher& launcher, OwnerWindow owner,
+                             std::u16string_view host, bool silent);
+
+// The address that is asked for, or an empty text when `host` is no plain host[:port].
+std::string UpdateAddress(std::u16string_view host);
+
+// Downloads that outlived their caller's wait finish on their own; this waits up to `limit` for
+// them (for example before the program exits). Returns whether none is left.
+bool WaitForUpdateDownloads(std::chrono::milliseconds limit);
+
+}  // namespace vel

@@ -1,0 +1,82 @@
+#pragma once
+// Helpers shared by the application service tests.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/desktop_launcher.h"
+
+namespace vel::test {
+
+// Sets environment variables for the life of the object and puts the old values back afterwards.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment() = default;
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) setenv(name.c_str(), value->c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+    void Set(const std::string& name, const std::string& value) {
+        Remember(name);
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    void Unset(const std::string& name) {
+        Remember(name);
+        unsetenv(name.c_str());
+    }
+
+private:
+    void Remember(const std::string& name) {
+        if (saved_.count(name)) return;
+        const char* value = std::getenv(name.c_str());
+        saved_[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// Records what would have been opened instead of asking a desktop.
+class RecordingLauncher final : public DesktopLauncher {
+public:
+    std::vector<std::u16string> addresses;
+    std::vector<std::filesystem::path> files;
+    bool OpenAddress(std::u16string_view address) override {
+        addresses.emplace_back(address);
+        return true;
+    }
+    bool OpenFile(const std::filesystem::path& file) override {
+        files.push_back(file);
+        return true;
+    }
+};
+
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs `body` as a user that folder permissions apply to. Root writes into read-only folders, so
+// when the tests run as root the body runs in a child process under the "nobody" account (the
+// folders it uses must be reachable for that account); otherwise it runs here. Returns the body's
+// result.
+bool RunWithoutRootRights(const std::function<bool()>& body);
+
+}  // namespace vel::test

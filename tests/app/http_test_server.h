@@ -1,0 +1,55 @@
+#pragma once
+// A small HTTP/1.0 server on 127.0.0.1 for the update check tests: it answers every request with
+// one scripted reply, optionally after a delay, and records what it was asked.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vel::test {
+
+class HttpTestServer {
+public:
+    struct Reply {
+        int status = 200;
+        std::string body;
+        std::chrono::milliseconds delay{0};  // how long to wait before answering
+    };
+
+    explicit HttpTestServer(Reply reply);
+    ~HttpTestServer();  // stops at once, dropping a connection that still waits for its delay
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    // "127.0.0.1:<port>", the form of the UpdateHost setting.
+    std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
+    // The request heads received so far (request line and header lines).
+    std::vector<std::string> requests() const;
+    // How many replies were sent completely.
+    int replies_sent() const { return replies_sent_; }
+    // Waits until `count` replies were sent or `limit` passed.
+    bool WaitForReplies(int count, std::chrono::milliseconds limit) const;
+
+    // A port on 127.0.0.1 on which nothing listens.
+    static int UnusedPort();
+
+private:
+    void Serve();
+    void Answer(int client);
+
+    Reply reply_;
+    int listener_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> replies_sent_{0};
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::vector<std::string> requests_;
+    std::thread thread_;
+};
+
+}  // namespace vel::test

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include "app/update_check.h"
+#include "app_test_support.h"
+#include "base/text_convert.h"
+#include "http_test_server.h"
+#include "java_build.h"
+#include "scripted_interaction.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::HttpTestServer;
+
+constexpr char16_t kNewerQuestion[] = u"Newer version of Vellmora is available. Do You want to download ?";
+constexpr char16_t kLatest[] = u"You're using the latest version of Vellmora.";
+constexpr char16_t kFailed[] = u"Update check failed.";
+
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        environment_.Set("TMPDIR", temp_.path().string());
+        // The test server is local; no proxy may stand in between.
+        for (const char* proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+            environment_.Unset(proxy);
+        }
+    }
+    void TearDown() override { EXPECT_TRUE(WaitForUpdateDownloads(10s)); }
+
+    UpdateOutcome Check(const std::string& host, bool silent) {
+        return CheckForUpdate(ui_, launcher_, nullptr, Utf8ToUtf16(host), silent);
+    }
+    fs::path ReplyFile() const { return temp_.path() / "vellmora.upd"; }
+
+    // The texts of the prompts shown, in order.
+    std::vector<std::u16string> Shown() const {
+        std::vector<std::u16string> texts;
+        for (const auto& prompt : ui_.prompts) texts.push_back(prompt.text);
+        return texts;
+    }
+
+    test::TempDir temp_;
+    test::ScopedEnvironment environment_;
+    test::ScriptedInteraction ui_;
+    test::RecordingLauncher launcher_;
+};
+
+TEST_F(UpdateCheckTest, Outcomes) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool silent;
+        std::vector<MessageAnswer> answers;
+        UpdateOutcome outcome;
+        std::vector<std::u16string> shown;
+        std::vector<std::u16string> opened;
+    } cases[] = {
+        {"newer, yes", "480\nhttp://www.example.invalid/get\n", false, {MessageAnswer::kYes},
+         UpdateOutcome::kNewerOpened, {kNewerQuestion}, {u"http://www.example.invalid/get"}},
+        {"newer, no", "480\nhttp://www.example.invalid/get\n", false, {MessageAnswer::kNo},
+         UpdateOutcome::kNewerDeclined, {kNewerQuestion}, {}},
+        {"newer, silent still asks", "473\nhttps://www.example.invalid/get", true, {MessageAnswer::kYes},
+         UpdateOutcome::kNewerOpened, {kNewerQuestion}, {u"https://www.example.invalid/get"}},
+        {"CR LF lines", "480\r\nHTTPS://www.example.invalid/get\r\n", false, {MessageAnswer::kYes},
+         UpdateOutcome::kNewerOpened, {kNewerQuestion}, {u"HTTPS://www.example.invalid/get"}},
+        {"same build", "472\nhttp://www.example.invalid/get\n", false, {}, UpdateOutcome::kLatestVersion, {kLatest}, {}},
+        {"same build, silent", "472\nhttp://www.example.invalid/get\n", true, {}, UpdateOutcome::kLatestVersion, {}, {}},
+        {"older build", "100\nhttp://www.example.invalid/get\n", false, {}, UpdateOutcome::kLatestVersion, {kLatest}, {}},
+        {"number then text", "480 (stable)\nhttp://www.example.invalid/get\n", false, {MessageAnswer::kNo},
+         UpdateOutcome::kNewerDeclined, {kNewerQuestion}, {}},
+        {"one line only", "480\n", false, {}, UpdateOutcome::kFailed, {kFailed}, {}},
+        {"no line end", "480", true, {}, UpdateOutcome::kFailed, {kFailed}, {}},
+        {"empty reply", "", true, {}, UpdateOutcome::kFailed, {kFailed}, {}},
+        {"no number", "version 480\nhttp://www.example.invalid/get\n", true, {}, UpdateOutcome::kFailed, {kFailed}, {}},
+        {"file address", "480\nfile:///etc/passwd\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed,
+         {kNewerQuestion, kFailed}, {}},
+        {"mail address", "480\nmailto:someone@example.invalid\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed,
+         {kNewerQuestion, kFailed}, {}},
+        {"program", "480\n/usr/bin/xterm\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed,
+         {kNewerQuestion, kFailed}, {}},
+        {"empty address", "480\n\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed, {kNewerQuestion, kFailed}, {}},
+        {"no host", "480\nhttp://\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed, {kNewerQuestion, kFailed}, {}},
+        {"address with blank", "480\nhttp://a.invalid/x y\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed,
+         {kNewerQuestion, kFailed}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.prompts.clear();
+        launcher_.addresses.clear();
+        ui_.message_answers.assign(c.answers.begin(), c.answers.end());
+        HttpTestServer server({200, c.reply});
+        EXPECT_EQ(Check(server.host(), c.silent), c.outcome);
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(launcher_.addresses, c.opened);
+        EXPECT_TRUE(ui_.message_answers.empty());
+        EXPECT_FALSE(fs::exists(ReplyFile())) << "the reply file is deleted after reading";
+    }
+}
+
+TEST_F(UpdateCheckTest, MessagesHaveTheirCaptionsAndIcons) {
+    ui_.message_answers = {MessageAnswer::kYes};
+    HttpTestServer newer({200, "480\nftp://www.example.invalid/\n"});
+    Check(newer.host(), false);
+    HttpTestServer same({200, "472\nhttp://www.example.invalid/\n"});
+    Check(same.host(), false);
+    ASSERT_EQ(ui_.prompts.size(), 3u);
+    EXPECT_EQ(ui_.prompts[0].caption, u"Update Info");
+    EXPECT_EQ(ui_.prompts[0].icon, MessageIcon::kQuestion);
+    EXPECT_EQ(ui_.prompts[0].buttons, MessageButtons::kYesNo);
+    EXPECT_EQ(ui_.prompts[1].caption, u"Error");
+    EXPECT_EQ(ui_.prompts[1].icon, MessageIcon::kError);
+    EXPECT_EQ(ui_.prompts[2].caption, u"Update Info");
+    EXPECT_EQ(ui_.prompts[2].icon, MessageIcon::kInformation);
+}
+
+TEST_F(UpdateCheckTest, AsksForTheUpdatePageWithTheBuildNumberAndNoCache) {
+    HttpTestServer server({200, "472\nhttp://www.example.invalid/\n"});
+    EXPECT_EQ(UpdateAddress(Utf8ToUtf16(server.host())), "http://" + server.host() + "/update(x86).php?ver=472");
+    Check(server.host(), true);
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_TRUE(requests[0].starts_with("GET /update(x86).php?ver=472 HTTP/1.1\r\n")) << requests[0];
+    EXPECT_NE(requests[0].find("\r\nHost: " + server.host()), std::string::npos) << requests[0];
+    EXPECT_NE(requests[0].find("\r\nCache-Control: no-cache"), std::string::npos) << requests[0];
+}
+
+TEST_F(UpdateCheckTest, ServerErrorsFail) {
+    HttpTestServer missing({404, "480\nhttp://www.example.invalid/\n"});
+    EXPECT_EQ(Check(missing.host(), true), UpdateOutcome::kFailed);
+    EXPECT_EQ(Check("127.0.0.1:" + std::to_string(HttpTestServer::UnusedPort()), true), UpdateOutcome::kFailed);
+    EXPECT_EQ(Shown(), (std::vector<std::u16string>{kFailed, kFailed}));
+}
+
+TEST_F(UpdateCheckTest, UpdateHostSetting) {
+    EXPECT_EQ(Check("", true), UpdateOutcome::kNotConfigured);  // no server configured: silent start-up does nothing
+    EXPECT_TRUE(ui_.prompts.empty());
+    EXPECT_EQ(Check("", false), UpdateOutcome::kFailed);
+    HttpTestServer server({200, "480\nhttp://www.example.invalid/\n"});
+    // Only a host and port: nothing that would change the path or the query.
+    for (std::string host : {server.host() + "/other?", server.host() + "#", "user@" + server.host(), " " + server.host()}) {
+        EXPECT_EQ(UpdateAddress(Utf8ToUtf16(host)), "") << host;
+        EXPECT_EQ(Check(host, true), UpdateOutcome::kFailed) << host;
+    }
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(UpdateAddress(u"updates.example.invalid"), "http://updates.example.invalid/update(x86).php?ver=472");
+    EXPECT_EQ(UpdateAddress(u"[::1]:8080"), "http://[::1]:8080/update(x86).php?ver=472");
+}
+
+TEST_F(UpdateCheckTest, AnOldReplyFileIsNeverRead) {
+    test::WriteText(ReplyFile(), "999\nhttp://stale.example.invalid/\n");
+    HttpTestServer missing({404, ""});
+    EXPECT_EQ(Check(missing.host(), false), UpdateOutcome::kFailed);
+    EXPECT_FALSE(fs::exists(ReplyFile()));
+}
+
+TEST_F(UpdateCheckTest, ALinkInPlaceOfTheReplyFileIsNotFollowed) {
+    fs::path victim = temp_.path() / "victim.txt";
+    test::WriteText(victim, "precious");
+    fs::create_symlink(victim, ReplyFile());
+    HttpTestServer server({200, "472\nhttp://www.example.invalid/\n"});
+    EXPECT_EQ(Check(server.host(), true), UpdateOutcome::kLatestVersion);
+    EXPECT_EQ(test::ReadText(victim), "precious");
+}
+
+TEST_F(UpdateCheckTest, ASlowServerIsGivenUpAfterFiveSeconds) {
+    HttpTestServer slow({200, "480\nhttp://www.example.invalid/\n", 6s});
+    EXPECT_EQ(Check(slow.host(), false), UpdateOutcome::kFailed);
+    EXPECT_EQ(slow.replies_sent(), 0) << "the check stopped waiting before the reply came";
+    EXPECT_EQ(Shown(), (std::vector<std::u16string>{kFailed}));
+    // The abandoned download still gets its reply and ends, without writing the reply file.
+    EXPECT_TRUE(slow.WaitForReplies(1, 5s));
+    EXPECT_TRUE(WaitForUpdateDownloads(10s));
+    EXPECT_FALSE(fs::exists(ReplyFile()));
+}
+
+}  // namespace
+}  // namespace vel

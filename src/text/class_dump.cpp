@@ -1,5 +1,8 @@
 #include "text/class_dump.h"
 
+#include <algorithm>
+
+#include "base/text_convert.h"
 #include "model/attribute_types.h"
 #include "text/access_flags_text.h"
 #include "text/constant_text.h"
@@ -24,6 +27,7 @@ public:
         WriteClass();
         WriteMembers(u"fields_count: ", u"field[", klass_.Fields(), FlagsForm::kOther);
         WriteMembers(u"methods_count: ", u"method[", klass_.Methods(), FlagsForm::kMethod);
+        Number(0, u"attributes_count: ", static_cast<std::int64_t>(klass_.Attributes().size()));
         WriteAttributes(klass_.Attributes(), 0);
     }
 
@@ -132,5 +136,19 @@ private:
 }  // namespace
 
 void DumpClassText(const CClassFile& klass, const AddLine& add_line) { ClassDumper(klass, add_line).Dump(); }
+
+void DumpClassUtf8(const CClassFile& klass, std::string& out) {
+    DumpClassText(klass, [&](std::u16string_view line) {
+        // ASCII, which nearly every line is, is its own UTF-8; only other lines need the encoder.
+        if (std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; })) {
+            std::size_t start = out.size();
+            out.resize(start + line.size());
+            std::copy(line.begin(), line.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
+        } else {
+            out += Utf16ToUtf8(line).value_or("#VEL#: error");
+        }
+        out += '\n';
+    });
+}
 
 }  // namespace vel

@@ -13,7 +13,12 @@ using Scratch = std::array<char, 64>;
 
 }  // namespace
 
-void AppendAscii(std::u16string& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
+void AppendAscii(std::u16string& out, std::string_view ascii) {
+    // Not append(first, last): from narrow characters it builds a temporary string.
+    std::size_t start = out.size();
+    out.resize(start + ascii.size());
+    std::copy(ascii.begin(), ascii.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
+}
 
 void AppendDecimal(std::u16string& out, std::int64_t value) {
     Scratch scratch;

@@ -22,7 +22,7 @@ void AppendHex(std::u16string& out, std::uint64_t value, int digits);
 // trailing zeros removed; independent of the locale.
 void AppendGeneral25(std::u16string& out, double value);
 
-// Text known to be ASCII (labels, fixed words).
+// Text known to be ASCII (labels, fixed words, numbers), without a temporary.
 void AppendAscii(std::u16string& out, std::string_view ascii);
 
 }  // namespace vel

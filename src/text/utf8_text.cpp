@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text_convert.h"
+#include "text/number_format.h"
 
 namespace vel {
 
@@ -10,7 +11,7 @@ void AppendUtf8Bytes(std::u16string& out, std::string_view utf8) {
     // ASCII is its own UTF-16, and it is what nearly every constant holds; only other text needs
     // the decoder (and its temporary).
     bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) out.append(utf8.begin(), utf8.end());
+    if (ascii) AppendAscii(out, utf8);
     else out += Utf8ToUtf16(utf8);
 }
 

@@ -15,13 +15,6 @@ namespace vel::classtool {
 
 namespace {
 
-void WriteUtf8Line(std::u16string_view line) {
-    auto utf8 = Utf16ToUtf8(line);
-    std::string_view text = utf8 ? std::string_view(*utf8) : std::string_view("#VEL#: error");
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-}
-
 // Failure messages of a load, joined on one line.
 std::string OneLine(std::string text) {
     while (!text.empty() && text.back() == '\n') text.pop_back();
@@ -39,6 +32,7 @@ int RunDump(const std::vector<std::string>& args) {
         return 2;
     }
     int failed = 0;
+    std::string text;
     for (const auto& file : CollectClassFiles(args)) {
         CLogMemory log(kLogFailure);
         std::u16string name = Utf8ToUtf16(file);
@@ -50,9 +44,10 @@ int RunDump(const std::vector<std::string>& args) {
             ++failed;
             continue;
         }
-        std::printf("file: %s\n", file.c_str());
-        DumpClassText(klass, WriteUtf8Line);
-        std::fputc('\n', stdout);
+        text = "file: " + file + "\n";
+        DumpClassUtf8(klass, text);
+        text += '\n';
+        std::fwrite(text.data(), 1, text.size(), stdout);
     }
     return failed == 0 ? 0 : 1;
 }

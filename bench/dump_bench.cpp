@@ -1,0 +1,295 @@
+// The speed of `classtool dump`'s work: every constant pool row and every instruction text of a set
+// of real classes (the JDK's java.lang and java.util, extracted from the running JDK's module image
+// into a temporary folder at start), compared with `javap -c -v -p` on the same files; and the rows
+// and instruction texts of one generated class with tens of thousands of constants.
+//
+//   dump_bench [--benchmark_filter=...]
+//
+// The JDK benchmarks are skipped when no JDK is found (JAVA_HOME or PATH).
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/text_convert.h"
+#include "bytecode/instruction_length.h"
+#include "model/class_file.h"
+#include "text/class_dump.h"
+#include "text/constant_text.h"
+#include "text/instruction_text.h"
+
+extern char** environ;
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- the JDK classes
+
+std::optional<fs::path> FindJdkTool(const std::string& name) {
+    std::vector<fs::path> folders;
+    if (const char* home = std::getenv("JAVA_HOME")) folders.push_back(fs::path(home) / "bin");
+    if (const char* path = std::getenv("PATH")) {
+        std::string all = path;
+        for (std::size_t start = 0, end; start <= all.size(); start = end + 1) {
+            end = std::min(all.find(':', start), all.size());
+            if (end > start) folders.emplace_back(all.substr(start, end - start));
+        }
+    }
+    for (const auto& folder : folders) {
+        if (access((folder / name).c_str(), X_OK) == 0) return folder / name;
+    }
+    return std::nullopt;
+}
+
+// Runs a program with its output thrown away; true when it exits with 0.
+bool RunQuietly(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct JdkClass {
+    std::string path;
+    std::vector<std::uint8_t> bytes;
+    std::unique_ptr<CClassFile> model;
+};
+
+class JdkClasses {
+public:
+    static JdkClasses& Get() {
+        static JdkClasses classes;
+        return classes;
+    }
+    ~JdkClasses() {
+        std::error_code ignored;
+        if (!folder_.empty()) fs::remove_all(folder_, ignored);
+    }
+
+    // The classes that the model loads (those with constants of newer kinds are left out, as
+    // `classtool dump` reports them), or an empty list with the reason in error().
+    const std::vector<JdkClass>& classes() const { return classes_; }
+    const std::string& error() const { return error_; }
+
+private:
+    JdkClasses() {
+        auto java = FindJdkTool("java");
+        auto jimage = FindJdkTool("jimage");
+        if (!java || !jimage) {
+            error_ = "no JDK (java, jimage) found";
+            return;
+        }
+        fs::path modules = fs::canonical(*java).parent_path().parent_path() / "lib" / "modules";
+        std::string pattern = (fs::temp_directory_path() / "vellmora-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            error_ = "cannot create a temporary folder";
+            return;
+        }
+        folder_ = pattern;
+        if (!RunQuietly({jimage->string(), "extract", "--include", "regex:/java.base/java/(lang|util)/.*", "--dir",
+                         folder_.string(), modules.string()})) {
+            error_ = "jimage extract failed for " + modules.string();
+            return;
+        }
+        CLogDummy log;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+            if (entry.path().extension() != ".class") continue;
+            std::string path = entry.path().string();
+            JdkClass klass{path, ReadFile(entry.path()), std::make_unique<CClassFile>(&log)};
+            if (klass.model->LoadFromBytes(klass.bytes, Utf8ToUtf16(path))) classes_.push_back(std::move(klass));
+        }
+        std::sort(classes_.begin(), classes_.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
+    }
+
+    static std::vector<std::uint8_t> ReadFile(const fs::path& path) {
+        std::vector<std::uint8_t> bytes(fs::file_size(path));
+        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
+            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+            std::fclose(file);
+        }
+        return bytes;
+    }
+
+    fs::path folder_;
+    std::vector<JdkClass> classes_;
+    std::string error_;
+};
+
+const std::vector<JdkClass>* JdkClassesOrSkip(benchmark::State& state) {
+    const auto& jdk = JdkClasses::Get();
+    if (jdk.classes().empty()) {
+        state.SkipWithError(jdk.error().empty() ? "no JDK class could be loaded" : jdk.error().c_str());
+        return nullptr;
+    }
+    return &jdk.classes();
+}
+
+// The texts of every loaded class, as `classtool dump` makes them (without writing them).
+void BM_DumpTexts_Jdk(benchmark::State& state) {
+    const auto* classes = JdkClassesOrSkip(state);
+    if (!classes) return;
+    std::size_t characters = 0, lines = 0;
+    for (auto _ : state) {
+        for (const auto& klass : *classes) {
+            DumpClassText(*klass.model, [&](std::u16string_view line) {
+                characters += line.size();
+                ++lines;
+            });
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(classes->size()));
+    state.counters["classes"] = static_cast<double>(classes->size());
+    state.counters["lines"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kAvgIterations);
+    benchmark::DoNotOptimize(characters);
+}
+BENCHMARK(BM_DumpTexts_Jdk)->Unit(benchmark::kMillisecond);
+
+// All of `classtool dump` but the file reading and writing: parsing each class from its bytes,
+// making its texts and converting them to UTF-8 output.
+void BM_LoadAndDump_Jdk(benchmark::State& state) {
+    const auto* classes = JdkClassesOrSkip(state);
+    if (!classes) return;
+    std::string output;
+    CLogDummy log;
+    for (auto _ : state) {
+        for (const auto& source : *classes) {
+            CClassFile klass(&log);
+            klass.LoadFromBytes(source.bytes, u"A.class");
+            output.clear();
+            DumpClassUtf8(klass, output);
+            benchmark::DoNotOptimize(output.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(classes->size()));
+}
+BENCHMARK(BM_LoadAndDump_Jdk)->Unit(benchmark::kMillisecond);
+
+// The JDK's disassembler on the same files, in one process, for comparison; one run.
+void BM_Javap_Jdk(benchmark::State& state) {
+    const auto* classes = JdkClassesOrSkip(state);
+    if (!classes) return;
+    auto javap = FindJdkTool("javap");
+    if (!javap) return state.SkipWithError("no javap found");
+    std::vector<std::string> argv = {javap->string(), "-c", "-v", "-p"};
+    for (const auto& klass : *classes) argv.push_back(klass.path);
+    for (auto _ : state) {
+        if (!RunQuietly(argv)) return state.SkipWithError("javap failed");
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(classes->size()));
+}
+BENCHMARK(BM_Javap_Jdk)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// ---- one generated class with tens of thousands of constants
+
+class BigPool {
+public:
+    static const BigPool& Get() {
+        static BigPool pool;
+        return pool;
+    }
+    const ConstantPool& pool() const { return pool_; }
+    const std::vector<std::uint8_t>& code() const { return code_; }
+    std::size_t instructions() const { return instructions_; }
+
+private:
+    // 5,000 rounds of an Integer, a Float, a Long, a String, a Class and a Methodref with their
+    // Utf8 and NameAndType entries: 60,000 slots. The code loads, creates and calls each of them.
+    BigPool() {
+        pool_.emplace_back();
+        for (int i = 0; i < 5000; ++i) {
+            std::string n = std::to_string(i);
+            std::uint16_t integer = Add(std::make_unique<CONSTANT_U32_info>(nullptr, kTagInteger, i * 7919u));
+            std::uint16_t float_value = Add(std::make_unique<CONSTANT_U32_info>(
+                nullptr, kTagFloat, std::bit_cast<std::uint32_t>(static_cast<float>(i) / 7.0f)));
+            std::uint16_t long_value = Add(std::make_unique<CONSTANT_U32U32_info>(nullptr, kTagLong, i, i * 3u));
+            std::uint16_t string = Add(std::make_unique<CONSTANT_U16_info>(nullptr, kTagString, Utf8("text number " + n)));
+            std::uint16_t klass = Add(std::make_unique<CONSTANT_U16_info>(nullptr, kTagClass, Utf8("com/example/gen/Type" + n)));
+            std::uint16_t name_and_type = Add(std::make_unique<CONSTANT_U16U16_info>(
+                nullptr, kTagNameAndType, Utf8("method" + n), Utf8("(Ljava/lang/String;IJ[D)Ljava/util/List;")));
+            std::uint16_t method = Add(std::make_unique<CONSTANT_U16U16_info>(nullptr, kTagMethodref, klass, name_and_type));
+            Emit({0x13, Hi(integer), Lo(integer), 0x13, Hi(float_value), Lo(float_value), 0x14, Hi(long_value),
+                  Lo(long_value), 0x13, Hi(string), Lo(string), 0xBB, Hi(klass), Lo(klass), 0xB6, Hi(method), Lo(method),
+                  0x15, 0x05, 0x84, 0x05, 0x01, 0x99, 0x00, 0x03});
+            instructions_ += 8;
+        }
+    }
+
+    static std::uint8_t Hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
+    static std::uint8_t Lo(std::uint16_t v) { return static_cast<std::uint8_t>(v); }
+
+    std::uint16_t Add(std::unique_ptr<cp_info> entry) {
+        bool two_slots = TakesTwoSlots(entry->tag());
+        pool_.push_back(std::move(entry));
+        auto index = static_cast<std::uint16_t>(pool_.size() - 1);
+        if (two_slots) pool_.emplace_back();
+        return index;
+    }
+    std::uint16_t Utf8(const std::string& text) {
+        return Add(std::make_unique<CONSTANT_Utf8_info>(
+            nullptr, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+    }
+    void Emit(std::initializer_list<std::uint8_t> bytes) { code_.insert(code_.end(), bytes); }
+
+    ConstantPool pool_;
+    std::vector<std::uint8_t> code_;
+    std::size_t instructions_ = 0;
+};
+
+// Every row of the constant pool list, through one reused buffer.
+void BM_ConstantRows_BigPool(benchmark::State& state) {
+    const ConstantPool& pool = BigPool::Get().pool();
+    std::u16string row;
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        for (std::size_t i = 1; i < pool.size(); ++i) {
+            if (pool[i] && ConstantRowText(pool, row, i, pool[i].get(), {.with_kind = true, .hex_index = true})) ++rows;
+        }
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(rows));
+    state.counters["slots"] = static_cast<double>(pool.size());
+}
+BENCHMARK(BM_ConstantRows_BigPool)->Unit(benchmark::kMillisecond);
+
+// Every instruction text of the class's one long method, as the listing and dump make them.
+void BM_InstructionTexts_BigPool(benchmark::State& state) {
+    const auto& big = BigPool::Get();
+    std::span<const std::uint8_t> code = big.code();
+    std::u16string line;
+    for (auto _ : state) {
+        for (std::size_t offset = 0; offset < code.size();) {
+            line.clear();
+            AppendInstructionText(line, code, offset, &big.pool());
+            offset += static_cast<std::size_t>(std::max(1, InstructionLength(code, offset)));
+        }
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(big.instructions()));
+}
+BENCHMARK(BM_InstructionTexts_BigPool)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vel
+
+BENCHMARK_MAIN();

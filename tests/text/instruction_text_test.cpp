@@ -1,0 +1,189 @@
+// Instruction text: operand notation, column 20, switches, wide and the cases without text.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "pool_builder.h"
+#include "text/instruction_text.h"
+
+namespace vel {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::u16string Hex(unsigned value, int digits) {
+    char text[16];
+    int length = std::snprintf(text, sizeof text, "%0*X", digits, value);
+    return std::u16string(text, text + length);
+}
+
+// The mnemonic padded to column 20, then the operand text.
+std::u16string Line(std::u16string_view name, std::u16string_view operands) {
+    std::u16string line(name);
+    line.resize(kOperandColumn, u' ');
+    return line + std::u16string(operands);
+}
+
+struct TextCase {
+    const char* name;
+    Bytes code;
+    std::size_t position;
+    std::optional<std::u16string> text;
+};
+
+class InstructionTextTest : public testing::TestWithParam<TextCase> {};
+
+TEST_P(InstructionTextTest, WithoutConstantPool) {
+    const TextCase& c = GetParam();
+    EXPECT_EQ(InstructionText(c.code, c.position, nullptr), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InstructionTextTest,
+    testing::Values(
+        TextCase{"aload_0_has_no_padding", {0x2A}, 0, u"aload_0"},
+        TextCase{"bipush_signed", {0x10, 0xFF}, 0, Line(u"bipush", u"-1")},
+        TextCase{"sipush_signed", {0x11, 0x80, 0x00}, 0, Line(u"sipush", u"-32768")},
+        TextCase{"iload", {0x15, 0x0A}, 0, Line(u"iload", u"local.0A")},
+        TextCase{"ret", {0xA9, 0x03}, 0, Line(u"ret", u"local.03")},
+        TextCase{"iinc", {0x84, 0x05, 0xFF}, 0, Line(u"iinc", u"local.05, -1")},
+        TextCase{"wide_iinc", {0xC4, 0x84, 0x01, 0x00, 0xFF, 0xFE}, 0, Line(u"wide iinc", u"local.0100, -2")},
+        TextCase{"wide_astore", {0xC4, 0x3A, 0x12, 0x34}, 0, Line(u"wide astore", u"local.1234")},
+        TextCase{"ldc_no_pool", {0x12, 0x07}, 0, Line(u"ldc", u"cp.07")},
+        TextCase{"ldc_w_no_pool", {0x13, 0x01, 0x02}, 0, Line(u"ldc_w", u"cp.0102")},
+        TextCase{"newarray_int", {0xBC, 0x0A}, 0, Line(u"newarray", u"atype:int")},
+        TextCase{"newarray_boolean", {0xBC, 0x04}, 0, Line(u"newarray", u"atype:boolean")},
+        TextCase{"newarray_long", {0xBC, 0x0B}, 0, Line(u"newarray", u"atype:long")},
+        TextCase{"newarray_0", {0xBC, 0x00}, 0, Line(u"newarray", u"atype:UNKNOWN_ATYPE_0")},
+        TextCase{"newarray_3", {0xBC, 0x03}, 0, Line(u"newarray", u"atype:UNKNOWN_ATYPE_3")},
+        TextCase{"newarray_12", {0xBC, 0x0C}, 0, Line(u"newarray", u"atype:unknown")},
+        TextCase{"invokeinterface_no_pool", {0xB9, 0x00, 0x05, 0x02, 0x00}, 0, Line(u"invokeinterface", u"cp.0005, 2")},
+        TextCase{"multianewarray_no_pool", {0xC5, 0x00, 0x09, 0x03}, 0, Line(u"multianewarray", u"cp.0009, 3")},
+        TextCase{"goto_w", {0x00, 0xC8, 0xFF, 0xFF, 0xFF, 0xFF}, 1, Line(u"goto_w", u"pos.00000000")},
+        TextCase{"jsr_w_before_start", {0xC9, 0xFF, 0xFF, 0xFF, 0xF0}, 0, Line(u"jsr_w", u"pos.FFFFFFF0")},
+        TextCase{"ifnull", {0x00, 0x00, 0xC6, 0x00, 0x10}, 2, Line(u"ifnull", u"pos.00000012")},
+        TextCase{"undefined", {0xE0}, 0, u"undefined opcode"},
+        TextCase{"notused", {0xBA}, 0, u"notused"},
+        TextCase{"breakpoint", {0xCA}, 0, u"breakpoint"},
+        TextCase{"position_at_end", {0x00}, 1, std::nullopt},
+        TextCase{"empty_code", {}, 0, std::nullopt},
+        TextCase{"sipush_cut", {0x11, 0x01}, 0, std::nullopt},
+        TextCase{"goto_w_cut", {0xC8, 0, 0, 0}, 0, std::nullopt},
+        TextCase{"invokeinterface_cut", {0xB9, 0, 1, 1}, 0, std::nullopt},
+        TextCase{"wide_nop", {0xC4, 0x00}, 0, std::nullopt},
+        TextCase{"wide_alone", {0xC4}, 0, std::nullopt},
+        TextCase{"wide_iinc_cut", {0xC4, 0x84, 0, 1, 0}, 0, std::nullopt},
+        TextCase{"wide_iload_cut", {0xC4, 0x15, 0}, 0, std::nullopt}),
+    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST(InstructionText, BranchTargetsAreAbsolute) {
+    Bytes code(0x10, 0x00);
+    code.insert(code.end(), {0xA7, 0xFF, 0xFD});  // goto -3 at 0x10
+    EXPECT_EQ(InstructionText(code, 0x10, nullptr), Line(u"goto", u"pos.0000000D"));
+}
+
+void AppendS4(Bytes& code, std::int32_t value) {
+    auto v = static_cast<std::uint32_t>(value);
+    for (int shift = 24; shift >= 0; shift -= 8) code.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+TEST(InstructionText, TableSwitch) {
+    Bytes code{0xAA, 0, 0, 0};
+    for (std::int32_t v : {0x20, 1, 2, 0x10, 0x18}) AppendS4(code, v);
+    EXPECT_EQ(InstructionText(code, 0, nullptr),
+              Line(u"tableswitch", u"l: 1, h: 2, def: pos.00000020, pos.(00000010, 00000018)"));
+    // The same switch at position 5 (padding 2), with targets relative to 5.
+    Bytes shifted(5, 0x00);
+    shifted.insert(shifted.end(), {0xAA, 0, 0});
+    for (std::int32_t v : {-5, -1, -1, 0x10}) AppendS4(shifted, v);
+    EXPECT_EQ(InstructionText(shifted, 5, nullptr),
+              Line(u"tableswitch", u"l: -1, h: -1, def: pos.00000000, pos.(00000015)"));
+    // One target missing: no text.
+    code.resize(code.size() - 4);
+    EXPECT_EQ(InstructionText(code, 0, nullptr), std::nullopt);
+}
+
+TEST(InstructionText, TableSwitchInvalid) {
+    Bytes high_below_low{0xAA, 0, 0, 0};
+    for (std::int32_t v : {0, 5, 4}) AppendS4(high_below_low, v);
+    EXPECT_EQ(InstructionText(high_below_low, 0, nullptr), std::nullopt);
+    Bytes header_cut{0xAA, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(InstructionText(header_cut, 0, nullptr), std::nullopt);
+    // A huge table that the code does not hold.
+    Bytes huge{0xAA, 0, 0, 0};
+    for (std::int32_t v : {0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()})
+        AppendS4(huge, v);
+    EXPECT_EQ(InstructionText(huge, 0, nullptr), std::nullopt);
+}
+
+TEST(InstructionText, LookupSwitch) {
+    Bytes empty{0x00, 0xAB, 0, 0};
+    for (std::int32_t v : {0x30, 0}) AppendS4(empty, v);
+    EXPECT_EQ(InstructionText(empty, 1, nullptr), Line(u"lookupswitch", u"def: pos.00000031, (key:pos).()"));
+    Bytes pairs{0xAB, 0, 0, 0};
+    for (std::int32_t v : {0x40, 2, -5, 0x10, 2000, 0x20}) AppendS4(pairs, v);
+    EXPECT_EQ(InstructionText(pairs, 0, nullptr),
+              Line(u"lookupswitch", u"def: pos.00000040, (key:pos).(-5:00000010, 2000:00000020)"));
+    Bytes negative{0xAB, 0, 0, 0};
+    for (std::int32_t v : {0, -1}) AppendS4(negative, v);
+    EXPECT_EQ(InstructionText(negative, 0, nullptr), std::nullopt);
+    Bytes pairs_cut{0xAB, 0, 0, 0};
+    for (std::int32_t v : {0, 2, 1, 1}) AppendS4(pairs_cut, v);
+    EXPECT_EQ(InstructionText(pairs_cut, 0, nullptr), std::nullopt);
+}
+
+TEST(InstructionText, ConstantOperandsWithPool) {
+    test::PoolBuilder b;
+    auto text = b.String(u"hello");
+    auto big = b.Long(1LL << 40);
+    auto println = b.Ref(kTagMethodref, u"java/io/PrintStream", u"println", u"(Ljava/lang/String;)V");
+    auto size = b.Ref(kTagInterfaceMethodref, u"java/util/List", u"size", u"()I");
+    auto matrix = b.Class(u"[[I");
+    auto nat = b.NameAndType(u"x", u"I");
+    const ConstantPool* pool = &b.pool();
+    auto u8 = [](std::uint16_t v) { return static_cast<std::uint8_t>(v); };
+    auto hi = [](std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); };
+    EXPECT_EQ(InstructionText(Bytes{0x12, u8(text)}, 0, pool), Line(u"ldc", u"\"hello\""));
+    EXPECT_EQ(InstructionText(Bytes{0x14, hi(big), u8(big)}, 0, pool), Line(u"ldc2_w", u"1099511627776"));
+    EXPECT_EQ(InstructionText(Bytes{0xB6, hi(println), u8(println)}, 0, pool),
+              Line(u"invokevirtual", u"void java.io.PrintStream.println(java.lang.String)"));
+    EXPECT_EQ(InstructionText(Bytes{0xB9, hi(size), u8(size), 1, 0}, 0, pool),
+              Line(u"invokeinterface", u"int java.util.List.size(), 1"));
+    EXPECT_EQ(InstructionText(Bytes{0xC5, hi(matrix), u8(matrix), 2}, 0, pool),
+              Line(u"multianewarray", u"int[][] , 2"));
+    // Entries without a value text, and indexes outside the pool.
+    EXPECT_EQ(InstructionText(Bytes{0x12, u8(nat)}, 0, pool), Line(u"ldc", u"invalid_cp." + Hex(nat, 2)));
+    EXPECT_EQ(InstructionText(Bytes{0x12, 0x00}, 0, pool), Line(u"ldc", u"invalid_cp.00"));
+    EXPECT_EQ(InstructionText(Bytes{0xB2, 0xFF, 0xFF}, 0, pool), Line(u"getstatic", u"invalid_cp.FFFF"));
+    EXPECT_EQ(InstructionText(Bytes{0xB9, 0x12, 0x34, 1, 0}, 0, pool), Line(u"invokeinterface", u"invalid_cp.1234, 1"));
+}
+
+TEST(InstructionText, AppendKeepsWhatWasThereAndAddsNothingOnFailure) {
+    std::u16string out = u"00000000 : ";
+    EXPECT_TRUE(AppendInstructionText(out, Bytes{0x10, 0x05}, 0, nullptr));
+    EXPECT_EQ(out, u"00000000 : " + Line(u"bipush", u"5"));
+    std::u16string unchanged = u"x";
+    EXPECT_FALSE(AppendInstructionText(unchanged, Bytes{0xC4, 0x00}, 0, nullptr));
+    EXPECT_EQ(unchanged, u"x");
+}
+
+TEST(InstructionText, EveryByteAtEveryCutNeverFails) {
+    // Every opcode followed by 0 to 6 operand bytes of 0xFF: either a text or none, never a read
+    // past the code (run under the sanitizers to see one).
+    for (int op = 0; op < 256; ++op) {
+        for (std::size_t extra = 0; extra <= 6; ++extra) {
+            Bytes code{static_cast<std::uint8_t>(op)};
+            code.resize(1 + extra, 0xFF);
+            auto text = InstructionText(code, 0, nullptr);
+            if (text) {
+                EXPECT_FALSE(text->empty());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,166 @@
+// Utf8 entry text, access flags, descriptors and the NameAndType and member reference texts.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "base/text_convert.h"
+#include "pool_builder.h"
+#include "text/access_flags_text.h"
+#include "text/descriptor_text.h"
+#include "text/reference_text.h"
+#include "text/utf8_text.h"
+
+namespace vel {
+namespace {
+
+using test::PoolBuilder;
+
+TEST(Utf8EntryText, DecodesUpToTheFirstZero) {
+    PoolBuilder b;
+    auto plain = b.Utf8(u"h\u00e9llo \u4e16\U0001F600");
+    auto zero = b.Utf8Bytes(std::string_view("ab\0cd", 5));
+    auto empty = b.Utf8(u"");
+    // An invalid byte and modified UTF-8's two-byte zero each become one U+FFFD.
+    auto invalid = b.Utf8Bytes("a\xFF" "b\xC0\x80");
+    EXPECT_EQ(Utf8EntryText(Utf8At(b.pool(), plain)), u"h\u00e9llo \u4e16\U0001F600");
+    EXPECT_EQ(Utf8EntryText(Utf8At(b.pool(), zero)), u"ab");
+    EXPECT_EQ(Utf8EntryText(Utf8At(b.pool(), empty)), u"");
+    EXPECT_EQ(Utf8EntryText(Utf8At(b.pool(), invalid)), u"a\uFFFDb\uFFFD");
+    EXPECT_EQ(Utf8EntryText(nullptr), std::nullopt);
+}
+
+TEST(SlashesToDots, ChangesInPlaceAndCounts) {
+    std::u16string text = u"java/lang/String";
+    EXPECT_EQ(SlashesToDots(text), 2u);
+    EXPECT_EQ(text, u"java.lang.String");
+    EXPECT_EQ(SlashesToDots(text), 0u);
+}
+
+TEST(AccessFlagsText, BothForms) {
+    struct Case {
+        std::uint16_t flags;
+        FlagsForm form;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {0x0000, FlagsForm::kOther, u""},
+        {0x0009, FlagsForm::kOther, u"public static"},
+        {0x0009, FlagsForm::kMethod, u"public static"},
+        {0x0021, FlagsForm::kOther, u"public super"},
+        {0x0021, FlagsForm::kMethod, u"public synchronized"},
+        {0x0040, FlagsForm::kOther, u"volatile"},
+        {0x00C0, FlagsForm::kMethod, u"bridge varargs"},
+        {0x0080, FlagsForm::kOther, u"transient"},
+        {0x8000, FlagsForm::kOther, u""},
+        {0xFFFF, FlagsForm::kOther,
+         u"public private protected static final super volatile transient native interface abstract strict "
+         u"synthetic annotation enum"},
+        {0xFFFF, FlagsForm::kMethod,
+         u"public private protected static final synchronized bridge varargs native interface abstract strict "
+         u"synthetic annotation enum"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AccessFlagsText(c.flags, c.form), c.text) << std::hex << c.flags;
+}
+
+struct DemangleCase {
+    const char16_t* prefix;
+    const char16_t* descriptor;
+    const char16_t* name;
+    std::optional<std::u16string> text;
+};
+
+class DemangleTest : public testing::TestWithParam<DemangleCase> {};
+
+TEST_P(DemangleTest, GivesTheDeclaration) {
+    const DemangleCase& c = GetParam();
+    EXPECT_EQ(DemangleDescriptor(c.prefix, c.descriptor, c.name), c.text);
+    // The same through the UTF-8 form that the texts of Utf8 constants use.
+    std::u16string descriptor = c.descriptor;
+    std::string utf8 = *Utf16ToUtf8(descriptor);
+    std::u16string out = u"kept|";
+    bool made = AppendDeclaration(out, c.prefix, std::string_view(utf8), [&](std::u16string& o) { o += c.name; });
+    EXPECT_EQ(made, c.text.has_value());
+    EXPECT_EQ(out, made ? u"kept|" + *c.text : u"kept|");
+    EXPECT_EQ(DescriptorTextLength(std::u16string_view(descriptor)).has_value(), c.text.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DemangleTest,
+    testing::Values(DemangleCase{u"", u"I", u"x", u"int x"},
+                    DemangleCase{u"public", u"I", u"x", u"public int x"},
+                    DemangleCase{u"", u"[[I", u"a", u"int[][] a"},
+                    DemangleCase{u"private static final", u"J", u"serialVersionUID",
+                                 u"private static final long serialVersionUID"},
+                    DemangleCase{u"", u"(IJ)Z", u"f", u"boolean f(int, long)"},
+                    DemangleCase{u"", u"()V", u"f", u"void f()"},
+                    DemangleCase{u"", u"()V", u"run", u"void run()"},
+                    DemangleCase{u"public static", u"([Ljava/lang/String;)V", u"main",
+                                 u"public static void main(java.lang.String[])"},
+                    DemangleCase{u"", u"(BCDFIJSZ)V", u"all", u"void all(byte, char, double, float, int, long, short, boolean)"},
+                    DemangleCase{u"", u"([[JLjava/util/Map;[Z)[Ljava/lang/Object;", u"g",
+                                 u"java.lang.Object[] g(long[][], java.util.Map, boolean[])"},
+                    DemangleCase{u"", u"Ljava/lang/String;", u"s", u"java.lang.String s"},
+                    DemangleCase{u"", u"[Ljava/lang/String;", u"", u"java.lang.String[] "},
+                    DemangleCase{u"", u"LA\u00e9;", u"u", u"A\u00e9 u"},
+                    DemangleCase{u"", u"java/lang/String", u"", std::nullopt},
+                    DemangleCase{u"", u"Q", u"x", std::nullopt},
+                    DemangleCase{u"", u"(I)Q", u"x", std::nullopt},
+                    DemangleCase{u"", u"Ljava/lang/String", u"x", std::nullopt},
+                    DemangleCase{u"", u"(L)V", u"x", std::nullopt},
+                    DemangleCase{u"", u"", u"x", std::nullopt},
+                    // Malformed but made only of type characters: texts without a crash, and never
+                    // a character taken back that the parameter list did not write.
+                    DemangleCase{u"public", u")V", u"f", u"public void f)"},
+                    DemangleCase{u"", u"(I", u"f", u"(int,  f"},
+                    DemangleCase{u"", u"(I)(J)V", u"f", u"void f(int)(long)"},
+                    DemangleCase{u"", u"[", u"f", u" f"}));
+
+TEST(Descriptor, LengthPassCountsEnoughForTheTypes) {
+    auto length = DescriptorTextLength(std::u16string_view(u"([[JLjava/util/Map;[Z)[Ljava/lang/Object;"));
+    ASSERT_TRUE(length);
+    EXPECT_GE(*length, std::u16string_view(u"java.lang.Object[](long[][], java.util.Map, boolean[])").size());
+}
+
+TEST(ReferenceTexts, NameAndTypeAndMemberReference) {
+    PoolBuilder b;
+    auto method = b.Ref(kTagMethodref, u"java/lang/Object", u"<init>", u"()V");
+    auto field = b.Ref(kTagFieldref, u"java/lang/Integer", u"MAX_VALUE", u"I");
+    const auto& pool = b.pool();
+    const auto* method_entry = ConstantAt(pool, method);
+    EXPECT_EQ(MemberRefText(pool, method_entry), u"class: java/lang/Object, name: <init>, descriptor: ()V");
+    EXPECT_EQ(RefClassName(pool, ConstantAt(pool, field)), u"java/lang/Integer");
+    auto name_and_type = ConstantAs<CONSTANT_U16U16_info>(pool, method, kTagMethodref)->Second();
+    EXPECT_EQ(NameAndTypeText(pool, ConstantAt(pool, name_and_type)), u"name: <init>, descriptor: ()V");
+}
+
+TEST(ReferenceTexts, FailedLookupsGiveNoText) {
+    PoolBuilder b;
+    auto klass = b.Class(u"p/A");
+    auto utf8 = b.Utf8(u"x");
+    auto long_value = b.Long(1);
+    auto nat_to_class = b.Pair(kTagNameAndType, utf8, klass);       // descriptor index names a Class
+    auto nat_past_end = b.Pair(kTagNameAndType, utf8, 999);
+    auto nat_to_gap = b.Pair(kTagNameAndType, utf8, long_value + 1);  // the slot after a Long
+    auto good_nat = b.Pair(kTagNameAndType, utf8, utf8);
+    auto ref_to_utf8_class = b.Pair(kTagFieldref, utf8, good_nat);  // class index names a Utf8 entry
+    auto ref_to_bad_nat = b.Pair(kTagFieldref, klass, nat_to_class);
+    auto ref_to_zero = b.Pair(kTagMethodref, 0, good_nat);
+    const auto& pool = b.pool();
+    EXPECT_EQ(NameAndTypeText(pool, ConstantAt(pool, nat_to_class)), std::nullopt);
+    EXPECT_EQ(NameAndTypeText(pool, ConstantAt(pool, nat_past_end)), std::nullopt);
+    EXPECT_EQ(NameAndTypeText(pool, ConstantAt(pool, nat_to_gap)), std::nullopt);
+    EXPECT_EQ(NameAndTypeText(pool, ConstantAt(pool, good_nat)), u"name: x, descriptor: x");
+    EXPECT_EQ(MemberRefText(pool, ConstantAt(pool, ref_to_utf8_class)), std::nullopt);
+    EXPECT_EQ(RefClassName(pool, ConstantAt(pool, ref_to_utf8_class)), std::nullopt);
+    EXPECT_EQ(MemberRefText(pool, ConstantAt(pool, ref_to_bad_nat)), std::nullopt);
+    EXPECT_EQ(RefClassName(pool, ConstantAt(pool, ref_to_bad_nat)), u"p/A");
+    EXPECT_EQ(MemberRefText(pool, ConstantAt(pool, ref_to_zero)), std::nullopt);
+    // A member reference is no NameAndType entry and the other way round.
+    EXPECT_EQ(NameAndTypeText(pool, ConstantAt(pool, ref_to_bad_nat)), std::nullopt);
+    EXPECT_EQ(MemberRefText(pool, ConstantAt(pool, good_nat)), std::nullopt);
+    EXPECT_EQ(MemberRefText(pool, nullptr), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+
+#include "java_build.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kClasstool = std::string(VELLMORA_PROGRAM_DIR) + "/classtool";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(ClasstoolDump, PrintsTheTextsOfAClass) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto build = test::CompileJava(temp.path() / "java",
+                                   {{"p/A.java",
+                                     "package p;\n"
+                                     "public class A implements Runnable {\n"
+                                     "    private static final long serialVersionUID = -1L;\n"
+                                     "    public static void main(String[] args) { System.out.println(\"h\\u00e9\"); }\n"
+                                     "    public void run() { int[][] m = new int[2][3]; }\n"
+                                     "}\n"}},
+                                   {"--release", "8"});
+    ASSERT_TRUE(build.ok) << build.error;
+    fs::path a = temp.path() / "java" / "classes" / "p" / "A.class";
+    auto run = test::RunCommand({kClasstool, "dump", a.string()});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    const std::string& out = run.output;
+    EXPECT_TRUE(Contains(out, "file: " + a.string() + "\nmagic: CAFEBABE\nminor_version: 0\nmajor_version: 52\n")) << out;
+    EXPECT_TRUE(Contains(out, ": CONSTANT_Long : -1 (FFFFFFFFFFFFFFFF)\n")) << out;
+    EXPECT_TRUE(Contains(out, ": CONSTANT_Utf8 : h\xC3\xA9\n")) << out;  // UTF-8 output
+    EXPECT_TRUE(Contains(out, "access_flags: 0021 public super\nthis_class: p/A\nsuper_class: java/lang/Object\n"
+                              "interfaces_count: 1\n    java/lang/Runnable\n")) << out;
+    EXPECT_TRUE(Contains(out, "field[0]: private static final long serialVersionUID\n"
+                              "    attribute[0]: ConstantValue\n"
+                              "        CONSTANT_Long : -1 (FFFFFFFFFFFFFFFF)\n")) << out;
+    EXPECT_TRUE(Contains(out, "]: public static void main(java.lang.String[])\n    attribute[0]: Code\n        max_stack: 2\n"))
+        << out;
+    EXPECT_TRUE(Contains(out, " : getstatic           java.io.PrintStream java.lang.System.out\n")) << out;
+    EXPECT_TRUE(Contains(out, " : ldc                 \"h\xC3\xA9\"\n")) << out;
+    EXPECT_TRUE(Contains(out, " : multianewarray      int[][] , 2\n")) << out;
+    EXPECT_TRUE(Contains(out, "        attribute[0]: LineNumberTable\n            "
+                              "    Start PC    |    Line number    \n")) << out;
+    EXPECT_TRUE(Contains(out, "attributes_count: 1\nattribute[0]: SourceFile\n    A.java\n")) << out;
+}
+
+TEST(ClasstoolDump, ReportsFilesThatCannotBeLoaded) {
+    test::TempDir temp;
+    fs::path bad = temp.path() / "Bad.class";
+    test::WriteBytes(bad, {0xCA, 0xFE, 0xBA, 0xBE, 0x00});
+    auto run = test::RunCommand({kClasstool, "dump", bad.string()});
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_TRUE(Contains(run.output, bad.string() + ": cannot be loaded: ")) << run.output;
+    EXPECT_EQ(test::RunCommand({kClasstool, "dump"}).exit_code, 2);
+}
+
+// The text after the offset of an instruction line ("    0000001A : iload_0"); none for other lines.
+std::optional<std::string_view> InstructionLineText(std::string_view line) {
+    std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string_view::npos || line.size() - start < 11) return std::nullopt;
+    std::string_view offset = line.substr(start, 8);
+    bool hex = offset.find_first_not_of("0123456789ABCDEF") == std::string_view::npos;
+    if (!hex || line.substr(start + 8, 3) != " : ") return std::nullopt;
+    return line.substr(start + 11);
+}
+
+// Every JDK class that the model loads dumps without a crash, and no method that javac produced
+// has an instruction without text.
+TEST(ClasstoolDump, JdkClasses) {
+    auto jimage = test::JdkTool("jimage");
+    auto java = test::JdkTool("java");
+    if (!jimage || !java) GTEST_SKIP() << "no JDK (jimage) on this machine";
+    fs::path modules = fs::canonical(*java).parent_path().parent_path() / "lib" / "modules";
+    if (!fs::exists(modules)) GTEST_SKIP() << "the JDK has no module image at " << modules;
+    test::TempDir temp;
+    auto extract = test::RunCommand({*jimage, "extract", "--include", "regex:/java.base/java/(lang|util)/.*", "--dir",
+                                     temp.path().string(), modules.string()});
+    ASSERT_EQ(extract.exit_code, 0) << extract.output;
+    auto run = test::RunCommand({kClasstool, "dump", temp.path().string()});
+    ASSERT_NE(run.exit_code, -1);
+    EXPECT_LE(run.exit_code, 1);  // 1: some classes hold constants the model does not know
+    std::istringstream lines(run.output);
+    std::string line;
+    std::size_t classes = 0, instructions = 0, bad = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("file: ", 0) == 0) {
+            ++classes;
+        } else if (Contains(line, ": cannot be loaded: ")) {
+            EXPECT_TRUE(Contains(line, "Cannot create cp_info object")) << line;
+        } else if (auto text = InstructionLineText(line)) {
+            ++instructions;
+            if ((*text == "error" || *text == "#UNKNOWN OPCODE#") && ++bad <= 10) ADD_FAILURE() << line;
+        }
+    }
+    EXPECT_EQ(bad, 0u);
+    EXPECT_GT(classes, 1000u);
+    EXPECT_GT(instructions, 100000u);
+}
+
+}  // namespace
+}  // namespace vel

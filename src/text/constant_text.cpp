@@ -71,6 +71,9 @@ template <typename... Ts>
 struct Overloaded : Ts... {
     using Ts::operator()...;
 };
+// clang before 17 does not deduce aggregate template arguments by itself.
+template <typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 void AppendRowValue(std::u16string& out, const RowValue& value) {
     std::visit(Overloaded{

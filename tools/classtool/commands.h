@@ -12,6 +12,9 @@ int RunRoundTrip(const std::vector<std::string>& args);
 // `classtool dump FILE...`
 int RunDump(const std::vector<std::string>& args);
 
+// `classtool refs FILE INDEX`
+int RunRefs(const std::vector<std::string>& args);
+
 // The .class files named by `paths`: files as given, folders searched recursively (sorted).
 std::vector<std::string> CollectClassFiles(const std::vector<std::string>& paths);
 

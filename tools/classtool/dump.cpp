@@ -5,26 +5,11 @@
 #include <cstdio>
 #include <string>
 
-#include "base/text_convert.h"
 #include "commands.h"
-#include "model/class_file.h"
-#include "model/file_io.h"
 #include "text/class_dump.h"
+#include "tool_io.h"
 
 namespace vel::classtool {
-
-namespace {
-
-// Failure messages of a load, joined on one line.
-std::string OneLine(std::string text) {
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    for (char& c : text) {
-        if (c == '\n' || c == '\r') c = ' ';
-    }
-    return text;
-}
-
-}  // namespace
 
 int RunDump(const std::vector<std::string>& args) {
     if (args.empty()) {
@@ -35,12 +20,8 @@ int RunDump(const std::vector<std::string>& args) {
     std::string text;
     for (const auto& file : CollectClassFiles(args)) {
         CLogMemory log(kLogFailure);
-        std::u16string name = Utf8ToUtf16(file);
-        auto bytes = ReadWholeFile(name, &log);
         CClassFile klass(&log);
-        if (!bytes || !klass.LoadFromBytes(*bytes, name)) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: cannot be loaded: %s\n", file.c_str(), OneLine(log.text()).c_str());
+        if (!LoadClassFile(file, klass, log)) {
             ++failed;
             continue;
         }

@@ -13,10 +13,14 @@ void PrintUsage() {
     std::fprintf(stderr,
                  "usage: classtool roundtrip [--skip-unsupported] PATH...\n"
                  "       classtool dump FILE...\n"
+                 "       classtool refs FILE INDEX\n"
                  "  roundtrip  load every .class file given or found below the given folders, write it\n"
                  "             back to memory and report the files that fail to load or change\n"
                  "  dump       print every constant pool row, the class header, each field and method\n"
-                 "             with its declaration and the lines of every attribute (UTF-8)\n");
+                 "             with its declaration and the lines of every attribute (UTF-8)\n"
+                 "  refs       print \"References (N)\" and one line for each place of the class that\n"
+                 "             uses the constant pool entry INDEX (decimal), as the references list\n"
+                 "             shows them (UTF-8)\n");
 }
 
 }  // namespace
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 2, argv + argc);
     if (command == "roundtrip") return vel::classtool::RunRoundTrip(args);
     if (command == "dump") return vel::classtool::RunDump(args);
+    if (command == "refs") return vel::classtool::RunRefs(args);
     PrintUsage();
     return 2;
 }

@@ -1,0 +1,223 @@
+#include "text/references_search.h"
+
+#include <initializer_list>
+#include <new>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "bytecode/instruction.h"
+#include "model/attribute_types.h"
+#include "text/number_format.h"
+
+namespace vel {
+
+namespace {
+
+// A position or offset written into a path: upper-case hexadecimal, zero-padded.
+struct Hex {
+    std::uint32_t value;
+    int digits;
+};
+
+void AppendPiece(std::u16string& path, std::u16string_view text) { path += text; }
+void AppendPiece(std::u16string& path, Hex hex) { AppendHex(path, hex.value, hex.digits); }
+
+Hex Position4(std::size_t position) { return {static_cast<std::uint32_t>(position), 4}; }
+
+// Walks the class in the search order and collects the path of every field equal to the index.
+// The path of the place being searched grows and shrinks in one buffer as the walk goes down into
+// members and attributes and back; a hit copies it.
+class ReferenceFinder {
+public:
+    ReferenceFinder(const CClassFile& klass, std::uint16_t index) : klass_(klass), index_(index) {}
+
+    std::optional<ReferencePaths> Run() {
+        SearchHeader();
+        SearchConstantPool();
+        if (!SearchAttributes(klass_.Attributes())) return std::nullopt;
+        if (!SearchMembers(klass_.Fields(), u"f:") || !SearchMembers(klass_.Methods(), u"m:")) return std::nullopt;
+        return std::move(paths_);
+    }
+
+private:
+    // Adds the path of the current place followed by `pieces` when `value` is the searched index.
+    template <typename... Pieces>
+    void Check(std::uint16_t value, const Pieces&... pieces) {
+        if (value != index_) return;
+        std::u16string& path = paths_.emplace_back(place_);
+        (AppendPiece(path, pieces), ...);
+    }
+
+    // Goes down into a part of the current place; gives the length to go back to.
+    template <typename... Pieces>
+    std::size_t Enter(const Pieces&... pieces) {
+        std::size_t back = place_.size();
+        (AppendPiece(place_, pieces), ...);
+        return back;
+    }
+    void Leave(std::size_t back) { place_.resize(back); }
+
+    void SearchHeader() {
+        Check(klass_.SuperClass(), u"g:super_class;");
+        Check(klass_.ThisClass(), u"g:this_class;");
+        const auto& interfaces = klass_.Interfaces();
+        for (std::size_t i = 0; i < interfaces.size(); ++i) {
+            Check(interfaces[i], u"g:interfaces:", Hex{static_cast<std::uint32_t>(i), 8}, u";");
+        }
+    }
+
+    // Only Class, String, the member references and NameAndType hold indexes.
+    void SearchConstantPool() {
+        const ConstantPool& pool = klass_.Pool();
+        for (std::size_t n = 1; n < pool.size(); ++n) {
+            const cp_info* entry = pool[n].get();
+            if (!entry) continue;
+            switch (entry->tag()) {
+                case kTagClass: CheckOne(entry, n, u"name_index;"); break;
+                case kTagString: CheckOne(entry, n, u"string_index;"); break;
+                case kTagFieldref:
+                case kTagMethodref:
+                case kTagInterfaceMethodref: CheckTwo(entry, n, u"class_index;", u"name_and_type_index;"); break;
+                case kTagNameAndType: CheckTwo(entry, n, u"name_index;", u"descriptor_index;"); break;
+                default: break;
+            }
+        }
+    }
+
+    void CheckOne(const cp_info* entry, std::size_t n, std::u16string_view operand) {
+        if (const auto* one = dynamic_cast<const CONSTANT_U16_info*>(entry)) {
+            Check(one->Value(), u"c:", Position4(n), u":", operand);
+        }
+    }
+
+    void CheckTwo(const cp_info* entry, std::size_t n, std::u16string_view first, std::u16string_view second) {
+        if (const auto* two = dynamic_cast<const CONSTANT_U16U16_info*>(entry)) {
+            Check(two->First(), u"c:", Position4(n), u":", first);
+            Check(two->Second(), u"c:", Position4(n), u":", second);
+        }
+    }
+
+    bool SearchMembers(const MemberList& members, std::u16string_view kind) {
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            const field_info& member = *members[k];
+            std::size_t back = Enter(kind, Position4(k), u":");
+            Check(member.NameIndex(), u"name_index;");
+            Check(member.DescriptorIndex(), u"descriptor_index;");
+            if (!SearchAttributes(member.Attributes())) return false;
+            Leave(back);
+        }
+        return true;
+    }
+
+    bool SearchAttributes(const AttributeList& attributes) {
+        for (std::size_t i = 0; i < attributes.size(); ++i) {
+            std::size_t back = Enter(u"a:", Position4(i), u":");
+            if (!SearchAttribute(*attributes[i])) return false;
+            Leave(back);
+        }
+        return true;
+    }
+
+    // The name index, then the body as its kind describes it. A body of another class than the
+    // kind needs (its name was edited) is searched no further, like an unknown kind.
+    bool SearchAttribute(const attribute_info& attribute) {
+        Check(attribute.NameIndex(), u"attribute_name_index;");
+        switch (KindOfNameIndex(klass_.Pool(), attribute.NameIndex())) {
+            case kAttrConstantValue: CheckValue(attribute, u"ConstantValue;"); return true;
+            case kAttrSourceFile: CheckValue(attribute, u"SourceFile;"); return true;
+            case kAttrSignature: CheckValue(attribute, u"Signature;"); return true;
+            case kAttrCode:
+                if (const auto* code = attribute.BodyAs<CAttrCode>()) return SearchCode(*code);
+                return true;
+            case kAttrExceptions:
+                if (const auto* exceptions = attribute.BodyAs<CAttrExceptions>()) {
+                    SearchTable(*exceptions, u"Exceptions:", {{&uX_dynStruct<unsigned short>::Value, u";"}});
+                }
+                return true;
+            case kAttrInnerClasses:
+                if (const auto* inner = attribute.BodyAs<CAttrInnerClasses>()) {
+                    SearchTable(*inner, u"inner_classes:",
+                                {{&inner_class::InnerClassInfoIndex, u":inner_class_info_index;"},
+                                 {&inner_class::OuterClassInfoIndex, u":outer_class_info_index;"},
+                                 {&inner_class::InnerNameIndex, u":inner_name_index;"}});
+                }
+                return true;
+            case kAttrLocalVariableTable:
+                if (const auto* locals = attribute.BodyAs<CAttrLocalVariableTable>()) {
+                    SearchTable(*locals, u"local_variable_table:",
+                                {{&local_vars::NameIndex, u":name_index;"},
+                                 {&local_vars::DescriptorIndex, u":descriptor_index;"}});
+                }
+                return true;
+            default: return true;
+        }
+    }
+
+    void CheckValue(const attribute_info& attribute, std::u16string_view ending) {
+        if (const auto* body = attribute.BodyAs<CAttrU16>()) Check(body->Value(), ending);
+    }
+
+    // The catch types, the Code attribute's own attributes, then the bytecode.
+    bool SearchCode(const CAttrCode& code) {
+        Enter(u"Code:");  // the caller goes back past it
+        const auto& handlers = code.Exceptions();
+        for (std::size_t j = 0; j < handlers.size(); ++j) {
+            Check(handlers[j]->CatchType(), u"exception_table:", Position4(j), u":catch_type;");
+        }
+        return SearchAttributes(code.Attributes()) && SearchBytecode(code.Code());
+    }
+
+    // The constant pool operand of every instruction that has one: one byte for ldc, two bytes
+    // (big-endian) for the others the opcode table marks. False for an instruction that cannot be
+    // decoded: an undefined opcode, invalid switch or wide operands, or one cut off by the end.
+    bool SearchBytecode(std::span<const std::uint8_t> code) {
+        for (std::size_t offset = 0; offset < code.size();) {
+            auto instruction = DecodeInstruction(code, offset);
+            if (!instruction || instruction->Undefined()) return false;
+            auto operands = instruction->Operands();
+            std::uint32_t kinds = instruction->row->operand_kinds;
+            std::optional<std::uint16_t> operand;
+            if ((kinds & kOperandConstant8) && operands.size() >= 1) {
+                operand = operands[0];
+            } else if ((kinds & kOperandConstant16) && operands.size() >= 2) {
+                operand = static_cast<std::uint16_t>(operands[0] << 8 | operands[1]);
+            }
+            if (operand) Check(*operand, u"bc:", Hex{static_cast<std::uint32_t>(offset), 8}, u";");
+            offset += instruction->bytes.size();
+        }
+        return true;
+    }
+
+    // A field of a table entry: how to read it, and the path's ending after the entry's position.
+    template <typename Entry>
+    using TableField = std::pair<std::uint16_t (Entry::*)() const, std::u16string_view>;
+
+    // Each entry's fields in order: `table` + the entry's position + the field's ending.
+    template <typename Entry>
+    void SearchTable(const CAttrTable<Entry>& body, std::u16string_view table,
+                     std::initializer_list<TableField<Entry>> fields) {
+        const auto& items = body.items();
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            for (const auto& [read, ending] : fields) Check(((*items[j]).*read)(), table, Position4(j), ending);
+        }
+    }
+
+    const CClassFile& klass_;
+    std::uint16_t index_;
+    std::u16string place_;  // the path of the member or attribute being searched, without its ending
+    ReferencePaths paths_;
+};
+
+}  // namespace
+
+std::optional<ReferencePaths> FindReferences(const CClassFile& klass, std::uint16_t index) {
+    try {
+        return ReferenceFinder(klass, index).Run();
+    } catch (const std::bad_alloc&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace vel

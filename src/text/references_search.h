@@ -1,0 +1,29 @@
+#pragma once
+// The references search: every place of a class that holds a given constant pool index, each as a
+// compact path. The class header, the constant pool, the class attributes, the fields and the
+// methods are searched in that order; attributes at any depth (the attributes of Code too), the
+// exception tables and the constant pool operands of the bytecode are searched where they appear.
+//
+// A path is text made of ":"-separated components and ends with ";", for example
+// "m:0002:a:0000:Code:bc:00000005;" for an ldc at offset 5 of the first attribute (a Code
+// attribute) of method 2. Positions and offsets are upper-case hexadecimal, zero-padded to 4 digits
+// (8 for interface positions and bytecode offsets). A path holds positions only, so a list of paths
+// stays meaningful for as long as the class is not restructured; reference_path_text.h renders it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/class_file.h"
+
+namespace vel {
+
+using ReferencePaths = std::vector<std::u16string>;
+
+// The paths of every place whose 16-bit index field equals `index`, in the order described above
+// (possibly none). None when the search fails: an instruction whose length cannot be found, or one
+// cut off by the end of its code, makes the whole search fail, as does running out of memory.
+std::optional<ReferencePaths> FindReferences(const CClassFile& klass, std::uint16_t index);
+
+}  // namespace vel

@@ -1,0 +1,43 @@
+// Lists the places of a class that use a constant pool entry, with the caption and the lines that
+// the references list of the program shows.
+
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+
+#include "commands.h"
+#include "text/reference_path_text.h"
+#include "text/references_search.h"
+#include "tool_io.h"
+
+namespace vel::classtool {
+
+namespace {
+
+// A constant pool index in decimal, 0 to 65535.
+std::optional<std::uint16_t> ParseIndex(const std::string& text) {
+    std::uint16_t index = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return index;
+}
+
+}  // namespace
+
+int RunRefs(const std::vector<std::string>& args) {
+    auto index = args.size() == 2 ? ParseIndex(args[1]) : std::nullopt;
+    if (!index) {
+        std::fprintf(stderr, "usage: classtool refs FILE INDEX   (INDEX a decimal number from 0 to 65535)\n");
+        return 2;
+    }
+    CLogMemory log(kLogFailure);
+    CClassFile klass(&log);
+    if (!LoadClassFile(args[0], klass, log)) return 1;
+    auto paths = FindReferences(klass, *index);
+    WriteUtf8Line(ReferencesCaption(paths));
+    if (!paths) return 1;
+    for (const auto& path : *paths) WriteUtf8Line(ReferenceRowText(klass, path));
+    return 0;
+}
+
+}  // namespace vel::classtool

@@ -4,8 +4,28 @@
 
 namespace vel {
 
+namespace {
+
+// Code attributes read inside the attribute lists of Code attributes on this thread right now.
+thread_local int code_nesting = 0;
+
+struct NestingGuard {
+    NestingGuard() { ++code_nesting; }
+    ~NestingGuard() { --code_nesting; }
+};
+
+}  // namespace
+
 CAttrCode::CAttrCode(std::span<const std::uint8_t> bytes, const ConstantPool* pool, CLogger* logger)
     : CDynamicStructWithCP(logger, pool) {
+    // A Code attribute may hold Code attributes, which are read recursively: a crafted file of
+    // thousands of nested ones would exhaust the stack. No compiler nests them at all.
+    NestingGuard nesting;
+    if (code_nesting > kMaxCodeNesting) {
+        Log(kLogFailure, "Code attributes nested more than %d deep.\n", kMaxCodeNesting);
+        SetError();
+        return;
+    }
     // max_stack (u2), max_locals (u2), code_length (u4), code, exception table, attributes
     ByteReader reader(bytes);
     if (!reader.Has(10)) {

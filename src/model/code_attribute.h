@@ -11,6 +11,10 @@
 
 namespace vel {
 
+// How deep Code attributes may stand inside the attribute lists of Code attributes; deeper ones
+// fail to read.
+inline constexpr int kMaxCodeNesting = 16;
+
 class CAttrCode final : public CDynamicStructWithCP {
 public:
     using ExceptionTable = std::vector<std::unique_ptr<exception_entry>>;

@@ -145,6 +145,28 @@ TEST_F(AttributeTest, CodeBodies) {
     EXPECT_EQ(log.text(), "Cannot create object 0 from 1\n");
 }
 
+// A Code attribute whose attribute list holds a Code attribute, `depth` levels in all (name index 1
+// is "Code"), written from the outside in.
+Bytes NestedCode(int depth) {
+    Bytes bytes;
+    for (int level = depth; level >= 1; --level) {
+        // body: 12 bytes of its own, plus the 6-byte header and body of the level inside it
+        std::uint32_t body_length = 12 + 18 * static_cast<std::uint32_t>(level - 1);
+        bytes.u2(1).u4(body_length).u2(0).u2(0).u4(0).u2(0).u2(level > 1 ? 1 : 0);
+    }
+    return bytes;
+}
+
+TEST_F(AttributeTest, NestedCodeAttributesHaveADepthLimit) {
+    auto allowed = Read(NestedCode(kMaxCodeNesting));
+    ASSERT_TRUE(allowed);
+    EXPECT_EQ(Written(*allowed), NestedCode(kMaxCodeNesting).v);
+    EXPECT_FALSE(Read(NestedCode(kMaxCodeNesting + 1)));
+    EXPECT_NE(log.text().find("Code attributes nested more than 16 deep.\n"), std::string::npos);
+    // Deep enough to exhaust the stack if it were read recursively without a limit.
+    EXPECT_FALSE(Read(NestedCode(100000)));
+}
+
 TEST_F(AttributeTest, StackMapFrames) {
     // One Object local (07 00 05) and an empty stack.
     stack_map_frame_cldc frame(Bytes().u2(0x12).u2(1).u1(7).u2(5).u2(0).v, &pool, &log);

@@ -69,7 +69,7 @@ private:
             Begin(0) += label;
             AppendDecimal(line_, static_cast<std::int64_t>(i));
             line_ += u"]: ";
-            AppendDeclaration(member.AccessFlags(), member.DescriptorIndex(), member.NameIndex(), form);
+            AppendMemberDeclaration(member.AccessFlags(), member.DescriptorIndex(), member.NameIndex(), form);
             Emit();
             WriteAttributes(member.Attributes(), 1);
         }
@@ -77,14 +77,14 @@ private:
 
     // The member's flag words, descriptor and name as a declaration; "#VEL#: error" when its name
     // or descriptor is missing or the descriptor is malformed.
-    void AppendDeclaration(std::uint16_t flags, std::uint16_t descriptor_index, std::uint16_t name_index,
-                           FlagsForm form) {
+    void AppendMemberDeclaration(std::uint16_t flags, std::uint16_t descriptor_index, std::uint16_t name_index,
+                                 FlagsForm form) {
         const CONSTANT_Utf8_info* descriptor = Utf8At(pool_, descriptor_index);
         const CONSTANT_Utf8_info* name = Utf8At(pool_, name_index);
         flags_ = AccessFlagsText(flags, form);
         bool written = descriptor && name &&
-                       vel::AppendDeclaration(line_, flags_, descriptor->ZeroTerminated(),
-                                              [&](std::u16string& out) { AppendUtf8Text(out, *name); });
+                       AppendDeclaration(line_, flags_, descriptor->ZeroTerminated(),
+                                         [&](std::u16string& out) { AppendUtf8Text(out, *name); });
         if (!written) line_ += u"#VEL#: error";
     }
 

@@ -107,6 +107,24 @@ JavaBuild CompileJava(const fs::path& dir, const std::map<std::string, std::stri
     return build;
 }
 
+JdkExtract ExtractJdkClasses(const fs::path& dir, const std::string& include) {
+    JdkExtract result;
+    auto jimage = JdkTool("jimage");
+    auto java = JdkTool("java");
+    if (!jimage || !java) {
+        result.skip_reason = "no JDK (jimage) on this machine";
+        return result;
+    }
+    fs::path modules = fs::canonical(*java).parent_path().parent_path() / "lib" / "modules";
+    if (!fs::exists(modules)) {
+        result.skip_reason = "the JDK has no module image at " + modules.string();
+        return result;
+    }
+    auto run = RunCommand({*jimage, "extract", "--include", include, "--dir", dir.string(), modules.string()});
+    if (run.exit_code != 0) result.error = run.output;
+    return result;
+}
+
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -45,6 +45,14 @@ struct JavaBuild {
 JavaBuild CompileJava(const std::filesystem::path& dir, const std::map<std::string, std::string>& sources,
                       const std::vector<std::string>& options);
 
+struct JdkExtract {
+    std::string skip_reason;  // set when this JDK has no jimage or no module image
+    std::string error;        // set when the extraction failed
+};
+// Extracts the classes of the running JDK's module image whose paths match `include` (jimage's
+// form, for example "regex:/java.base/java/lang/.*") into `dir`.
+JdkExtract ExtractJdkClasses(const std::filesystem::path& dir, const std::string& include);
+
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 

@@ -73,15 +73,10 @@ std::optional<std::string_view> InstructionLineText(std::string_view line) {
 // Every JDK class that the model loads dumps without a crash, and no method that javac produced
 // has an instruction without text.
 TEST(ClasstoolDump, JdkClasses) {
-    auto jimage = test::JdkTool("jimage");
-    auto java = test::JdkTool("java");
-    if (!jimage || !java) GTEST_SKIP() << "no JDK (jimage) on this machine";
-    fs::path modules = fs::canonical(*java).parent_path().parent_path() / "lib" / "modules";
-    if (!fs::exists(modules)) GTEST_SKIP() << "the JDK has no module image at " << modules;
     test::TempDir temp;
-    auto extract = test::RunCommand({*jimage, "extract", "--include", "regex:/java.base/java/(lang|util)/.*", "--dir",
-                                     temp.path().string(), modules.string()});
-    ASSERT_EQ(extract.exit_code, 0) << extract.output;
+    auto extract = test::ExtractJdkClasses(temp.path(), "regex:/java.base/java/(lang|util)/.*");
+    if (!extract.skip_reason.empty()) GTEST_SKIP() << extract.skip_reason;
+    ASSERT_TRUE(extract.error.empty()) << extract.error;
     auto run = test::RunCommand({kClasstool, "dump", temp.path().string()});
     ASSERT_NE(run.exit_code, -1);
     EXPECT_LE(run.exit_code, 1);  // 1: some classes hold constants the model does not know

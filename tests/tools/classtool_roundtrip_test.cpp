@@ -45,15 +45,10 @@ TEST(ClasstoolRoundTrip, ReportsFailuresAndSummary) {
 }
 
 TEST(ClasstoolRoundTrip, JdkClasses) {
-    auto jimage = test::JdkTool("jimage");
-    auto java = test::JdkTool("java");
-    if (!jimage || !java) GTEST_SKIP() << "no JDK (jimage) on this machine";
-    fs::path modules = fs::canonical(*java).parent_path().parent_path() / "lib" / "modules";
-    if (!fs::exists(modules)) GTEST_SKIP() << "the JDK has no module image at " << modules;
     test::TempDir temp;
-    auto extract = test::RunCommand({*jimage, "extract", "--include", "regex:/java.base/java/(lang|util)/.*",
-                                     "--dir", temp.path().string(), modules.string()});
-    ASSERT_EQ(extract.exit_code, 0) << extract.output;
+    auto extract = test::ExtractJdkClasses(temp.path(), "regex:/java.base/java/(lang|util)/.*");
+    if (!extract.skip_reason.empty()) GTEST_SKIP() << extract.skip_reason;
+    ASSERT_TRUE(extract.error.empty()) << extract.error;
     auto run = test::RunCommand({kClasstool, "roundtrip", "--skip-unsupported", temp.path().string()});
     EXPECT_EQ(run.exit_code, 0) << run.output.substr(0, 4000);
     EXPECT_NE(run.output.find(" passed, 0 failed\n"), std::string::npos);

@@ -20,12 +20,14 @@ struct UnpackedData {
     std::size_t size = 0;
 };
 
-// The header's size, then the packed rest; none when the file is short, the block cannot be
-// allocated, or the stream is damaged or unpacks to any other size.
+// The header's size, then the packed rest; none when the file is short, the size is beyond any
+// opcode reference (a damaged header would otherwise reserve up to 4 GiB before the stream is
+// even read), the block cannot be allocated, or the stream is damaged or unpacks to any other size.
 std::optional<UnpackedData> Unpack(std::span<const std::uint8_t> file) {
     if (file.size() < 4) return std::nullopt;
     std::size_t size = std::size_t{file[0]} | std::size_t{file[1]} << 8 | std::size_t{file[2]} << 16 |
                        std::size_t{file[3]} << 24;
+    if (size > kMaxOpcodeReferenceSize) return std::nullopt;
     UnpackedData data{std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]), size};
     if (!data.bytes) return std::nullopt;
     AplibResult result = AplibUnpack(file.subspan(4), {data.bytes.get(), size});

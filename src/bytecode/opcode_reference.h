@@ -26,6 +26,9 @@ struct OpcodeHelpRecord {
     std::string_view full_description;
 };
 
+// The largest unpacked size the loader accepts; the real texts take well under 1 MiB.
+inline constexpr std::size_t kMaxOpcodeReferenceSize = 64u << 20;
+
 class OpcodeReference {
 public:
     static constexpr char16_t kFileName[] = u"jvmspec.dat";

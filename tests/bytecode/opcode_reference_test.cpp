@@ -182,6 +182,9 @@ TEST(OpcodeReference, DamagedFilesFailTheLoad) {
         {"record of three fields", with_tail({1, 0, 'x', 1, 0, 's', 1, 0, 'o'})},
         {"size above the unpacked data", WithSize(FileOf(good), static_cast<std::uint32_t>(good.size() + 1))},
         {"size below the unpacked data", WithSize(FileOf(good), static_cast<std::uint32_t>(good.size() - 1))},
+        // A damaged header must not make the loader reserve gigabytes (found by fuzzing).
+        {"size beyond any opcode reference", WithSize(FileOf(good), 0xFFFFFFF0u)},
+        {"size just above the limit", WithSize(FileOf(good), static_cast<std::uint32_t>(kMaxOpcodeReferenceSize + 1))},
         {"stream cut short", stream_cut},
         {"stream damaged", stream_damaged},
     };

@@ -7,6 +7,7 @@
 #include "base/text_convert.h"
 #include "bytecode/instruction_length.h"
 #include "model/attribute_types.h"
+#include "restore/pool_names.h"
 #include "restore/progress.h"
 #include "text/access_flags_text.h"
 #include "text/descriptor_text.h"
@@ -113,10 +114,10 @@ void WriteInstructions(const CAttrCode& code, const ConstantPool& pool, CAttrLin
 
 // Gives `code` a new, filled LineNumberTable in place of its old ones; false when the table
 // cannot be made.
-bool RestoreMethod(CClassFile& klass, CAttrCode& code, CLogger* object_logger, VelWriter& vel) {
+bool RestoreMethod(CClassFile& klass, CAttrCode& code, PoolNames& names, CLogger* object_logger, VelWriter& vel) {
     ConstantPool& pool = klass.Pool();
     std::size_t pool_size = pool.size();
-    auto attribute = AttributeFromKind(kAttrLineNumberTable, pool, object_logger);
+    auto attribute = names.EmptyAttribute<CAttrLineNumberTable>(kAttrLineNumberTable);
     if (pool.size() != pool_size) klass.SetModified();
     auto* table = attribute ? attribute->BodyAs<CAttrLineNumberTable>() : nullptr;
     if (!table) return false;
@@ -207,6 +208,7 @@ bool RestoreLineNumbers(CClassFile& klass, const std::u16string& output_path, CL
     VelWriter vel(file.get());
     for (const char* line : kBanner) vel.Line(line);
 
+    PoolNames names(klass.Pool(), object_logger);
     std::size_t number = 0;
     for (auto& method : klass.Methods()) {
         vel.Line(MethodHeader(klass, *method));
@@ -217,7 +219,7 @@ bool RestoreLineNumbers(CClassFile& klass, const std::u16string& output_path, CL
             vel.Line("");
             continue;
         }
-        if (!RestoreMethod(klass, *code, object_logger, vel)) {
+        if (!RestoreMethod(klass, *code, names, object_logger, vel)) {
             vel.Line("\t;no memory for LineNumberTable attribute");
             continue;
         }

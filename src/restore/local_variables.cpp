@@ -10,6 +10,7 @@
 #include "bytecode/instruction_length.h"
 #include "bytecode/opcode_table.h"
 #include "model/attribute_types.h"
+#include "restore/pool_names.h"
 #include "restore/progress.h"
 
 namespace vel {
@@ -136,11 +137,13 @@ std::u16string SlotName(std::uint16_t slot) {
 }
 
 void FillTable(CAttrLocalVariableTable& table, const std::vector<VariableRecord>& records, ConstantPool& pool,
-               CLogger* object_logger) {
+               PoolNames& names, CLogger* object_logger) {
     for (const auto& record : records) {
-        auto entry = std::make_unique<local_vars>(record.start, record.length, record.slot, SlotName(record.slot),
-                                                  kDescriptors[record.type], pool, object_logger);
-        if (!entry->error()) table.items().push_back(std::move(entry));
+        std::uint16_t name = names.FindOrAdd(SlotName(record.slot));
+        std::uint16_t descriptor = names.FindOrAdd(kDescriptors[record.type]);
+        if (name == 0 || descriptor == 0) continue;
+        table.items().push_back(std::make_unique<local_vars>(object_logger, &pool, record.start, record.length, name,
+                                                             descriptor, record.slot));
     }
 }
 
@@ -148,15 +151,16 @@ void FillTable(CAttrLocalVariableTable& table, const std::vector<VariableRecord>
 
 bool RestoreLocalVariables(CLogger* messages, CClassFile& klass, CLogger* object_logger) {
     ConstantPool& pool = klass.Pool();
+    PoolNames names(pool, object_logger);
     std::size_t number = 0;
     for (auto& method : klass.Methods()) {
         LogAnalysing(messages, klass, *method, ++number);
         CAttrCode* code = FindCodeAttribute(*method);
         if (!code) continue;
-        auto attribute = AttributeFromKind(kAttrLocalVariableTable, pool, object_logger);
+        auto attribute = names.EmptyAttribute<CAttrLocalVariableTable>(kAttrLocalVariableTable);
         auto* table = attribute ? attribute->BodyAs<CAttrLocalVariableTable>() : nullptr;
         if (!table) continue;
-        FillTable(*table, MethodAnalysis(*code).Run(), pool, object_logger);
+        FillTable(*table, MethodAnalysis(*code).Run(), pool, names, object_logger);
         RemoveAttributesOfKind(code->Attributes(), pool, kAttrLocalVariableTable);
         code->Attributes().push_back(std::move(attribute));
         // Replacing a table is a change even when the pool did not grow.

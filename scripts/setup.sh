@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libmimalloc-dev
   libpython3-dev
   libutfcpp-dev
   libcurl4-openssl-dev

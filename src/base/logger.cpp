@@ -6,6 +6,7 @@
 namespace vel {
 
 void CLogger::Log(int level, const char* format, ...) {
+    if (level > level_) return;  // not shown: not even formatted
     std::va_list values;
     va_start(values, format);
     LogV(level, format, values);

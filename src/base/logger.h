@@ -34,7 +34,7 @@ private:
     int level_;
 };
 
-// Drops everything; its level is never consulted.
+// Drops everything (its level 0 lets no message through).
 class CLogDummy final : public CLogger {
 public:
     CLogDummy() : CLogger(0) {}

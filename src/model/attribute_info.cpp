@@ -95,10 +95,12 @@ std::uint32_t attribute_info::Size() const {
 }
 
 bool attribute_info::Write(std::span<std::uint8_t> out) const {
-    return WriteFixed(out, Size(), [&](ByteWriter& w) {
+    // The body's size is its own tree walk: found once here, not for every field that needs it.
+    std::uint32_t size = Size();
+    return WriteFixed(out, size, [&](ByteWriter& w) {
         w.U2(name_index_);
-        w.U4(body_->Size());
-        if (body_->Size() != 0) WriteObject(w, *body_);
+        w.U4(size - 6);
+        if (size > 6) WriteObject(w, *body_);
     });
 }
 

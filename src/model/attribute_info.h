@@ -9,6 +9,7 @@
 
 #include "model/attribute_kind.h"
 #include "model/def_class.h"
+#include "model/exact_cast.h"
 
 namespace vel {
 
@@ -38,11 +39,11 @@ public:
     // The body as `T`, or null when it is of another class (for example after its name changed).
     template <typename T>
     T* BodyAs() {
-        return dynamic_cast<T*>(body_.get());
+        return ExactCast<T>(body_.get());
     }
     template <typename T>
     const T* BodyAs() const {
-        return dynamic_cast<const T*>(body_.get());
+        return ExactCast<const T>(body_.get());
     }
 
     // The kind its name has now.

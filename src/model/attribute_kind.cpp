@@ -33,9 +33,15 @@ AttributeKind KindOfName(const CONSTANT_Utf8_info* name) {
     if (!name) return kAttrUnknown;
     // The names are ASCII, and valid UTF-8 decodes to ASCII only from the same bytes, so comparing
     // the zero-terminated bytes is comparing the decoded texts. Kind 0's own name matches nothing.
+    // Every attribute of every class read comes here: the names' lengths are measured only once.
+    static const auto names = [] {
+        std::array<std::string_view, kAttributeKindCount> views;
+        for (int kind = 0; kind < kAttributeKindCount; ++kind) views[kind] = kAttributeKinds[kind].name;
+        return views;
+    }();
     std::string_view text = name->ZeroTerminated();
     for (int kind = 1; kind < kAttributeKindCount; ++kind) {
-        if (text == kAttributeKinds[kind].name) return static_cast<AttributeKind>(kind);
+        if (text == names[kind]) return static_cast<AttributeKind>(kind);
     }
     return kAttrUnknown;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "model/constant_pool_entry.h"
+#include "model/exact_cast.h"
 
 namespace vel {
 
@@ -22,7 +23,7 @@ template <typename Entry>
 const Entry* ConstantAs(const ConstantPool& pool, std::size_t index, std::uint8_t tag) {
     const cp_info* entry = ConstantAt(pool, index);
     if (!entry || entry->tag() != tag) return nullptr;
-    return dynamic_cast<const Entry*>(entry);
+    return ExactCast<const Entry>(entry);
 }
 
 inline const CONSTANT_Utf8_info* Utf8At(const ConstantPool& pool, std::size_t index) {

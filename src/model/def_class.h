@@ -38,7 +38,8 @@ public:
 protected:
     // Logs through the object's logger, if it has one.
     void Log(int level, const char* format, ...) const __attribute__((format(printf, 3, 4))) {
-        if (!logger_) return;
+        // Reading logs a trace line for every entry; most loggers would only drop it.
+        if (!logger_ || level > logger_->level()) return;
         std::va_list values;
         va_start(values, format);
         logger_->LogList(level, format, values);

@@ -1,7 +1,5 @@
 #include "text/class_dump.h"
 
-#include <algorithm>
-
 #include "base/text_convert.h"
 #include "model/attribute_types.h"
 #include "text/access_flags_text.h"
@@ -140,11 +138,17 @@ void DumpClassText(const CClassFile& klass, const AddLine& add_line) { ClassDump
 void DumpClassUtf8(const CClassFile& klass, std::string& out) {
     DumpClassText(klass, [&](std::u16string_view line) {
         // ASCII, which nearly every line is, is its own UTF-8; only other lines need the encoder.
-        if (std::all_of(line.begin(), line.end(), [](char16_t c) { return c < 0x80; })) {
-            std::size_t start = out.size();
-            out.resize(start + line.size());
-            std::copy(line.begin(), line.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
-        } else {
+        // The copy runs first and without an early exit, so that it is vectorised.
+        std::size_t start = out.size();
+        out.resize(start + line.size());
+        char* copy = out.data() + start;
+        char16_t all_bits = 0;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            all_bits |= line[i];
+            copy[i] = static_cast<char>(line[i]);
+        }
+        if (all_bits >= 0x80) {
+            out.resize(start);
             out += Utf16ToUtf8(line).value_or("#VEL#: error");
         }
         out += '\n';

@@ -5,25 +5,22 @@
 //
 //   dump_bench [--benchmark_filter=...]
 //
-// The JDK benchmarks are skipped when no JDK is found (JAVA_HOME or PATH).
+// The JDK benchmarks are skipped when no JDK is found (JAVA_HOME or PATH); see jdk_corpus.h for
+// running them on other classes.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "base/text_convert.h"
 #include "bytecode/instruction_length.h"
+#include "jdk_corpus.h"
 #include "model/class_file.h"
 #include "text/class_dump.h"
 #include "text/constant_text.h"
@@ -34,25 +31,7 @@ extern char** environ;
 namespace vel {
 namespace {
 
-namespace fs = std::filesystem;
-
 // ---- the JDK classes
-
-std::optional<fs::path> FindJdkTool(const std::string& name) {
-    std::vector<fs::path> folders;
-    if (const char* home = std::getenv("JAVA_HOME")) folders.push_back(fs::path(home) / "bin");
-    if (const char* path = std::getenv("PATH")) {
-        std::string all = path;
-        for (std::size_t start = 0, end; start <= all.size(); start = end + 1) {
-            end = std::min(all.find(':', start), all.size());
-            if (end > start) folders.emplace_back(all.substr(start, end - start));
-        }
-    }
-    for (const auto& folder : folders) {
-        if (access((folder / name).c_str(), X_OK) == 0) return folder / name;
-    }
-    return std::nullopt;
-}
 
 // Runs a program with its output thrown away; true when it exits with 0.
 bool RunQuietly(const std::vector<std::string>& argv) {
@@ -70,84 +49,14 @@ bool RunQuietly(const std::vector<std::string>& argv) {
     return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-struct JdkClass {
-    std::string path;
-    std::vector<std::uint8_t> bytes;
-    std::unique_ptr<CClassFile> model;
-};
-
-class JdkClasses {
-public:
-    static JdkClasses& Get() {
-        static JdkClasses classes;
-        return classes;
-    }
-    ~JdkClasses() {
-        std::error_code ignored;
-        if (!folder_.empty()) fs::remove_all(folder_, ignored);
-    }
-
-    // The classes that the model loads (those with constants of newer kinds are left out, as
-    // `classtool dump` reports them), or an empty list with the reason in error().
-    const std::vector<JdkClass>& classes() const { return classes_; }
-    const std::string& error() const { return error_; }
-
-private:
-    JdkClasses() {
-        auto java = FindJdkTool("java");
-        auto jimage = FindJdkTool("jimage");
-        if (!java || !jimage) {
-            error_ = "no JDK (java, jimage) found";
-            return;
-        }
-        fs::path modules = fs::canonical(*java).parent_path().parent_path() / "lib" / "modules";
-        std::string pattern = (fs::temp_directory_path() / "vellmora-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            error_ = "cannot create a temporary folder";
-            return;
-        }
-        folder_ = pattern;
-        if (!RunQuietly({jimage->string(), "extract", "--include", "regex:/java.base/java/(lang|util)/.*", "--dir",
-                         folder_.string(), modules.string()})) {
-            error_ = "jimage extract failed for " + modules.string();
-            return;
-        }
-        CLogDummy log;
-        for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
-            if (entry.path().extension() != ".class") continue;
-            std::string path = entry.path().string();
-            JdkClass klass{path, ReadFile(entry.path()), std::make_unique<CClassFile>(&log)};
-            if (klass.model->LoadFromBytes(klass.bytes, Utf8ToUtf16(path))) classes_.push_back(std::move(klass));
-        }
-        std::sort(classes_.begin(), classes_.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
-    }
-
-    static std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-        std::vector<std::uint8_t> bytes(fs::file_size(path));
-        if (std::FILE* file = std::fopen(path.c_str(), "rb")) {
-            bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-            std::fclose(file);
-        }
-        return bytes;
-    }
-
-    fs::path folder_;
-    std::vector<JdkClass> classes_;
-    std::string error_;
-};
-
-const std::vector<JdkClass>* JdkClassesOrSkip(benchmark::State& state) {
-    const auto& jdk = JdkClasses::Get();
-    if (jdk.classes().empty()) {
-        state.SkipWithError(jdk.error().empty() ? "no JDK class could be loaded" : jdk.error().c_str());
-        return nullptr;
-    }
-    return &jdk.classes();
+const JdkCorpus& JavaLangAndUtil() {
+    static const auto corpus = JdkCorpus::ForBenchmark("regex:/java.base/java/(lang|util)/.*");
+    return *corpus;
 }
 
 // The texts of every loaded class, as `classtool dump` makes them (without writing them).
 void BM_DumpTexts_Jdk(benchmark::State& state) {
-    const auto* classes = JdkClassesOrSkip(state);
+    const auto* classes = JavaLangAndUtil().OrSkip(state);
     if (!classes) return;
     std::size_t characters = 0, lines = 0;
     for (auto _ : state) {
@@ -168,7 +77,7 @@ BENCHMARK(BM_DumpTexts_Jdk)->Unit(benchmark::kMillisecond);
 // All of `classtool dump` but the file reading and writing: parsing each class from its bytes,
 // making its texts and converting them to UTF-8 output.
 void BM_LoadAndDump_Jdk(benchmark::State& state) {
-    const auto* classes = JdkClassesOrSkip(state);
+    const auto* classes = JavaLangAndUtil().OrSkip(state);
     if (!classes) return;
     std::string output;
     CLogDummy log;
@@ -187,11 +96,11 @@ BENCHMARK(BM_LoadAndDump_Jdk)->Unit(benchmark::kMillisecond);
 
 // The JDK's disassembler on the same files, in one process, for comparison; one run.
 void BM_Javap_Jdk(benchmark::State& state) {
-    const auto* classes = JdkClassesOrSkip(state);
+    const auto* classes = JavaLangAndUtil().OrSkip(state);
     if (!classes) return;
-    auto javap = FindJdkTool("javap");
+    auto javap = test::JdkTool("javap");
     if (!javap) return state.SkipWithError("no javap found");
-    std::vector<std::string> argv = {javap->string(), "-c", "-v", "-p"};
+    std::vector<std::string> argv = {*javap, "-c", "-v", "-p"};
     for (const auto& klass : *classes) argv.push_back(klass.path);
     for (auto _ : state) {
         if (!RunQuietly(argv)) return state.SkipWithError("javap failed");

@@ -13,11 +13,20 @@ using Scratch = std::array<char, 64>;
 
 }  // namespace
 
-void AppendAscii(std::u16string& out, std::string_view ascii) {
+void AppendAscii(std::u16string& out, std::string_view ascii) { AppendWidened(out, ascii); }
+
+bool AppendWidened(std::u16string& out, std::string_view bytes) {
     // Not append(first, last): from narrow characters it builds a temporary string.
     std::size_t start = out.size();
-    out.resize(start + ascii.size());
-    std::copy(ascii.begin(), ascii.end(), out.begin() + static_cast<std::ptrdiff_t>(start));
+    out.resize(start + bytes.size());
+    char16_t* wide = out.data() + start;
+    unsigned char all_bits = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto byte = static_cast<unsigned char>(bytes[i]);
+        all_bits |= byte;
+        wide[i] = byte;
+    }
+    return all_bits < 0x80;
 }
 
 void AppendDecimal(std::u16string& out, std::int64_t value) {
@@ -35,15 +44,13 @@ void AppendPaddedDecimal(std::u16string& out, std::uint64_t value, int digits) {
 }
 
 void AppendHex(std::u16string& out, std::uint64_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    Scratch scratch;
-    digits = std::min(digits, 16);
-    int count = 0;
-    do {
-        scratch[count++] = kDigits[value & 0xF];
-        value >>= 4;
-    } while (value != 0 || count < digits);
-    while (count > 0) out.push_back(static_cast<char16_t>(scratch[--count]));
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    std::size_t count = 1;
+    for (std::uint64_t rest = value >> 4; rest != 0; rest >>= 4) ++count;
+    count = std::max(count, static_cast<std::size_t>(std::clamp(digits, 0, 16)));
+    // Filled from the last digit back, in place.
+    out.resize(out.size() + count);
+    for (auto digit = out.end(); count > 0; --count, value >>= 4) *--digit = kDigits[value & 0xF];
 }
 
 void AppendGeneral25(std::u16string& out, double value) {

@@ -25,4 +25,8 @@ void AppendGeneral25(std::u16string& out, double value);
 // Text known to be ASCII (labels, fixed words, numbers), without a temporary.
 void AppendAscii(std::u16string& out, std::string_view ascii);
 
+// Appends each byte as one character, in one pass that the compiler vectorises, and tells whether
+// they were all ASCII: a caller that gets false removes them again and decodes the bytes.
+bool AppendWidened(std::u16string& out, std::string_view bytes);
+
 }  // namespace vel

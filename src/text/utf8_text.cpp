@@ -1,7 +1,5 @@
 #include "text/utf8_text.h"
 
-#include <algorithm>
-
 #include "base/text_convert.h"
 #include "text/number_format.h"
 
@@ -10,9 +8,10 @@ namespace vel {
 void AppendUtf8Bytes(std::u16string& out, std::string_view utf8) {
     // ASCII is its own UTF-16, and it is what nearly every constant holds; only other text needs
     // the decoder (and its temporary).
-    bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii) AppendAscii(out, utf8);
-    else out += Utf8ToUtf16(utf8);
+    std::size_t start = out.size();
+    if (AppendWidened(out, utf8)) return;
+    out.resize(start);
+    out += Utf8ToUtf16(utf8);
 }
 
 void AppendUtf8Text(std::u16string& out, const CONSTANT_Utf8_info& entry) { AppendUtf8Bytes(out, entry.ZeroTerminated()); }

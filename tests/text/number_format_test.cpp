@@ -77,5 +77,20 @@ TEST(NumberFormat, DecimalAndHex) {
     EXPECT_EQ(text, u"0010 65535");
 }
 
+// The one-pass widening tells ASCII from other bytes wherever the first non-ASCII byte stands,
+// also past the part the vectorised loop handles.
+TEST(NumberFormat, AppendWidenedTellsAsciiApart) {
+    std::u16string text = u"x";
+    EXPECT_TRUE(AppendWidened(text, "java/lang/Object; (I)V \x7F"));
+    EXPECT_EQ(text, u"xjava/lang/Object; (I)V \x7F");
+    for (std::size_t at : {0u, 1u, 7u, 16u, 33u}) {
+        std::string bytes(40, 'a');
+        bytes[at] = '\xC3';
+        text.clear();
+        EXPECT_FALSE(AppendWidened(text, bytes)) << at;
+        EXPECT_EQ(text.size(), bytes.size());
+    }
+}
+
 }  // namespace
 }  // namespace vel

@@ -25,7 +25,8 @@ int RunDump(const std::vector<std::string>& args) {
             ++failed;
             continue;
         }
-        text = "file: " + file + "\n";
+        // Appended, not assigned from a temporary: the buffer keeps its capacity from class to class.
+        text.assign("file: ").append(file).append("\n");
         DumpClassUtf8(klass, text);
         text += '\n';
         std::fwrite(text.data(), 1, text.size(), stdout);

@@ -12,10 +12,11 @@ namespace vel::classtool {
 
 namespace {
 
-// Keeps the failure messages of a load, and notes a constant of a tag the model does not know.
+// Keeps the failure messages of a load, and with `level` kLogTrace notes a constant of a tag the
+// model does not know (a trace message).
 class FailureCollector final : public CLogger {
 public:
-    FailureCollector() : CLogger(kLogTrace) {}
+    explicit FailureCollector(int level) : CLogger(level) {}
 
     std::string failures;
     bool unknown_constant = false;
@@ -33,6 +34,15 @@ protected:
         failures += line;
     }
 };
+
+// Whether the class fails to load because of a constant of a tag the model does not know. Asked
+// again after a failed load only: tracing every load costs a fifth of the run.
+bool HoldsUnknownConstant(std::span<const std::uint8_t> bytes, const std::u16string& name) {
+    FailureCollector trace(kLogTrace);
+    CClassFile klass(&trace);
+    klass.LoadFromBytes(bytes, name);
+    return trace.unknown_constant;
+}
 
 std::size_t FirstDifference(const std::vector<std::uint8_t>& a, std::span<const std::uint8_t> b) {
     std::size_t n = std::min(a.size(), b.size());
@@ -56,12 +66,12 @@ int RunRoundTrip(const std::vector<std::string>& args) {
     }
     int passed = 0, failed = 0, skipped = 0;
     for (const auto& file : CollectClassFiles(paths)) {
-        FailureCollector log;
+        FailureCollector log(kLogFailure);
         std::u16string name = Utf8ToUtf16(file);
         auto bytes = ReadWholeFile(name, &log);
         CClassFile klass(&log);
         if (!bytes || !klass.LoadFromBytes(*bytes, name)) {
-            if (skip_unsupported && log.unknown_constant) {
+            if (skip_unsupported && bytes && HoldsUnknownConstant(*bytes, name)) {
                 ++skipped;
                 continue;
             }

@@ -48,6 +48,9 @@ struct LengthCase {
     int length;
 };
 
+// Test names show the case's name rather than a dump of its bytes.
+void PrintTo(const LengthCase& c, std::ostream* out) { *out << c.name; }
+
 class InstructionLengthTest : public testing::TestWithParam<LengthCase> {};
 
 TEST_P(InstructionLengthTest, Computes) {

@@ -48,6 +48,9 @@ struct RejectCase {
     std::size_t position;
 };
 
+// Test names show the case's name rather than a dump of its bytes.
+void PrintTo(const RejectCase& c, std::ostream* out) { *out << c.name; }
+
 class DecodeRejects : public testing::TestWithParam<RejectCase> {};
 
 TEST_P(DecodeRejects, GivesNone) { EXPECT_FALSE(DecodeInstruction(GetParam().code, GetParam().position)); }

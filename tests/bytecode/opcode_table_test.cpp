@@ -51,6 +51,9 @@ struct NamedRow {
     LocalVariableType local_type;
 };
 
+// Test names show the opcode rather than a dump of the row's bytes.
+void PrintTo(const NamedRow& row, std::ostream* out) { *out << "opcode " << row.opcode; }
+
 class OpcodeRowTest : public testing::TestWithParam<NamedRow> {};
 
 TEST_P(OpcodeRowTest, HasItsColumns) {

@@ -34,6 +34,9 @@ struct TextCase {
     std::optional<std::u16string> text;
 };
 
+// Test names show the case's name rather than a dump of its bytes.
+void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
+
 class InstructionTextTest : public testing::TestWithParam<TextCase> {};
 
 TEST_P(InstructionTextTest, WithoutConstantPool) {

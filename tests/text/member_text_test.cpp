@@ -70,6 +70,11 @@ struct DemangleCase {
     std::optional<std::u16string> text;
 };
 
+// Test names show the descriptor rather than a dump of the case's bytes.
+void PrintTo(const DemangleCase& c, std::ostream* out) {
+    *out << Utf16ToUtf8(std::u16string(c.prefix) + u" " + c.descriptor + u" " + c.name).value_or("?");
+}
+
 class DemangleTest : public testing::TestWithParam<DemangleCase> {};
 
 TEST_P(DemangleTest, GivesTheDeclaration) {

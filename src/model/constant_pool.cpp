@@ -41,13 +41,13 @@ namespace {
 
 // The u16 values of the entries that hold two indexes or one.
 std::optional<std::uint16_t> FirstValue(const cp_info* entry) {
-    if (auto* one = dynamic_cast<const CONSTANT_U16_info*>(entry)) return one->Value();
-    if (auto* two = dynamic_cast<const CONSTANT_U16U16_info*>(entry)) return two->First();
+    if (auto* one = ExactCast<const CONSTANT_U16_info>(entry)) return one->Value();
+    if (auto* two = ExactCast<const CONSTANT_U16U16_info>(entry)) return two->First();
     return std::nullopt;
 }
 
 std::optional<std::uint16_t> SecondValue(const cp_info* entry) {
-    if (auto* two = dynamic_cast<const CONSTANT_U16U16_info*>(entry)) return two->Second();
+    if (auto* two = ExactCast<const CONSTANT_U16U16_info>(entry)) return two->Second();
     return std::nullopt;
 }
 

@@ -138,9 +138,10 @@ void DumpClassText(const CClassFile& klass, const AddLine& add_line) { ClassDump
 void DumpClassUtf8(const CClassFile& klass, std::string& out) {
     DumpClassText(klass, [&](std::u16string_view line) {
         // ASCII, which nearly every line is, is its own UTF-8; only other lines need the encoder.
-        // The copy runs first and without an early exit, so that it is vectorised.
+        // The copy runs first and without an early exit, so that it is vectorised; the line and
+        // its line break take one growth of the text.
         std::size_t start = out.size();
-        out.resize(start + line.size());
+        out.append(line.size() + 1, '\n');
         char* copy = out.data() + start;
         char16_t all_bits = 0;
         for (std::size_t i = 0; i < line.size(); ++i) {
@@ -150,8 +151,8 @@ void DumpClassUtf8(const CClassFile& klass, std::string& out) {
         if (all_bits >= 0x80) {
             out.resize(start);
             out += Utf16ToUtf8(line).value_or("#VEL#: error");
+            out += '\n';
         }
-        out += '\n';
     });
 }
 

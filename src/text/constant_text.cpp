@@ -16,12 +16,12 @@ namespace {
 // The numbers of Integer, Float, Long and Double entries. Long and Double hold their high word
 // first.
 std::optional<std::uint32_t> Bits32(const cp_info& entry) {
-    const auto* number = dynamic_cast<const CONSTANT_U32_info*>(&entry);
+    const auto* number = ExactCast<const CONSTANT_U32_info>(&entry);
     return number ? std::optional(number->Value()) : std::nullopt;
 }
 
 std::optional<std::uint64_t> Bits64(const cp_info& entry) {
-    const auto* number = dynamic_cast<const CONSTANT_U32U32_info*>(&entry);
+    const auto* number = ExactCast<const CONSTANT_U32U32_info>(&entry);
     if (!number) return std::nullopt;
     return std::uint64_t{number->First()} << 32 | number->Second();
 }
@@ -48,7 +48,7 @@ std::optional<RowValue> TextValue(const CONSTANT_Utf8_info* utf8) {
 
 std::optional<RowValue> FindRowValue(const ConstantPool& pool, const cp_info& entry) {
     switch (entry.tag()) {
-        case kTagUtf8: return TextValue(dynamic_cast<const CONSTANT_Utf8_info*>(&entry));
+        case kTagUtf8: return TextValue(ExactCast<const CONSTANT_Utf8_info>(&entry));
         case kTagInteger: return NumberValue<IntegerValue>(Bits32(entry));
         case kTagFloat: return NumberValue<FloatValue>(Bits32(entry));
         case kTagLong: return NumberValue<LongValue>(Bits64(entry));

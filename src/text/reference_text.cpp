@@ -10,7 +10,7 @@ bool IsMemberRef(std::uint8_t tag) {
     return tag == kTagFieldref || tag == kTagMethodref || tag == kTagInterfaceMethodref;
 }
 
-const CONSTANT_U16U16_info* AsIndexPair(const cp_info* entry) { return dynamic_cast<const CONSTANT_U16U16_info*>(entry); }
+const CONSTANT_U16U16_info* AsIndexPair(const cp_info* entry) { return ExactCast<const CONSTANT_U16U16_info>(entry); }
 
 }  // namespace
 

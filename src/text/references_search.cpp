@@ -87,13 +87,13 @@ private:
     }
 
     void CheckOne(const cp_info* entry, std::size_t n, std::u16string_view operand) {
-        if (const auto* one = dynamic_cast<const CONSTANT_U16_info*>(entry)) {
+        if (const auto* one = ExactCast<const CONSTANT_U16_info>(entry)) {
             Check(one->Value(), u"c:", Position4(n), u":", operand);
         }
     }
 
     void CheckTwo(const cp_info* entry, std::size_t n, std::u16string_view first, std::u16string_view second) {
-        if (const auto* two = dynamic_cast<const CONSTANT_U16U16_info*>(entry)) {
+        if (const auto* two = ExactCast<const CONSTANT_U16U16_info>(entry)) {
             Check(two->First(), u"c:", Position4(n), u":", first);
             Check(two->Second(), u"c:", Position4(n), u":", second);
         }

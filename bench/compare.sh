@@ -121,6 +121,8 @@ asm_peak_mib=$(mib "$asm_peak_kib")
 
 row() { printf '%-31s %15s %18s %8s   %-9s %s\n' "$@"; }
 echo
+echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs, Linux $(uname -r);"
+echo "$(java -version 2>&1 | head -1); ASM $(basename "$(readlink -f "$asm_jar")" .jar | sed 's/^asm-//')."
 echo "Classes: ${#files[@]} of the $all_files class files of java.base (the others hold constants of"
 echo "kinds the model does not know), $corpus_bytes bytes. Whole processes: best of $repeat runs."
 echo

@@ -14,6 +14,10 @@
 #   bench/compare.sh [BUILD_DIR]       BUILD_DIR: a Release build (default: build-bench)
 #   REPEAT=N      whole-process runs of each program; the fastest counts (default 3)
 #   WARM_SECONDS  the JVM's warm-up before the timed passes (default 10)
+#   CPU=N         the one CPU every measured program runs on (default: the last one); CPU=all lets
+#                 them use every CPU. classtool uses one thread; the JVM compiles and collects
+#                 garbage on other threads, so with more CPUs free (and a quiet machine) the peers'
+#                 times drop while ours stays.
 #
 # Needs the JDK, python3, /usr/bin/time and the Debian package libasm-java (which this script
 # installs when it runs as root and the package is missing; the tests do not need it).
@@ -24,6 +28,9 @@ build=$(cd "${1:-$root/build-bench}" && pwd)
 repeat=${REPEAT:-3}
 warm_seconds=${WARM_SECONDS:-10}
 asm_jar=/usr/share/java/asm.jar
+cpu=${CPU:-$(($(nproc) - 1))}
+pin=()
+if [ "$cpu" != all ]; then pin=(taskset -c "$cpu"); fi
 
 for program in classtool core_bench corpus_list; do
   if [ ! -x "$build/bin/$program" ]; then
@@ -31,7 +38,7 @@ for program in classtool core_bench corpus_list; do
     exit 1
   fi
 done
-for tool in java javac javap jimage python3; do
+for tool in java javac javap jimage python3 taskset; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing" >&2; exit 1; }
 done
 [ -x /usr/bin/time ] || { echo "compare.sh: /usr/bin/time is missing (package time)" >&2; exit 1; }
@@ -70,7 +77,7 @@ measure() {
   for ((run = 0; run < repeat; ++run)); do
     local start end
     start=$(date +%s%N)
-    if ! /usr/bin/time -f %M -o "$work/rss" "$@" >"$output" 2>"$work/err"; then
+    if ! "${pin[@]}" /usr/bin/time -f %M -o "$work/rss" "$@" >"$output" 2>"$work/err"; then
       echo "compare.sh: failed: $*" | cut -c1-200 >&2
       tail -5 "$work/err" >&2
       exit 1
@@ -97,13 +104,13 @@ asm_roundtrip=$seconds
 asm_peak_kib=$peak_kib
 
 echo "Measuring the in-memory throughputs (the JVM warms up for ${warm_seconds} s)..."
-VELLMORA_BENCH_CLASSES="$work/classes" "$build/bin/core_bench" --benchmark_filter='^BM_RoundTrip_Jdk/' \
+VELLMORA_BENCH_CLASSES="$work/classes" "${pin[@]}" "$build/bin/core_bench" --benchmark_filter='^BM_RoundTrip_Jdk/' \
   --benchmark_min_time=2 --benchmark_format=json >"$work/core.json" 2>/dev/null
 ours_mbps=$(python3 -c '
 import json, sys
 run = json.load(open(sys.argv[1]))["benchmarks"][0]
 print("%.1f" % (run["bytes_per_second"] / 1e6))' "$work/core.json")
-"${asm[@]}" throughput "$work/list" "$warm_seconds" 10 >"$work/asm.txt"
+"${pin[@]}" "${asm[@]}" throughput "$work/list" "$warm_seconds" 10 >"$work/asm.txt"
 asm_mbps=$(awk '$1 == "asm_mb_per_s" { print $2 }' "$work/asm.txt")
 
 echo "Measuring the dumps..."
@@ -125,6 +132,7 @@ echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //
 echo "$(java -version 2>&1 | head -1); ASM $(basename "$(readlink -f "$asm_jar")" .jar | sed 's/^asm-//')."
 echo "Classes: ${#files[@]} of the $all_files class files of java.base (the others hold constants of"
 echo "kinds the model does not know), $corpus_bytes bytes. Whole processes: best of $repeat runs."
+if [ "$cpu" = all ]; then echo "Every program may use every CPU."; else echo "Every program runs on CPU $cpu alone."; fi
 echo
 row "" "classtool" "peer" "ratio" "goal" ""
 row "round trip, whole process" "$ours_roundtrip s" "ASM $asm_roundtrip s" "${roundtrip_ratio}x" ">= 10x" \

@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/text_convert.h"
 #include "generated_classes.h"
@@ -133,7 +133,10 @@ void BM_DumpTexts_Generated(benchmark::State& state) {
     if (!Parse(klass, generated.bytes)) return state.SkipWithError("the generated class does not load");
     std::int64_t lines = 0;
     for (auto _ : state) {
-        DumpClassText(klass, [&](std::u16string_view line) { benchmark::DoNotOptimize(line.data()), ++lines; });
+        DumpClassText(klass, [&](std::u16string_view line) {
+            benchmark::DoNotOptimize(line.data());
+            ++lines;
+        });
     }
     state.SetItemsProcessed(lines);  // lines of text a second
 }

@@ -40,7 +40,7 @@ public:
     const std::string& error() const { return error_; }
     // The sum of the file sizes of classes().
     std::int64_t total_bytes() const { return total_bytes_; }
-    // The class with the most bytes.
+    // The class with the most bytes; only when classes() is not empty.
     const JdkClass& largest() const;
 
     // The classes, or null after marking the benchmark skipped with the reason.

@@ -17,6 +17,10 @@ std::atomic<std::size_t> g_allocations{0};
 
 }  // namespace
 
+// g++ sees the standard operator new at inlined call sites and calls freeing its memory with free()
+// a mismatch; both are the replacements below, which do match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size) {
     ++g_allocations;
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;

@@ -66,4 +66,15 @@ inline constexpr std::uint8_t kOpTableSwitch = 0xAA;
 inline constexpr std::uint8_t kOpLookupSwitch = 0xAB;
 inline constexpr std::uint8_t kOpWide = 0xC4;
 
+// goto, goto_w, ret and the six returns: after them the code does not fall through to the next
+// instruction. (athrow and the switches are not counted; ret behind wide is the wide opcode.)
+inline bool EndsStraightLine(std::uint8_t opcode) {
+    switch (opcode) {
+        case 0xA7: case 0xC8: case 0xA9: case 0xAC: case 0xAD: case 0xAE: case 0xAF: case 0xB0: case 0xB1:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace vel

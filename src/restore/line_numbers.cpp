@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "base/text_convert.h"
 #include "bytecode/instruction_length.h"
+#include "bytecode/opcode_table.h"
 #include "model/attribute_types.h"
 #include "restore/pool_names.h"
 #include "restore/progress.h"
@@ -55,16 +56,6 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// After these the code does not fall through; a rule line marks the end of the stretch.
-bool IsRuleOpcode(std::uint8_t opcode) {
-    switch (opcode) {
-        case 0xA7: case 0xC8: case 0xA9: case 0xB1: case 0xAC: case 0xAD: case 0xAE: case 0xAF: case 0xB0:
-            return true;
-        default:
-            return false;
-    }
-}
-
 std::u16string MethodHeader(const CClassFile& klass, const field_info& method) {
     auto name = Utf8EntryText(Utf8At(klass.Pool(), method.NameIndex()));
     auto descriptor = Utf8EntryText(Utf8At(klass.Pool(), method.DescriptorIndex()));
@@ -104,7 +95,7 @@ void WriteInstructions(const CAttrCode& code, const ConstantPool& pool, CAttrLin
         }
         if (auto text = InstructionText(bytes, offset, &pool)) {
             vel.Line(InstructionLine(offset, *text));
-            if (IsRuleOpcode(bytes[offset])) vel.Line(kRuleLine);
+            if (EndsStraightLine(bytes[offset])) vel.Line(kRuleLine);  // marks the end of the stretch
         } else {
             vel.Line("\t;#DISASM ERROR#");
         }

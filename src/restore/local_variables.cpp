@@ -27,24 +27,6 @@ struct VariableRecord {
     std::uint16_t length;
 };
 
-// The opcodes after which the code does not fall through to the next instruction.
-bool EndsStraightLine(std::uint8_t opcode) {
-    switch (opcode) {
-        case 0xA7:  // goto
-        case 0xC8:  // goto_w
-        case 0xA9:  // ret
-        case 0xAC:  // ireturn
-        case 0xAD:  // lreturn
-        case 0xAE:  // freturn
-        case 0xAF:  // dreturn
-        case 0xB0:  // areturn
-        case 0xB1:  // return
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The local slot the instruction at `offset` names; none when its operand bytes are not there.
 std::optional<std::uint16_t> SlotOf(std::span<const std::uint8_t> code, std::size_t offset) {
     std::uint8_t opcode = code[offset];

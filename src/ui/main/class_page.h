@@ -1,0 +1,34 @@
+#pragma once
+// One of the main window's four class pages (Overview, Constant Pool, Fields, Methods). A page shows
+// the class of the AppContext and rebuilds what it shows from the model on Refresh; after an edit of
+// its own it reports classChanged() so that the main window refreshes its title and the other pages.
+
+#include <QWidget>
+
+#include "app/app_context.h"
+
+namespace vel {
+
+// The private Refresh message of the main window and its pages.
+inline constexpr int kRefreshMessage = 2662;
+
+class ClassPage : public QWidget {
+    Q_OBJECT
+public:
+    ClassPage(AppContext& context, QWidget* parent);
+
+    // Rebuilds everything the page shows from the class as it is now (none loaded: empty page).
+    virtual void Refresh() = 0;
+
+signals:
+    // The page changed the model (and set its modified flag).
+    void classChanged();
+
+protected:
+    AppContext& context() { return context_; }
+
+private:
+    AppContext& context_;
+};
+
+}  // namespace vel

@@ -1,0 +1,144 @@
+#include "ui/common/menu_resources.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QString>
+
+#include "ui/common/qt_text.h"
+
+namespace vel {
+namespace {
+
+using namespace command;
+
+constexpr MenuEntry kSeparator{};
+
+constexpr MenuEntry kRecentFiles[] = {kSeparator};
+
+constexpr MenuEntry kFileMenu[] = {
+    {u"&Open", kOpen}, {u"&Save", kSave}, kSeparator, {u"&Recent files", 0, kRecentFiles},
+    kSeparator,        {u"&Exit", kExit},
+};
+constexpr MenuEntry kToolsMenu[] = {{u"&Restore Debug Info", kRestoreDebugInfo}};
+constexpr MenuEntry kOptionsMenu[] = {
+    {u"&Register shell extension", kRegisterShellVerb},
+    {u"&Unregister shell extension", kUnregisterShellVerb},
+    kSeparator,
+    {u"&Settings", kSettings},
+};
+constexpr MenuEntry kHelpMenu[] = {
+    {u"&Help Topics", kHelpTopics}, {u"&Opcodes Help", kOpcodesHelp}, kSeparator,
+    {u"&Check for Updates", kCheckForUpdates}, kSeparator,        {u"&Donate", kDonate},
+    kSeparator,                     {u"&About", kAbout},
+};
+constexpr MenuEntry kMainMenu[] = {
+    {u"&File", 0, kFileMenu},
+    {u"&Tools", 0, kToolsMenu},
+    {u"&Options", 0, kOptionsMenu},
+    {u"&Help", 0, kHelpMenu},
+};
+
+constexpr MenuEntry kCpMenu[] = {
+    {u"Copy Text", kCpCopyText},
+    kSeparator,
+    {u"Edit Item", kCpEditItem},
+    {u"Add Item", kCpAddItem},
+    {u"Show References", kCpShowReferences},
+    kSeparator,
+    {u"Run Python Script", kCpRunPythonScript},
+    kSeparator,
+    {u"Run Python Script on All Utf8 Objects", kCpRunPythonScriptOnAll},
+};
+constexpr MenuEntry kInterfacesMenu[] = {
+    {u"Copy Text", kInterfaceCopyText}, kSeparator,
+    {u"Edit Interface", kInterfaceEdit}, {u"Add Interface", kInterfaceAdd},
+    {u"Delete Interface", kInterfaceDelete},
+};
+constexpr MenuEntry kAttributesMenu[] = {
+    {u"Edit Attribute", kAttributeEdit}, {u"View Attribute", kAttributeView},
+    {u"Add Attribute", kAttributeAdd},   {u"Delete Attribute", kAttributeDelete},
+};
+constexpr MenuEntry kInnerClassesMenu[] = {
+    {u"Add Inner Class", kInnerClassAdd}, {u"Delete Inner Class", kInnerClassDelete}};
+constexpr MenuEntry kMethodsMenu[] = {{u"Add method", kMethodAdd}, {u"Delete method", kMethodDelete}};
+constexpr MenuEntry kFieldsMenu[] = {{u"Add field", kFieldAdd}, {u"Delete field", kFieldDelete}};
+constexpr MenuEntry kCodeExceptionsMenu[] = {
+    {u"Edit exception", kExceptionEdit}, {u"Add exception", kExceptionAdd},
+    {u"Delete exception", kExceptionDelete}, kSeparator,
+    {u"Move Up", kExceptionMoveUp},      {u"Move Down", kExceptionMoveDown},
+};
+constexpr MenuEntry kAttributePropsMenu[] = {
+    {u"&Copy selection", kPropsCopySelection}, {u"Copy &all", kPropsCopyAll}};
+constexpr MenuEntry kCodeContextMenu[] = {
+    {u"&Edit opcode\tCtrl+E", kCodeEditOpcode},
+    kSeparator,
+    {u"Add e&xception handler for selected code", kCodeAddExceptionHandler},
+    kSeparator,
+    {u"&Copy selection\tCtrl+C", kCodeCopySelection},
+    {u"Copy &all", kCodeCopyAll},
+    kSeparator,
+    {u"&Find...\tCtrl+F", kCodeFind},
+    kSeparator,
+    {u"&Opcode description\tCtrl+H", kCodeOpcodeDescription},
+};
+constexpr MenuEntry kLocalVarsMenu[] = {
+    {u"Add Local Variable", kLocalVarAdd}, {u"Delete Local Variable", kLocalVarDelete}};
+
+constexpr ContextPopup kContextPopups[] = {
+    {"cp_menu", kCpMenu},
+    {"interfaces_menu", kInterfacesMenu},
+    {"attributes_menu", kAttributesMenu},
+    {"innerclasses_menu", kInnerClassesMenu},
+    {"methods_menu", kMethodsMenu},
+    {"fields_menu", kFieldsMenu},
+    {"code_exc_menu", kCodeExceptionsMenu},
+    {"attrib_props_menu", kAttributePropsMenu},
+    {"code_ctx_menu", kCodeContextMenu},
+    {"localvars_menu", kLocalVarsMenu},
+};
+
+void AddEntries(QMenu& menu, std::span<const MenuEntry> entries) {
+    for (const MenuEntry& entry : entries) {
+        if (entry.IsSeparator()) {
+            menu.addSeparator();
+        } else if (entry.command == 0) {
+            AddEntries(*menu.addMenu(ToQString(entry.text)), entry.submenu);
+        } else {
+            menu.addAction(ToQString(entry.text))->setData(entry.command);
+        }
+    }
+}
+
+QAction* FindIn(const QList<QAction*>& actions, int command) {
+    for (QAction* action : actions) {
+        if (QMenu* submenu = action->menu()) {
+            if (QAction* found = FindIn(submenu->actions(), command)) return found;
+        } else if (!action->isSeparator() && action->data().toInt() == command) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const MenuEntry> MainMenuEntries() { return kMainMenu; }
+
+std::span<const ContextPopup> ContextPopups() { return kContextPopups; }
+
+void FillMenuBar(QMenuBar& bar) {
+    for (const MenuEntry& popup : kMainMenu) AddEntries(*bar.addMenu(ToQString(popup.text)), popup.submenu);
+}
+
+QMenu* CreateContextMenu(std::string_view name, QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    for (const ContextPopup& popup : kContextPopups) {
+        if (popup.name == name) AddEntries(*menu, popup.entries);
+    }
+    return menu;
+}
+
+QAction* FindCommand(const QWidget& widget, int command) { return FindIn(widget.actions(), command); }
+
+}  // namespace vel

@@ -1,0 +1,28 @@
+#pragma once
+// The program's side of the interaction seam: message boxes, file choosers and the text report
+// window as real Qt dialogs. Every text is shown as plain text, so file names with "<b>" or "&"
+// appear exactly as they are.
+
+#include <QWidget>
+
+#include "base/user_interaction.h"
+
+namespace vel {
+
+// The owner handle of `window` for the seam; the seam's handles are always QWidget pointers.
+inline OwnerWindow OwnerOf(QWidget* window) { return window; }
+inline QWidget* WidgetOf(OwnerWindow owner) { return static_cast<QWidget*>(owner); }
+
+class QtUserInteraction final : public UserInteraction {
+public:
+    MessageAnswer ShowMessage(OwnerWindow owner, std::u16string_view caption, std::u16string_view text,
+                              MessageIcon icon, MessageButtons buttons) override;
+    std::optional<std::u16string> ChooseOpenFile(OwnerWindow owner, const FileDialogOptions& options) override;
+    std::optional<std::u16string> ChooseSaveFile(OwnerWindow owner, const FileDialogOptions& options) override;
+    void ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) override;
+};
+
+// The name filter of a file chooser: "Java .class files (*.class);;All files (*)".
+QString FileChooserFilter(const std::vector<FileFilter>& filters);
+
+}  // namespace vel

@@ -1,0 +1,116 @@
+#include "ui/common/qt_user_interaction.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+
+#include "ui/common/clipboard.h"
+#include "ui_test_support.h"
+
+namespace vel {
+namespace {
+
+using test::OnNextModalDialog;
+
+struct Shown {
+    QString caption, text;
+    Qt::TextFormat format = Qt::AutoText;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+};
+
+// Shows a message through the seam, records the box and closes it with `press` (a standard button
+// to click, or Escape when none).
+MessageAnswer ShowAndClose(std::u16string_view text, MessageIcon icon, MessageButtons buttons,
+                           QMessageBox::StandardButton press, Shown& shown) {
+    OnNextModalDialog([&shown, press](QWidget& widget) {
+        auto& box = dynamic_cast<QMessageBox&>(widget);
+        shown = {box.windowTitle(), box.text(), box.textFormat(), box.icon(), box.standardButtons()};
+        if (press == QMessageBox::NoButton) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&box, &escape);
+        } else {
+            box.button(press)->click();
+        }
+    });
+    QtUserInteraction ui;
+    return ui.ShowMessage(nullptr, u"Caption", text, icon, buttons);
+}
+
+TEST(QtUserInteraction, MessageShowsCaptionIconButtonsAndPlainText) {
+    Shown shown;
+    EXPECT_EQ(ShowAndClose(u"Can't load /t/<b>x</b> & y.class file.", MessageIcon::kError, MessageButtons::kOk,
+                           QMessageBox::Ok, shown),
+              MessageAnswer::kOk);
+    EXPECT_EQ(shown.caption, "Caption");
+    EXPECT_EQ(shown.text, "Can't load /t/<b>x</b> & y.class file.");
+    EXPECT_EQ(shown.format, Qt::PlainText);
+    EXPECT_EQ(shown.icon, QMessageBox::Critical);
+    EXPECT_EQ(shown.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+TEST(QtUserInteraction, AnswersFollowTheButtonPressed) {
+    struct Case {
+        MessageIcon icon;
+        MessageButtons buttons;
+        QMessageBox::StandardButton press;  // NoButton: Escape
+        MessageAnswer answer;
+        QMessageBox::Icon qt_icon;
+        QMessageBox::StandardButtons qt_buttons;
+    };
+    const Case cases[] = {
+        {MessageIcon::kQuestion, MessageButtons::kYesNo, QMessageBox::Yes, MessageAnswer::kYes,
+         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No},
+        {MessageIcon::kQuestion, MessageButtons::kYesNo, QMessageBox::No, MessageAnswer::kNo, QMessageBox::Question,
+         QMessageBox::Yes | QMessageBox::No},
+        {MessageIcon::kWarning, MessageButtons::kYesNoCancel, QMessageBox::Cancel, MessageAnswer::kCancel,
+         QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
+        {MessageIcon::kQuestion, MessageButtons::kYesNoCancel, QMessageBox::NoButton, MessageAnswer::kCancel,
+         QMessageBox::Question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel},
+        {MessageIcon::kInformation, MessageButtons::kOkCancel, QMessageBox::Ok, MessageAnswer::kOk,
+         QMessageBox::Information, QMessageBox::Ok | QMessageBox::Cancel},
+        {MessageIcon::kInformation, MessageButtons::kOkCancel, QMessageBox::NoButton, MessageAnswer::kCancel,
+         QMessageBox::Information, QMessageBox::Ok | QMessageBox::Cancel},
+    };
+    for (const Case& c : cases) {
+        Shown shown;
+        EXPECT_EQ(ShowAndClose(u"Question?", c.icon, c.buttons, c.press, shown), c.answer) << int(c.press);
+        EXPECT_EQ(shown.icon, c.qt_icon);
+        EXPECT_EQ(shown.buttons, c.qt_buttons);
+    }
+}
+
+TEST(QtUserInteraction, FileChooserFilterUsesQtPatterns) {
+    EXPECT_EQ(FileChooserFilter({{u"Java .class files", u"*.class"}, {u"All files", u"*.*"}}),
+              "Java .class files (*.class);;All files (*)");
+}
+
+TEST(QtUserInteraction, TextReportIsReadOnlyPlainText) {
+    QString shown;
+    bool read_only = false;
+    OnNextModalDialog([&](QWidget& dialog) {
+        auto* view = dialog.findChild<QPlainTextEdit*>();
+        ASSERT_NE(view, nullptr);
+        shown = dialog.windowTitle() + "|" + view->toPlainText();
+        read_only = view->isReadOnly();
+        static_cast<QDialog&>(dialog).reject();
+    });
+    QtUserInteraction ui;
+    ui.ShowTextReport(nullptr, u"References (2)", u"<b>one</b>\r\ntwo\r\n");
+    EXPECT_EQ(shown, "References (2)|<b>one</b>\ntwo\n");
+    EXPECT_TRUE(read_only);
+}
+
+TEST(Clipboard, CopiesPlainText) {
+    CopyTextToClipboard(u"#12 Utf8 \u00e9\u4e2d");
+    EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf16(u"#12 Utf8 \u00e9\u4e2d"));
+}
+
+}  // namespace
+}  // namespace vel

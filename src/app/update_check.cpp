@@ -6,12 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "app/desktop_paths.h"
 #include "app/product_info.h"
@@ -26,32 +24,6 @@ constexpr char16_t kInfoCaption[] = u"Update Info";
 constexpr char kReplyFileName[] = "vellmora.upd";
 // A reply is two short lines; anything longer is not a reply.
 constexpr std::size_t kMaxReplyBytes = 64 * 1024;
-// An abandoned download still gives up on its own after this long.
-constexpr long kTransferTimeoutSeconds = 60;
-
-// Counts the downloads still running, including those whose caller stopped waiting.
-struct RunningDownloads {
-    std::mutex mutex;
-    std::condition_variable changed;
-    int count = 0;
-};
-
-RunningDownloads& Running() {
-    static auto* running = new RunningDownloads;  // never destroyed: abandoned threads may outlive main
-    return *running;
-}
-
-// What the waiting caller and the download thread share. After the caller has abandoned the
-// download, the thread no longer touches the reply file.
-struct Download {
-    std::string address;
-    std::filesystem::path reply_file;
-    std::mutex mutex;
-    std::condition_variable finished;
-    bool done = false;
-    bool abandoned = false;
-    bool ok = false;
-};
 
 std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* sink) {
     auto* body = static_cast<std::string*>(sink);
@@ -79,7 +51,9 @@ std::optional<std::string> Fetch(const std::string& address) {
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
+    // libcurl itself gives up at the limit, so the transfer ends within this call and nothing of
+    // it is left running when the caller has been told that the check failed.
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(kUpdateWaitLimit.count()));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "Vellmora/472");
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CollectBody);
@@ -119,45 +93,10 @@ std::optional<std::string> ReadReplyFile(const std::filesystem::path& file) {
     return text;
 }
 
-void RunDownload(std::shared_ptr<Download> download) {
-    auto body = Fetch(download->address);
-    {
-        std::lock_guard lock(download->mutex);
-        if (!download->abandoned) download->ok = body && WriteReplyFile(download->reply_file, *body);
-        download->done = true;
-    }
-    download->finished.notify_all();
-    RunningDownloads& running = Running();
-    {
-        std::lock_guard lock(running.mutex);
-        --running.count;
-    }
-    running.changed.notify_all();
-}
-
-// Runs the download on a worker thread and waits for it at most kUpdateWaitLimit. True when the
-// reply file was written in time.
+// True when the reply arrived within kUpdateWaitLimit and was saved as the reply file.
 bool DownloadReply(const std::string& address, const std::filesystem::path& reply_file) {
-    auto download = std::make_shared<Download>();
-    download->address = address;
-    download->reply_file = reply_file;
-    {
-        std::lock_guard lock(Running().mutex);
-        ++Running().count;
-    }
-    try {
-        std::thread(RunDownload, download).detach();
-    } catch (const std::system_error&) {
-        std::lock_guard lock(Running().mutex);
-        --Running().count;
-        return false;
-    }
-    std::unique_lock lock(download->mutex);
-    if (!download->finished.wait_for(lock, kUpdateWaitLimit, [&] { return download->done; })) {
-        download->abandoned = true;
-        return false;
-    }
-    return download->ok;
+    auto body = Fetch(address);
+    return body && WriteReplyFile(reply_file, *body);
 }
 
 struct Reply {
@@ -250,12 +189,6 @@ UpdateOutcome CheckForUpdate(UserInteraction& ui, DesktopLauncher& launcher, Own
                        MessageButtons::kOk);
     }
     return UpdateOutcome::kLatestVersion;
-}
-
-bool WaitForUpdateDownloads(std::chrono::milliseconds limit) {
-    RunningDownloads& running = Running();
-    std::unique_lock lock(running.mutex);
-    return running.changed.wait_for(lock, limit, [&] { return running.count == 0; });
 }
 
 }  // namespace vel

@@ -1,8 +1,9 @@
 #pragma once
 // The check for a newer version: an HTTP GET of update(x86).php?ver=<build> on the update host,
-// made on a worker thread that the caller waits for at most five seconds. The reply, saved as
-// vellmora.upd in the temporary folder, has two lines: the newest build number and the address of
-// its download page.
+// given up after five seconds. It runs on the caller's thread and leaves nothing running when it
+// returns; the window runs it off its own thread so that a slow server never freezes it. The
+// reply, saved as vellmora.upd in the temporary folder, has two lines: the newest build number and
+// the address of its download page.
 
 #include <chrono>
 #include <string>
@@ -30,9 +31,5 @@ UpdateOutcome CheckForUpdate(UserInteraction& ui, DesktopLauncher& launcher, Own
 
 // The address that is asked for, or an empty text when `host` is no plain host[:port].
 std::string UpdateAddress(std::u16string_view host);
-
-// Downloads that outlived their caller's wait finish on their own; this waits up to `limit` for
-// them (for example before the program exits). Returns whether none is left.
-bool WaitForUpdateDownloads(std::chrono::milliseconds limit);
 
 }  // namespace vel

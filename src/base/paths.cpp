@@ -32,18 +32,6 @@ std::optional<std::u16string> CurrentDirectory() {
     return Utf8ToUtf16(buffer.data());
 }
 
-bool RestoreCurrentDirectory(const std::u16string& directory) {
-    auto native = NativePath(directory);
-    return native && chdir(native->c_str()) == 0;
-}
-
-std::optional<std::u16string> EnterProgramDirectory() {
-    auto previous = CurrentDirectory();
-    auto program = ProgramDirectory();
-    if (!previous || !program || !RestoreCurrentDirectory(*program)) return std::nullopt;
-    return previous;
-}
-
 std::optional<std::u16string> AbsolutePath(const std::u16string& path) {
     if (!path.empty() && path.front() == u'/') return path;
     auto current = CurrentDirectory();

@@ -1,6 +1,8 @@
 #pragma once
 // Path helpers shared by every part of the program that needs files next to the executable or
 // absolute paths from the command line. Paths are wide text with "/" as the only separator.
+// Nothing here changes the current directory, which every thread shares: a file next to the
+// executable is opened by its absolute path, ProgramDirectory() followed by its name.
 
 #include <optional>
 #include <string>
@@ -9,27 +11,6 @@ namespace vel {
 
 // The directory of the running executable, ending with "/".
 std::optional<std::u16string> ProgramDirectory();
-
-// Makes the program directory current and returns the directory that was current before; the
-// caller makes that one current again (RestoreCurrentDirectory). None, with the current directory
-// unchanged, when either directory cannot be determined.
-std::optional<std::u16string> EnterProgramDirectory();
-bool RestoreCurrentDirectory(const std::u16string& directory);
-
-// Enters the program directory for the life of the object and goes back afterwards.
-class ProgramDirectoryScope {
-public:
-    ProgramDirectoryScope() : previous_(EnterProgramDirectory()) {}
-    ~ProgramDirectoryScope() {
-        if (previous_) RestoreCurrentDirectory(*previous_);
-    }
-    ProgramDirectoryScope(const ProgramDirectoryScope&) = delete;
-    ProgramDirectoryScope& operator=(const ProgramDirectoryScope&) = delete;
-    bool entered() const { return previous_.has_value(); }
-
-private:
-    std::optional<std::u16string> previous_;
-};
 
 std::optional<std::u16string> CurrentDirectory();
 

@@ -6,7 +6,6 @@
 
 #include "base/byte_reader.h"
 #include "base/logger.h"
-#include "base/paths.h"
 #include "bytecode/aplib_unpack.h"
 #include "bytecode/opcode_table.h"
 #include "model/file_io.h"
@@ -85,11 +84,8 @@ std::optional<std::array<std::int32_t, 256>> IndexOpcodes(const std::vector<Opco
 
 }  // namespace
 
-void OpcodeReference::Load() {
-    Release();
-    ProgramDirectoryScope program_directory;
-    if (!program_directory.entered()) return;
-    LoadFromFile(kFileName);
+void OpcodeReference::Load(const std::u16string& program_directory) {
+    LoadFromFile(program_directory + kFileName);
 }
 
 void OpcodeReference::LoadFromFile(const std::u16string& path) {

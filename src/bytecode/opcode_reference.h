@@ -40,9 +40,9 @@ public:
     OpcodeReference(OpcodeReference&&) = default;
     OpcodeReference& operator=(OpcodeReference&&) = default;
 
-    // Reads "jvmspec.dat" from the program directory (made current for the read, then the previous
-    // current directory is restored). Every failure leaves the reference empty with LoadFailed().
-    void Load();
+    // Reads "jvmspec.dat" from `program_directory` (ending with "/"). Every failure leaves the
+    // reference empty with LoadFailed().
+    void Load(const std::u16string& program_directory);
     // The same from a given file, or from the file's bytes already in memory.
     void LoadFromFile(const std::u16string& path);
     void LoadFromBytes(std::span<const std::uint8_t> file);

@@ -68,22 +68,5 @@ TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutable) {
     EXPECT_EQ(*dir, Utf8ToUtf16(exe.parent_path().string() + "/"));
 }
 
-TEST(EnterProgramDirectory, ChangesAndRestoresTheCurrentDirectory) {
-    test::TempDir temp;
-    InDirectory(temp.path(), [&] {
-        auto previous = EnterProgramDirectory();
-        ASSERT_TRUE(previous);
-        EXPECT_EQ(*previous, Utf8ToUtf16(std::filesystem::canonical(temp.path()).string()));
-        EXPECT_EQ(CurrentDirectory().value() + u"/", ProgramDirectory().value());
-        EXPECT_TRUE(RestoreCurrentDirectory(*previous));
-        {
-            ProgramDirectoryScope scope;
-            EXPECT_TRUE(scope.entered());
-            EXPECT_EQ(CurrentDirectory().value() + u"/", ProgramDirectory().value());
-        }
-        EXPECT_EQ(CurrentDirectory(), previous);
-    });
-}
-
 }  // namespace
 }  // namespace vel

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "base/paths.h"
 #include "base/text_convert.h"
 #include "bytecode/opcode_reference.h"
 #include "bytecode/opcode_table.h"
@@ -215,27 +215,34 @@ TEST(OpcodeReference, ReleaseEmptiesTheReference) {
     ExpectEmpty(reference);
 }
 
-// Load() reads the file next to the running program, never the one in the current directory, and
-// gives the current directory back.
+// Load() reads the file of the given program folder, never the one in the current directory, and
+// leaves the current directory alone.
 TEST(OpcodeReference, LoadReadsTheProgramDirectory) {
-    auto records = ReferenceRecords();
-    records.push_back({"only in the current directory", "s", "o", "f"});
-    test::TempDir dir;
-    test::WriteBytes(dir.path() / "jvmspec.dat", FileOf(records));
-    auto before = CurrentDirectory();
-    ASSERT_TRUE(RestoreCurrentDirectory(Utf8ToUtf16(dir.path().string())));
-    auto inside = CurrentDirectory();
+    auto in_program = ReferenceRecords();
+    in_program.push_back({"only in the program folder", "s", "o", "f"});
+    test::TempDir program;
+    test::WriteBytes(program.path() / "jvmspec.dat", FileOf(in_program));
+    auto in_current = ReferenceRecords();
+    in_current.push_back({"only in the current directory", "s", "o", "f"});
+    test::TempDir current;
+    test::WriteBytes(current.path() / "jvmspec.dat", FileOf(in_current));
+    auto before = std::filesystem::current_path();
+    std::filesystem::current_path(current.path());
 
     OpcodeReference reference;
-    reference.Load();
-    EXPECT_EQ(CurrentDirectory(), inside);
-    ASSERT_TRUE(before && RestoreCurrentDirectory(*before));
+    reference.Load(Utf8ToUtf16(program.path().string() + "/"));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(current.path()));
+    std::filesystem::current_path(before);
 
-    OpcodeReference expected;
-    expected.LoadFromFile(*ProgramDirectory() + u"jvmspec.dat");
-    EXPECT_EQ(reference.LoadFailed(), expected.LoadFailed());
-    EXPECT_EQ(reference.Records().size(), expected.Records().size());
-    for (const OpcodeHelpRecord& record : reference.Records()) EXPECT_NE(record.name, "only in the current directory");
+    ASSERT_FALSE(reference.LoadFailed());
+    std::vector<std::string_view> names;
+    for (const OpcodeHelpRecord& record : reference.Records()) names.push_back(record.name);
+    EXPECT_NE(std::find(names.begin(), names.end(), "only in the program folder"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "only in the current directory"), names.end());
+
+    OpcodeReference empty_folder;
+    empty_folder.Load(Utf8ToUtf16(current.path().string() + "/missing/"));
+    EXPECT_TRUE(empty_folder.LoadFailed());
 }
 
 // The file that the build writes next to the program, from the help texts in the repository.

@@ -1,0 +1,109 @@
+#include "app/startup.h"
+
+#include <memory>
+#include <utility>
+
+#include "app/shell_verb.h"
+#include "app/update_check.h"
+#include "base/logger.h"
+#include "base/paths.h"
+#include "base/text_convert.h"
+#include "model/class_file.h"
+#include "python/script_runner.h"
+
+namespace vel {
+
+namespace {
+
+constexpr char16_t kErrorCaption[] = u"Error";
+
+void ShowError(UserInteraction& ui, std::u16string_view text) {
+    ui.ShowMessage(nullptr, kErrorCaption, text, MessageIcon::kError, MessageButtons::kOk);
+}
+
+// Keeps the verb in line with the setting. Asking is left out when the settings were just made
+// with their defaults, which asked already. With the setting off, only this program's own verb is
+// removed: a verb of another program was never ours to take away.
+void AlignShellVerb(ShellVerb& verb, const AppSettings& settings) {
+    if (settings.flags.shell_extension) {
+        if (verb.Check(nullptr, !settings.defaults_written()) == ShellVerbState::kNone) verb.Register(nullptr, true);
+    } else if (verb.Check(nullptr, false) == ShellVerbState::kThisProgram) {
+        verb.Unregister(nullptr, true);
+    }
+}
+
+// Why the load of `file` failed, for the second line of the message; empty while the loader does
+// not say.
+std::u16string LoadFailureReason(const CClassFile&) { return {}; }
+
+// Loads the class named on the command line into the context; reports a failure and goes on
+// without a class.
+void OpenCommandLineClass(const std::string& argument, AppContext& context) {
+    auto file = std::make_unique<CClassFile>(context.logger.get());
+    auto path = AbsolutePath(Utf8ToUtf16(argument));
+    if (path && file->Load(*path)) {
+        context.settings.AddRecentFile(file->FileName());
+        context.classFile = std::move(file);
+        return;
+    }
+    ShowError(*context.interaction, path ? CantLoadFileMessage(*path, LoadFailureReason(*file))
+                                         : std::u16string(u"Can't load given .class file."));
+}
+
+// Releases in the reverse order of construction.
+void TearDown(AppContext& context) {
+    context.classFile.reset();
+    context.logger.reset();
+    context.opcodeReference.Release();
+    context.settings.Release();
+}
+
+}  // namespace
+
+std::u16string CantLoadFileMessage(std::u16string_view absolute_path, std::u16string_view reason) {
+    std::u16string text = u"Can't load " + std::u16string(absolute_path) + u" file.";
+    if (!reason.empty()) text += u"\n" + std::u16string(reason);
+    return text;
+}
+
+int RunWindowedStartup(std::span<const std::string> arguments, const StartupServices& services) {
+    UserInteraction& ui = services.interaction;
+    // Before the settings: creating them loads the Python bridge, whose interpreter reads the
+    // search path once when it starts.
+    AddScriptsToPythonPath(services.programDirectory + u"scripts/");
+
+    AppContext context{
+        .classFile = nullptr,
+        .settings = AppSettings(services.programDirectory),
+        .opcodeReference = OpcodeReference(),
+        .logger = nullptr,
+        .interaction = &ui,
+        .launcher = &services.launcher,
+        .editedMemberName = std::nullopt,
+        .programDirectory = services.programDirectory,
+    };
+    ShellVerb verb = ShellVerb::ForThisProgram(ui);
+    context.settings.Create(verb);
+    context.opcodeReference.Load(services.programDirectory);
+    if (context.settings.initialization_failed()) {
+        ShowError(ui, u"Settings initialization failed.");
+        TearDown(context);
+        return 0;
+    }
+    if (context.opcodeReference.LoadFailed()) ShowError(ui, u"jvmspec.dat file is either missing or corrupted.");
+    AlignShellVerb(verb, context.settings);
+
+    context.logger = std::make_unique<CLogDummy>();
+    context.logger->set_level(kLogFailure);
+    if (arguments.size() >= 2) OpenCommandLineClass(arguments[1], context);
+
+    if (context.settings.flags.startup_update_check) {
+        CheckForUpdate(ui, services.launcher, nullptr, context.settings.update_host(), true);
+    }
+    services.runMainWindow(context);
+    context.settings.Save();  // a failed save is not reported
+    TearDown(context);
+    return 0;
+}
+
+}  // namespace vel

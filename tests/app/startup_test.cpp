@@ -1,0 +1,281 @@
+// The windowed start-up: its order, its messages and what the main window receives, run with a
+// program folder, settings, desktop entries and temporary files of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "app/startup.h"
+#include "app_test_support.h"
+#include "base/text_convert.h"
+#include "http_test_server.h"
+#include "java_build.h"
+#include "scripted_interaction.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr char16_t kMissingReference[] = u"jvmspec.dat file is either missing or corrupted.";
+constexpr char16_t kNewerQuestion[] = u"Newer version of Vellmora is available. Do You want to download ?";
+
+// What the main window found in the state it was given.
+struct WindowView {
+    bool class_loaded = false;
+    std::u16string class_file;
+    std::u16string recent0;
+    bool reference_loaded = false;
+    int logger_level = -1;
+    std::size_t prompts_before = 0;
+};
+
+struct Settings {
+    bool shell_extension = false;
+    bool update_check = false;
+    std::string update_host;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(ProgramDir());
+        fs::create_directories(temp_.path() / "tmp");
+        environment_.Set("XDG_CONFIG_HOME", (temp_.path() / "config").string());
+        environment_.Set("XDG_DATA_HOME", (temp_.path() / "data").string());
+        environment_.Set("TMPDIR", (temp_.path() / "tmp").string());
+        environment_.Unset("PYTHONPATH");
+        for (const char* proxy : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) environment_.Unset(proxy);
+        fs::copy_file(fs::path(VELLMORA_PROGRAM_DIR) / "jvmspec.dat", ProgramDir() / "jvmspec.dat");
+    }
+
+    fs::path ProgramDir() const { return temp_.path() / "program"; }
+    fs::path Ini() const { return ProgramDir() / "vellmora.ini"; }
+    fs::path VerbEntry() const { return temp_.path() / "data" / "applications" / "vellmora-edit.desktop"; }
+    ShellVerb VerbOf(const fs::path& executable) { return ShellVerb(verb_ui_, VerbEntry(), executable); }
+    static fs::path ThisExecutable() { return fs::read_symlink("/proc/self/exe"); }
+
+    void WriteSettings(const Settings& settings) {
+        test::WriteText(Ini(), std::string("[Settings]\n") +
+                                   "FontFace=Monospace\nFontHeight=-13\nFontWeight=400\nFontCharset=0\nFontItalic=0\n" +
+                                   "StartupUpdateCheck=" + (settings.update_check ? "1" : "0") + "\n" +
+                                   "ShellExtension=" + (settings.shell_extension ? "1" : "0") + "\n" +
+                                   "UpdateHost=" + settings.update_host + "\n");
+    }
+
+    // A class compiled by javac; none (and the test skipped) without a JDK.
+    std::optional<fs::path> CompiledClass() {
+        if (!test::JdkTool("javac")) return std::nullopt;
+        auto build = test::CompileJava(temp_.path() / "java", {{"A.java", "public class A { int f; void m() {} }"}}, {});
+        EXPECT_TRUE(build.ok) << build.error;
+        if (!build.ok || build.classes.empty()) return std::nullopt;
+        return build.classes.front();
+    }
+
+    // Runs the start-up with `arguments` after the program's own name; the main window records
+    // what it was given and then runs `window`.
+    int Run(std::vector<std::string> arguments, const std::function<void(AppContext&)>& window = {}) {
+        arguments.insert(arguments.begin(), (ProgramDir() / "vellmora").string());
+        StartupServices services{ui_, launcher_, Utf8ToUtf16(ProgramDir().string() + "/"), [&](AppContext& context) {
+                                     ++window_runs_;
+                                     view_.class_loaded = context.classFile != nullptr;
+                                     if (context.classFile) view_.class_file = context.classFile->FileName();
+                                     view_.recent0 = context.settings.recent_files()[0];
+                                     view_.reference_loaded = !context.opcodeReference.LoadFailed();
+                                     view_.logger_level = context.logger ? context.logger->level() : -1;
+                                     view_.prompts_before = ui_.prompts.size();
+                                     EXPECT_EQ(context.interaction, &ui_);
+                                     EXPECT_EQ(context.launcher, &launcher_);
+                                     EXPECT_EQ(context.programDirectory, Utf8ToUtf16(ProgramDir().string() + "/"));
+                                     if (window) window(context);
+                                 }};
+        return RunWindowedStartup(arguments, services);
+    }
+
+    std::vector<std::u16string> Shown() const {
+        std::vector<std::u16string> texts;
+        for (const auto& prompt : ui_.prompts) texts.push_back(prompt.text);
+        return texts;
+    }
+
+    test::TempDir temp_;
+    test::ScopedEnvironment environment_;
+    test::ScriptedInteraction ui_;
+    test::ScriptedInteraction verb_ui_;  // for the entries a test puts in place beforehand
+    test::RecordingLauncher launcher_;
+    int window_runs_ = 0;
+    WindowView view_;
+};
+
+TEST_F(StartupTest, TheWindowGetsTheStateAndTheSettingsAreSavedAfterIt) {
+    auto klass = CompiledClass();
+    if (!klass) GTEST_SKIP() << "javac is not installed";
+    WriteSettings({});
+    std::u16string path = Utf8ToUtf16(klass->string());
+
+    EXPECT_EQ(Run({klass->string(), "ignored"}, [](AppContext& context) { context.settings.flags.cp_hex_indexes = true; }),
+              0);
+    EXPECT_EQ(window_runs_, 1);
+    EXPECT_TRUE(ui_.prompts.empty());
+    EXPECT_TRUE(view_.class_loaded);
+    EXPECT_EQ(view_.class_file, path);
+    EXPECT_EQ(view_.recent0, path);
+    EXPECT_TRUE(view_.reference_loaded);
+    EXPECT_EQ(view_.logger_level, 1);
+    const char* python_path = std::getenv("PYTHONPATH");
+    ASSERT_NE(python_path, nullptr);
+    EXPECT_EQ(std::string(python_path), (ProgramDir() / "scripts/").string());
+    std::string saved = test::ReadText(Ini());
+    EXPECT_NE(saved.find("CPHexIdx=1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("file0=" + klass->string() + "\n"), std::string::npos) << saved;
+}
+
+TEST_F(StartupTest, ARelativeArgumentIsTakenFromTheCurrentDirectory) {
+    auto klass = CompiledClass();
+    if (!klass) GTEST_SKIP() << "javac is not installed";
+    WriteSettings({});
+    fs::path inner = klass->parent_path() / "inner";
+    fs::create_directories(inner);
+    auto before = fs::current_path();
+    fs::current_path(inner);
+    Run({"../" + klass->filename().string()});
+    fs::current_path(before);
+    EXPECT_TRUE(ui_.prompts.empty());
+    EXPECT_EQ(view_.class_file, Utf8ToUtf16(fs::canonical(*klass).string()));
+}
+
+// Every failure that start-up reports and goes on from: the window still opens, and the exit
+// code is 0.
+TEST_F(StartupTest, ReportedFailuresGoOn) {
+    struct Case {
+        const char* name;
+        bool reference_file;          // whether jvmspec.dat is in the program folder
+        std::string reference_bytes;  // written over it when not empty
+        std::vector<std::string> arguments;
+        std::vector<std::u16string> shown;
+    } cases[] = {
+        {"no argument", true, "", {}, {}},
+        {"missing jvmspec.dat", false, "", {}, {kMissingReference}},
+        {"damaged jvmspec.dat", true, "\x10\0\0\0garbage", {}, {kMissingReference}},
+        {"missing class file", true, "", {"/nonexistent/A.class"}, {u"Can't load /nonexistent/A.class file."}},
+        {"both, in order", false, "", {"/nonexistent/A.class"},
+         {kMissingReference, u"Can't load /nonexistent/A.class file."}},
+        {"not a class file", true, "", {"{program}/jvmspec.dat"}, {u"Can't load {program}/jvmspec.dat file."}},
+        {"/RDI is a path", true, "", {"/RDI", "A.class"}, {u"Can't load /RDI file."}},
+        {"/Rdi is a path", true, "", {"/Rdi", "A.class"}, {u"Can't load /Rdi file."}},
+        {"/rdi alone is a path", true, "", {"/rdi"}, {u"Can't load /rdi file."}},
+    };
+    std::string program = ProgramDir().string();
+    auto expand = [&](std::string text) {
+        auto at = text.find("{program}");
+        return at == std::string::npos ? text : text.replace(at, 9, program);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.prompts.clear();
+        window_runs_ = 0;
+        view_ = {};
+        fs::remove(Ini());
+        fs::remove(ProgramDir() / "jvmspec.dat");
+        if (c.reference_file) fs::copy_file(fs::path(VELLMORA_PROGRAM_DIR) / "jvmspec.dat", ProgramDir() / "jvmspec.dat");
+        if (!c.reference_bytes.empty()) test::WriteText(ProgramDir() / "jvmspec.dat", c.reference_bytes);
+        WriteSettings({});
+        std::vector<std::string> arguments;
+        for (const auto& argument : c.arguments) arguments.push_back(expand(argument));
+
+        EXPECT_EQ(Run(arguments), 0);
+        std::vector<std::u16string> shown;
+        for (const auto& text : c.shown) shown.push_back(Utf8ToUtf16(expand(*Utf16ToUtf8(text))));
+        EXPECT_EQ(Shown(), shown);
+        for (const auto& prompt : ui_.prompts) {
+            EXPECT_EQ(prompt.caption, u"Error");
+            EXPECT_EQ(prompt.icon, MessageIcon::kError);
+        }
+        EXPECT_EQ(window_runs_, 1);
+        EXPECT_EQ(view_.prompts_before, shown.size()) << "every message comes before the window";
+        EXPECT_FALSE(view_.class_loaded);
+        EXPECT_EQ(view_.recent0, u"");
+        EXPECT_EQ(view_.reference_loaded, c.reference_file && c.reference_bytes.empty());
+        EXPECT_EQ(view_.logger_level, 1);
+    }
+}
+
+TEST_F(StartupTest, SettingsThatCannotBeWrittenStopBeforeTheWindow) {
+    constexpr auto kReachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+    fs::remove(ProgramDir() / "jvmspec.dat");  // its message would come later: it must not show
+    fs::permissions(temp_.path(), kReachable);
+    fs::permissions(ProgramDir(), kReachable & ~fs::perms::owner_write);
+    fs::create_directories(temp_.path() / "config");
+    fs::permissions(temp_.path() / "config", kReachable & ~fs::perms::owner_write);
+    bool stopped = test::RunWithoutRootRights([&] {
+        int code = Run({"/nonexistent/A.class"});
+        return code == 0 && window_runs_ == 0 && Shown() == std::vector<std::u16string>{u"Settings initialization failed."};
+    });
+    EXPECT_TRUE(stopped);
+}
+
+// The verb follows the ShellExtension setting; with the setting off, only this program's own verb
+// is removed.
+TEST_F(StartupTest, ShellVerbFollowsTheSetting) {
+    enum class Verb { kNone, kThis, kOther };
+    struct Case {
+        const char* name;
+        std::optional<bool> setting;  // none: no settings file, the defaults are written
+        Verb before;
+        std::vector<MessageAnswer> answers;
+        Verb after;
+        std::size_t questions;
+    } cases[] = {
+        {"on, none: registered", true, Verb::kNone, {}, Verb::kThis, 0},
+        {"on, this: kept", true, Verb::kThis, {}, Verb::kThis, 0},
+        {"on, other: asked, kept on No", true, Verb::kOther, {MessageAnswer::kNo}, Verb::kOther, 1},
+        {"off, this: removed", false, Verb::kThis, {}, Verb::kNone, 0},
+        {"off, other: never touched", false, Verb::kOther, {}, Verb::kOther, 0},
+        {"off, none: nothing", false, Verb::kNone, {}, Verb::kNone, 0},
+        {"defaults, other: asked once", std::nullopt, Verb::kOther, {MessageAnswer::kNo}, Verb::kOther, 1},
+        {"defaults, this: kept", std::nullopt, Verb::kThis, {}, Verb::kThis, 0},
+    };
+    auto state = [&] { return VerbOf(ThisExecutable()).Check(nullptr, false); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui_.prompts.clear();
+        fs::remove(VerbEntry());
+        fs::remove(Ini());
+        if (c.before != Verb::kNone) {
+            ASSERT_TRUE(VerbOf(c.before == Verb::kThis ? ThisExecutable() : "/old/place/vellmora").Register(nullptr, true));
+        }
+        if (c.setting) WriteSettings({.shell_extension = *c.setting, .update_check = false, .update_host = ""});
+        ui_.message_answers.assign(c.answers.begin(), c.answers.end());
+
+        EXPECT_EQ(Run({}), 0);
+        EXPECT_EQ(ui_.prompts.size(), c.questions);
+        EXPECT_TRUE(ui_.message_answers.empty());
+        ShellVerbState expected = c.after == Verb::kNone   ? ShellVerbState::kNone
+                                  : c.after == Verb::kThis ? ShellVerbState::kThisProgram
+                                                           : ShellVerbState::kOtherProgram;
+        EXPECT_EQ(state(), expected);
+    }
+}
+
+TEST_F(StartupTest, SilentUpdateCheckRunsBeforeTheWindowWhenEnabled) {
+    test::HttpTestServer server({200, "480\nhttp://www.example.invalid/get\n"});
+    WriteSettings({.shell_extension = false, .update_check = true, .update_host = server.host()});
+    ui_.message_answers = {MessageAnswer::kNo};
+    Run({});
+    EXPECT_EQ(Shown(), std::vector<std::u16string>{kNewerQuestion});
+    EXPECT_EQ(view_.prompts_before, 1u);
+    EXPECT_EQ(server.requests().size(), 1u);
+
+    ui_.prompts.clear();
+    WriteSettings({.shell_extension = false, .update_check = false, .update_host = server.host()});
+    Run({});
+    EXPECT_TRUE(ui_.prompts.empty());
+    EXPECT_EQ(server.requests().size(), 1u) << "no check when the setting is off";
+}
+
+}  // namespace
+}  // namespace vel

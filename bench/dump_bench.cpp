@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bytecode/instruction_length.h"
+#include "bytecode/instruction_walk.h"
 #include "jdk_corpus.h"
 #include "model/class_file.h"
 #include "text/class_dump.h"
@@ -187,11 +187,10 @@ void BM_InstructionTexts_BigPool(benchmark::State& state) {
     std::span<const std::uint8_t> code = big.code();
     std::u16string line;
     for (auto _ : state) {
-        for (std::size_t offset = 0; offset < code.size();) {
+        ForEachCodeStep(code, [&](const CodeStep& step) {
             line.clear();
-            AppendInstructionText(line, code, offset, &big.pool());
-            offset += static_cast<std::size_t>(std::max(1, InstructionLength(code, offset)));
-        }
+            if (step.instruction) AppendInstructionText(line, *step.instruction, &big.pool());
+        });
         benchmark::DoNotOptimize(line.data());
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(big.instructions()));

@@ -47,6 +47,24 @@ LookupSwitch::LookupSwitch(const Instruction& instruction) {
     pairs_ = BytesFrom(fields, 8);
 }
 
+std::optional<std::uint16_t> LocalVariableIndex(const Instruction& instruction) {
+    const OpcodeInfo& row = *instruction.row;
+    ByteReader operands(instruction.Operands());
+    if (instruction.wide) return operands.U2();
+    if (row.operand_kinds & kOperandLocal8) return operands.U1();
+    // The short forms (iload_0 ... astore_3) have no operand; their variable ends their name.
+    if (row.local_type != kLocalNone) return static_cast<std::uint16_t>(row.mnemonic.back() - u'0');
+    return std::nullopt;
+}
+
+std::optional<std::uint16_t> ConstantPoolIndex(const Instruction& instruction) {
+    std::uint32_t kinds = instruction.row->operand_kinds;
+    ByteReader operands(instruction.Operands());
+    if (kinds & kOperandConstant8) return operands.U1();
+    if (kinds & kOperandConstant16) return operands.U2();
+    return std::nullopt;
+}
+
 std::int32_t LookupSwitch::Key(std::size_t i) const { return S4At(pairs_, 8 * i); }
 std::int32_t LookupSwitch::Offset(std::size_t i) const { return S4At(pairs_, 8 * i + 4); }
 

@@ -72,6 +72,15 @@ private:
     std::span<const std::uint8_t> pairs_;
 };
 
+// The local variable an instruction loads, stores, increments or returns to: the operand byte, the u2
+// after wide, or the number that the _0 to _3 forms carry in their name. None for every other
+// instruction.
+std::optional<std::uint16_t> LocalVariableIndex(const Instruction& instruction);
+
+// The constant pool index an instruction names: one byte for ldc, two for the others the opcode
+// table marks. None for an instruction without a constant operand.
+std::optional<std::uint16_t> ConstantPoolIndex(const Instruction& instruction);
+
 // A branch target: the instruction's position plus a signed offset. Computed in 64 bits, so that
 // no offset wraps; a target may lie outside the code.
 inline std::int64_t BranchTarget(std::size_t position, std::int32_t offset) {

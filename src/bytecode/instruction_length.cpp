@@ -9,8 +9,6 @@ namespace vel {
 
 namespace {
 
-constexpr std::uint8_t kOpRet = 0xA9;
-
 // tableswitch and lookupswitch: opcode, padding, then s4 fields. The switch's length is computed in
 // 64 bits, so that no table size overflows; a length beyond the largest int is invalid.
 int SwitchLength(std::int64_t length) {
@@ -53,10 +51,7 @@ int WideLength(std::span<const std::uint8_t> code, std::size_t position) {
 
 }  // namespace
 
-bool CanBeWidened(std::uint8_t opcode) {
-    return (opcode >= 0x15 && opcode <= 0x19) || (opcode >= 0x36 && opcode <= 0x3A) || opcode == kOpRet ||
-           opcode == kOpIinc;
-}
+bool CanBeWidened(std::uint8_t opcode) { return (OpcodeRow(opcode).operand_kinds & kOperandLocal8) != 0; }
 
 int InstructionLength(std::span<const std::uint8_t> code, std::size_t position) {
     if (position >= code.size()) return kInstructionTruncated;

@@ -60,21 +60,21 @@ extern const std::array<OpcodeInfo, 256> kOpcodeTable;
 
 inline const OpcodeInfo& OpcodeRow(std::uint8_t opcode) { return kOpcodeTable[opcode]; }
 
-// The opcodes that the decoder treats by their own rules.
+// The opcodes that the decoder and the straight-line rule treat by their own rules.
 inline constexpr std::uint8_t kOpIinc = 0x84;
+inline constexpr std::uint8_t kOpGoto = 0xA7;
+inline constexpr std::uint8_t kOpRet = 0xA9;
 inline constexpr std::uint8_t kOpTableSwitch = 0xAA;
 inline constexpr std::uint8_t kOpLookupSwitch = 0xAB;
+inline constexpr std::uint8_t kOpIreturn = 0xAC;  // the first of the six returns
+inline constexpr std::uint8_t kOpReturn = 0xB1;   // the last of them
 inline constexpr std::uint8_t kOpWide = 0xC4;
+inline constexpr std::uint8_t kOpGotoW = 0xC8;
 
 // goto, goto_w, ret and the six returns: after them the code does not fall through to the next
 // instruction. (athrow and the switches are not counted; ret behind wide is the wide opcode.)
 inline bool EndsStraightLine(std::uint8_t opcode) {
-    switch (opcode) {
-        case 0xA7: case 0xC8: case 0xA9: case 0xAC: case 0xAD: case 0xAE: case 0xAF: case 0xB0: case 0xB1:
-            return true;
-        default:
-            return false;
-    }
+    return opcode == kOpGoto || opcode == kOpGotoW || opcode == kOpRet || (opcode >= kOpIreturn && opcode <= kOpReturn);
 }
 
 }  // namespace vel

@@ -5,7 +5,7 @@
 
 #include "base/paths.h"
 #include "base/text_convert.h"
-#include "bytecode/instruction_length.h"
+#include "bytecode/instruction_walk.h"
 #include "bytecode/opcode_table.h"
 #include "model/attribute_types.h"
 #include "restore/pool_names.h"
@@ -82,25 +82,20 @@ std::u16string InstructionLine(std::size_t offset, std::u16string_view text) {
 // Disassembles one method's code into the file and fills `table` with the line of each instruction.
 void WriteInstructions(const CAttrCode& code, const ConstantPool& pool, CAttrLineNumberTable& table,
                        CLogger* object_logger, VelWriter& vel) {
-    std::span<const std::uint8_t> bytes = code.Code();
-    std::size_t offset = 0;
-    while (offset < bytes.size()) {
+    ForEachCodeStep(code.Code(), [&](const CodeStep& step) {
         table.items().push_back(std::make_unique<line_number_tab>(
-            object_logger, &pool, static_cast<std::uint16_t>(offset), static_cast<std::uint16_t>(vel.next())));
-        int length = InstructionLength(bytes, offset);
-        if (length < 1) {
-            vel.Line("\t;#UNKNOWN OPCODE#");
-            offset += 1;
-            continue;
-        }
-        if (auto text = InstructionText(bytes, offset, &pool)) {
-            vel.Line(InstructionLine(offset, *text));
-            if (EndsStraightLine(bytes[offset])) vel.Line(kRuleLine);  // marks the end of the stretch
-        } else {
+            object_logger, &pool, static_cast<std::uint16_t>(step.offset), static_cast<std::uint16_t>(vel.next())));
+        if (step.instruction) {
+            std::u16string text;
+            AppendInstructionText(text, *step.instruction, &pool);
+            vel.Line(InstructionLine(step.offset, text));
+            if (EndsStraightLine(step.opcode)) vel.Line(kRuleLine);  // marks the end of the stretch
+        } else if (step.fault == DecodeFault::kRunsPastEnd) {
             vel.Line("\t;#DISASM ERROR#");
+        } else {
+            vel.Line("\t;#UNKNOWN OPCODE#");
         }
-        offset += static_cast<std::size_t>(length);
-    }
+    });
 }
 
 // Gives `code` a new, filled LineNumberTable in place of its old ones; false when the table

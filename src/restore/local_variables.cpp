@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <optional>
 #include <vector>
 
 #include "base/text_convert.h"
-#include "bytecode/instruction_length.h"
+#include "bytecode/instruction_walk.h"
 #include "bytecode/opcode_table.h"
 #include "model/attribute_types.h"
 #include "restore/pool_names.h"
@@ -27,26 +26,6 @@ struct VariableRecord {
     std::uint16_t length;
 };
 
-// The local slot the instruction at `offset` names; none when its operand bytes are not there.
-std::optional<std::uint16_t> SlotOf(std::span<const std::uint8_t> code, std::size_t offset) {
-    std::uint8_t opcode = code[offset];
-    auto byte_at = [&](std::size_t i) -> std::optional<std::uint16_t> {
-        if (i >= code.size()) return std::nullopt;
-        return code[i];
-    };
-    if (opcode == kOpWide) {
-        if (offset + 3 >= code.size()) return std::nullopt;
-        return static_cast<std::uint16_t>(code[offset + 2] << 8 | code[offset + 3]);
-    }
-    if ((opcode >= 0x15 && opcode <= 0x19) || (opcode >= 0x36 && opcode <= 0x3A) || opcode == kOpIinc) {
-        return byte_at(offset + 1);
-    }
-    // The _0 to _3 forms: five families of four, loads from 0x1A, stores from 0x3B.
-    if (opcode >= 0x1A && opcode <= 0x2D) return static_cast<std::uint16_t>((opcode - 0x1A) % 4);
-    if (opcode >= 0x3B && opcode <= 0x4E) return static_cast<std::uint16_t>((opcode - 0x3B) % 4);
-    return std::nullopt;
-}
-
 class MethodAnalysis {
 public:
     MethodAnalysis(const CAttrCode& code) : code_(code.Code()) {
@@ -57,18 +36,14 @@ public:
     }
 
     const std::vector<VariableRecord>& Run() {
-        std::size_t offset = 0;
-        while (offset < code_.size()) {
-            std::uint8_t opcode = code_[offset];
-            std::uint8_t typed = opcode == kOpWide && offset + 1 < code_.size() ? code_[offset + 1] : opcode;
-            LocalVariableType type = OpcodeRow(typed).local_type;
-            if (type != kLocalNone) {
-                if (auto slot = SlotOf(code_, offset)) Record(*slot, type, offset);
+        ForEachCodeStep(code_, [&](const CodeStep& step) {
+            if (step.instruction && step.instruction->row->local_type != kLocalNone) {
+                if (auto slot = LocalVariableIndex(*step.instruction)) {
+                    Record(*slot, step.instruction->row->local_type, step.offset);
+                }
             }
-            int length = InstructionLength(code_, offset);
-            offset += length < 1 ? 1 : static_cast<std::size_t>(length);
-            MoveBlockStart(opcode, offset);
-        }
+            MoveBlockStart(step.opcode, step.offset + step.length);
+        });
         return records_;
     }
 

@@ -1,6 +1,6 @@
 #include "text/attribute_text.h"
 
-#include "bytecode/instruction_length.h"
+#include "bytecode/instruction_walk.h"
 #include "model/attribute_types.h"
 #include "text/access_flags_text.h"
 #include "text/constant_text.h"
@@ -60,23 +60,18 @@ private:
         WriteInstructions(body.Code());
     }
 
-    // One line per instruction: its offset and text. A byte whose instruction length cannot be
-    // found is shown as unknown and skipped; an instruction without text reads "error".
+    // One line per step of the walk: its offset and text. Bytes whose instruction length cannot be
+    // found read as unknown, one byte at a time; an instruction cut off by the end reads "error".
     void WriteInstructions(std::span<const std::uint8_t> code) {
-        for (std::size_t offset = 0; offset < code.size();) {
-            int length = InstructionLength(code, offset);
+        ForEachCodeStep(code, [&](const CodeStep& step) {
             line_.clear();
-            AppendHex(line_, static_cast<std::uint32_t>(offset), 8);
+            AppendHex(line_, static_cast<std::uint32_t>(step.offset), 8);
             line_ += u" : ";
-            if (length < 1) {
-                line_ += u"#UNKNOWN OPCODE#";
-                offset += 1;
-            } else {
-                if (!AppendInstructionText(line_, code, offset, &pool_)) line_ += u"error";
-                offset += static_cast<std::size_t>(length);
-            }
+            if (step.instruction) AppendInstructionText(line_, *step.instruction, &pool_);
+            else if (step.fault == DecodeFault::kRunsPastEnd) line_ += u"error";
+            else line_ += u"#UNKNOWN OPCODE#";
             Emit();
-        }
+        });
     }
 
     void WriteExceptions(const CAttrExceptions& body) {

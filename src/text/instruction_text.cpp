@@ -177,21 +177,25 @@ private:
 
 }  // namespace
 
+void AppendInstructionText(std::u16string& out, const Instruction& instruction, const ConstantPool* pool) {
+    const OpcodeInfo& row = *instruction.row;
+    if (instruction.Undefined()) {
+        out += u"undefined opcode";
+        return;
+    }
+    std::size_t name_start = out.size();
+    if (instruction.wide) out += u"wide ";
+    out += row.mnemonic;
+    if (row.length == 1) return;
+    out.append(kOperandColumn - (out.size() - name_start), u' ');
+    OperandWriter(out, instruction, pool).Write();
+}
+
 bool AppendInstructionText(std::u16string& out, std::span<const std::uint8_t> code, std::size_t position,
                            const ConstantPool* pool) {
     auto instruction = DecodeInstruction(code, position);
     if (!instruction) return false;
-    const OpcodeInfo& row = *instruction->row;
-    if (instruction->Undefined()) {
-        out += u"undefined opcode";
-        return true;
-    }
-    std::size_t name_start = out.size();
-    if (instruction->wide) out += u"wide ";
-    out += row.mnemonic;
-    if (row.length == 1) return true;
-    out.append(kOperandColumn - (out.size() - name_start), u' ');
-    OperandWriter(out, *instruction, pool).Write();
+    AppendInstructionText(out, *instruction, pool);
     return true;
 }
 

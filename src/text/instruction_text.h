@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 
+#include "bytecode/instruction.h"
 #include "model/constant_pool.h"
 
 namespace vel {
@@ -17,7 +18,10 @@ namespace vel {
 // The column at which operands start.
 inline constexpr std::size_t kOperandColumn = 20;
 
-// Appends the instruction's text. False, with nothing appended, when the position is not inside the
+// Appends the text of a decoded instruction.
+void AppendInstructionText(std::u16string& out, const Instruction& instruction, const ConstantPool* pool);
+
+// Appends the text of the instruction at `position`. False, with nothing appended, when the position is not inside the
 // code, the instruction is cut off by the end of the code, or a wide or switch instruction is
 // invalid. An undefined opcode reads "undefined opcode".
 bool AppendInstructionText(std::u16string& out, std::span<const std::uint8_t> code, std::size_t position,

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "bytecode/instruction.h"
+#include "bytecode/instruction_walk.h"
 #include "model/attribute_types.h"
 #include "text/number_format.h"
 
@@ -169,25 +169,16 @@ private:
         return SearchAttributes(code.Attributes()) && SearchBytecode(code.Code());
     }
 
-    // The constant pool operand of every instruction that has one: one byte for ldc, two bytes
-    // (big-endian) for the others the opcode table marks. False for an instruction that cannot be
-    // decoded: an undefined opcode, invalid switch or wide operands, or one cut off by the end.
+    // The constant pool operand of every instruction that has one. False for code that cannot be
+    // decoded to its end (an undefined opcode, invalid switch or wide operands, an instruction cut
+    // off by the end).
     bool SearchBytecode(std::span<const std::uint8_t> code) {
-        for (std::size_t offset = 0; offset < code.size();) {
-            auto instruction = DecodeInstruction(code, offset);
-            if (!instruction || instruction->Undefined()) return false;
-            auto operands = instruction->Operands();
-            std::uint32_t kinds = instruction->row->operand_kinds;
-            std::optional<std::uint16_t> operand;
-            if ((kinds & kOperandConstant8) && operands.size() >= 1) {
-                operand = operands[0];
-            } else if ((kinds & kOperandConstant16) && operands.size() >= 2) {
-                operand = static_cast<std::uint16_t>(operands[0] << 8 | operands[1]);
+        auto failure = ForEachInstruction(code, [&](const Instruction& instruction) {
+            if (auto operand = ConstantPoolIndex(instruction)) {
+                Check(*operand, u"bc:", Hex{static_cast<std::uint32_t>(instruction.position), 8}, u";");
             }
-            if (operand) Check(*operand, u"bc:", Hex{static_cast<std::uint32_t>(offset), 8}, u";");
-            offset += instruction->bytes.size();
-        }
-        return true;
+        });
+        return !failure;
     }
 
     // A field of a table entry: how to read it, and the path's ending after the entry's position.

@@ -1,12 +1,14 @@
 // Instruction length, decoding and text over random code at every position, with a small constant
-// pool for the operands that name constants.
+// pool for the operands that name constants; then both walks over the whole code.
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 
 #include "bytecode/instruction.h"
 #include "bytecode/instruction_length.h"
+#include "bytecode/instruction_walk.h"
 #include "text/instruction_text.h"
 
 namespace {
@@ -43,5 +45,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto text = vel::InstructionText(code, position, position % 2 ? &pool : nullptr);
         (void)text;
     }
+    // The steps tile the code; the stopping walk visits the same instructions up to its first fault.
+    std::size_t next = 0;
+    std::optional<std::size_t> first_fault;
+    vel::ForEachCodeStep(code, [&](const vel::CodeStep& step) {
+        if (step.offset != next || step.length == 0) std::abort();
+        if (step.instruction.has_value() != (step.fault == vel::DecodeFault::kNone)) std::abort();
+        if (step.instruction && step.instruction->bytes.size() != step.length) std::abort();
+        if (step.instruction) {
+            (void)vel::LocalVariableIndex(*step.instruction);
+            (void)vel::ConstantPoolIndex(*step.instruction);
+        }
+        if (!step.instruction && !first_fault) first_fault = step.offset;
+        next = step.offset + step.length;
+    });
+    if (next != size) std::abort();
+    std::size_t visited_end = 0;
+    auto failure = vel::ForEachInstruction(code, [&](const vel::Instruction& instruction) {
+        visited_end = instruction.position + instruction.bytes.size();
+    });
+    if (failure.has_value() != first_fault.has_value()) std::abort();
+    if (failure && (failure->offset != *first_fault || visited_end != failure->offset)) std::abort();
     return 0;
 }

@@ -41,7 +41,7 @@ public:
     CAttrUxTemplate(std::span<const std::uint8_t> bytes, CLogger* logger) : CDynamicStruct(logger) {
         ByteReader reader(bytes);
         value_ = detail::ReadBigEndian<T>(reader);
-        if (!reader.ok()) SetError();
+        if (!reader.ok()) SetTruncated(reader);
     }
 
     bool Write(std::span<std::uint8_t> out) const override {
@@ -65,7 +65,7 @@ public:
         ByteReader reader(bytes);
         first_ = detail::ReadBigEndian<T1>(reader);
         second_ = detail::ReadBigEndian<T2>(reader);
-        if (!reader.ok()) SetError();
+        if (!reader.ok()) SetTruncated(reader);
     }
 
     bool Write(std::span<std::uint8_t> out) const override {
@@ -101,10 +101,10 @@ public:
     CAttrTable(std::span<const std::uint8_t> bytes, const ConstantPool* pool, CLogger* logger)
         : CDynamicStructWithCP(logger, pool) {
         std::size_t position = 0;
-        bool ok = ReadCountedList(items_, bytes, position, logger, [&](std::span<const std::uint8_t> at) {
+        auto failure = ReadCountedList(items_, bytes, position, logger, [&](std::span<const std::uint8_t> at) {
             return std::make_unique<Entry>(at, pool, logger);
         });
-        if (!ok) SetError();
+        if (failure) SetReadError(*failure);
     }
 
     bool Write(std::span<std::uint8_t> out) const override {

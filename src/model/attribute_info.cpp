@@ -28,13 +28,17 @@ attribute_info::attribute_info(std::span<const std::uint8_t> bytes, const Consta
     ByteReader reader(bytes);
     name_index_ = reader.U2();
     std::uint32_t length = reader.U4();
-    if (!reader.ok() || !reader.Has(length) || !pool) {
-        SetError();
+    if (!reader.ok()) {
+        SetTruncated(reader);
         return;
     }
-    const CONSTANT_Utf8_info* name = Utf8At(*pool, name_index_);
+    if (!reader.Has(length)) {
+        SetReadError({LoadErrorKind::kBadAttributeLength, 0, length, static_cast<std::uint32_t>(reader.remaining())});
+        return;
+    }
+    const CONSTANT_Utf8_info* name = pool ? Utf8At(*pool, name_index_) : nullptr;
     if (!name) {
-        SetError();
+        SetReadError({LoadErrorKind::kInvalidAttributeName, 0, name_index_});
         return;
     }
     // The body may read all remaining input; its own Size(), not the declared length, decides how
@@ -78,7 +82,9 @@ attribute_info::attribute_info(std::span<const std::uint8_t> bytes, const Consta
             break;
     }
     if (body->error()) {
-        SetError();
+        // The body starts after the name index and the length.
+        const LoadError* reason = body->ReadError();
+        SetReadError(reason ? reason->ShiftedBy(6) : LoadError{LoadErrorKind::kTruncated, 6});
         return;
     }
     body_ = std::move(body);
@@ -104,9 +110,9 @@ bool attribute_info::Write(std::span<std::uint8_t> out) const {
     });
 }
 
-bool ReadAttributeList(AttributeList& list, std::span<const std::uint8_t> bytes, std::size_t& position,
-                       const ConstantPool* pool, CLogger* logger) {
-    if (position > bytes.size() || bytes.size() - position < 2) return false;
+ReadFailure ReadAttributeList(AttributeList& list, std::span<const std::uint8_t> bytes, std::size_t& position,
+                              const ConstantPool* pool, CLogger* logger) {
+    if (position > bytes.size() || bytes.size() - position < 2) return LoadError{LoadErrorKind::kTruncated, position};
     return ReadCountedList(list, bytes, position, logger, [&](std::span<const std::uint8_t> at) {
         return std::make_unique<attribute_info>(at, pool, logger);
     });

@@ -54,9 +54,9 @@ private:
     std::unique_ptr<CDynamicStruct> body_;
 };
 
-// Reads a counted attribute list at `position` (advanced past it). False, with the list emptied,
-// when fewer than 2 bytes are there for the count or an attribute fails.
-bool ReadAttributeList(AttributeList& list, std::span<const std::uint8_t> bytes, std::size_t& position,
+// Reads a counted attribute list at `position` (advanced past it). The reason, with the list
+// emptied, when fewer than 2 bytes are there for the count or an attribute fails.
+ReadFailure ReadAttributeList(AttributeList& list, std::span<const std::uint8_t> bytes, std::size_t& position,
                        const ConstantPool* pool, CLogger* logger);
 
 // A new attribute of `kind` with an empty or zero body; its name is found in the pool or appended

@@ -30,30 +30,41 @@ void CClassFile::Reset() {
     modified_ = false;
 }
 
-bool CClassFile::Fail() {
+bool CClassFile::Fail(const LoadError& reason) {
     ClearContainers();
+    last_load_error_ = reason;
     return false;
 }
 
-bool CClassFile::Truncated() {
+bool CClassFile::Truncated(std::size_t offset) {
     Log(kLogFailure, "Unexpected end of file.\n");
-    return Fail();
+    return Fail({LoadErrorKind::kTruncated, offset});
 }
 
 bool CClassFile::Load(const std::u16string& path) {
     if (loaded_) Reset();
-    auto bytes = ReadWholeFile(path, logger());
-    return bytes && ParseAndName(*bytes, path);
+    last_load_error_.reset();
+    FileReadFailure failure;
+    auto bytes = ReadWholeFile(path, logger(), &failure);
+    if (!bytes) return Fail(LoadErrorOf(failure));
+    return ParseAndName(*bytes, path);
 }
 
 bool CClassFile::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::u16string& file_name) {
     if (loaded_) Reset();
+    last_load_error_.reset();
     return ParseAndName(bytes, file_name);
 }
 
 bool CClassFile::ParseAndName(std::span<const std::uint8_t> bytes, const std::u16string& file_name) {
-    if (!Parse(bytes)) return false;
-    if (!SetFileName(file_name)) return Fail();
+    try {
+        if (!Parse(bytes)) return false;
+    } catch (const std::bad_alloc&) {
+        // The file's own counts decide how much is allocated; a damaged one must not end the program.
+        Log(kLogFailure, "Cannot allocate memory.\n");
+        return Fail({LoadErrorKind::kOutOfMemory, 0, bytes.size()});
+    }
+    if (!SetFileName(file_name)) return Fail({LoadErrorKind::kNoFileName});
     loaded_ = true;
     return true;
 }
@@ -61,7 +72,7 @@ bool CClassFile::ParseAndName(std::span<const std::uint8_t> bytes, const std::u1
 bool CClassFile::Parse(std::span<const std::uint8_t> bytes) {
     // magic (u4), minor_version (u2), major_version (u2), constant_pool_count (u2)
     ByteReader header(bytes);
-    if (!header.Has(10)) return Truncated();
+    if (!header.Has(10)) return Truncated(0);
     magic_ = header.U4();
     minor_version_ = header.U2();
     major_version_ = header.U2();
@@ -69,17 +80,17 @@ bool CClassFile::Parse(std::span<const std::uint8_t> bytes) {
     constant_pool_count_ = header.U2();
     if (constant_pool_count_ == 0) {
         Log(kLogFailure, "constant_pool_count cannot be 0\n");
-        return Fail();
+        return Fail({LoadErrorKind::kZeroConstantPoolCount, 8});
     }
     Log(kLogTrace, "magic: %08X\nmin ver: %d\nmaj ver: %d\nconst pools: %d\n", magic_, minor_version_,
         major_version_, constant_pool_count_);
 
     std::size_t position = 10;
-    if (!ParseConstantPool(bytes, position)) return Fail();
+    if (!ParseConstantPool(bytes, position)) return false;
 
     // access_flags, this_class, super_class, interfaces_count follow the constant pool
     ByteReader after_pool(bytes, position);
-    if (!after_pool.Has(8)) return Truncated();
+    if (!after_pool.Has(8)) return Truncated(position);
     access_flags_ = after_pool.U2();
     this_class_ = after_pool.U2();
     super_class_ = after_pool.U2();
@@ -88,15 +99,27 @@ bool CClassFile::Parse(std::span<const std::uint8_t> bytes) {
     position += 8;
     if (!ParseInterfaces(bytes, position, interface_count)) return false;
 
-    if (bytes.size() - position < 2) return Truncated();
-    if (!ReadMemberList(fields_, bytes, position, &pool_, logger())) return Fail();
-    if (bytes.size() - position < 2) return Truncated();
-    if (!ReadMemberList(methods_, bytes, position, &pool_, logger())) return Fail();
-    if (bytes.size() - position < 2) return Truncated();
-    if (!ReadAttributeList(attributes_, bytes, position, &pool_, logger())) return Fail();
+    if (bytes.size() - position < 2) return Truncated(position);
+    if (auto failure = ReadMemberList(fields_, bytes, position, &pool_, logger())) return Fail(*failure);
+    if (bytes.size() - position < 2) return Truncated(position);
+    if (auto failure = ReadMemberList(methods_, bytes, position, &pool_, logger())) return Fail(*failure);
+    if (bytes.size() - position < 2) return Truncated(position);
+    if (auto failure = ReadAttributeList(attributes_, bytes, position, &pool_, logger())) return Fail(*failure);
     // Bytes after the class attributes are ignored.
     return true;
 }
+
+namespace {
+
+// The entry factory fails only on an unknown tag or input that ends inside the entry.
+LoadError ConstantFailure(std::span<const std::uint8_t> bytes, std::size_t position, int index) {
+    if (position < bytes.size() && !FindConstantTagName(bytes[position])) {
+        return {LoadErrorKind::kUnknownConstantTag, position, bytes[position], static_cast<std::uint32_t>(index)};
+    }
+    return {LoadErrorKind::kTruncated, position};
+}
+
+}  // namespace
 
 bool CClassFile::ParseConstantPool(std::span<const std::uint8_t> bytes, std::size_t& position) {
     pool_.reserve(constant_pool_count_);
@@ -111,7 +134,7 @@ bool CClassFile::ParseConstantPool(std::span<const std::uint8_t> bytes, std::siz
         auto entry = CreateConstantPoolEntry(bytes.subspan(position), logger());
         if (!entry) {
             Log(kLogFailure, "Cannot create cp_info object (num %d).\n", n);
-            return false;
+            return Fail(ConstantFailure(bytes, position, n + 1));
         }
         std::uint32_t size = entry->Size();
         Log(kLogTrace, "%03d. pos: %08X, size: %d\n", n, static_cast<unsigned>(position), size);
@@ -124,42 +147,43 @@ bool CClassFile::ParseConstantPool(std::span<const std::uint8_t> bytes, std::siz
 
 bool CClassFile::ParseInterfaces(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint16_t count) {
     ByteReader reader(bytes, position);
-    if (!reader.Has(2u * count)) return Truncated();
+    if (!reader.Has(2u * count)) return Truncated(position);
     interfaces_.reserve(count);
     for (int i = 0; i < count; ++i) {
         std::uint16_t index = reader.U2();
         interfaces_.push_back(index);
         Log(kLogTrace, "%d\n", index);
         Log(kLogTrace, "interface[%d]: ", i);
-        if (!CheckInterface(index)) return Fail();
+        if (auto failure = CheckInterface(index)) return Fail(failure->ShiftedBy(position + 2u * i));
     }
     position += 2u * count;
     return true;
 }
 
-bool CClassFile::CheckInterface(std::uint16_t index) {
+ReadFailure CClassFile::CheckInterface(std::uint16_t index) {
+    auto pool_size = static_cast<std::uint32_t>(pool_.size());
     const cp_info* entry = ConstantAt(pool_, index);
     if (!entry) {
-        Log(kLogFailure, "Invalid interface index (%d of %d).\n", index, static_cast<int>(pool_.size()));
-        return false;
+        Log(kLogFailure, "Invalid interface index (%d of %d).\n", index, static_cast<int>(pool_size));
+        return LoadError{LoadErrorKind::kInvalidInterfaceIndex, 0, index, pool_size};
     }
     if (entry->tag() != kTagClass) {
         Log(kLogFailure, "Invalid interface type (%d).\n", entry->tag());
-        return false;
+        return LoadError{LoadErrorKind::kInvalidInterfaceType, 0, entry->tag()};
     }
     std::uint16_t name_index = static_cast<const CONSTANT_U16_info*>(entry)->Value();
     const cp_info* name = ConstantAt(pool_, name_index);
     if (!name) {
-        Log(kLogFailure, "Invalid interface name index (%d of %d).\n", name_index, static_cast<int>(pool_.size()));
-        return false;
+        Log(kLogFailure, "Invalid interface name index (%d of %d).\n", name_index, static_cast<int>(pool_size));
+        return LoadError{LoadErrorKind::kInvalidInterfaceName, 0, name_index};
     }
     if (name->tag() != kTagUtf8) {
         Log(kLogFailure, "Invalid interface name type (%d).\n", name->tag());
-        return false;
+        return LoadError{LoadErrorKind::kInvalidInterfaceName, 0, name_index};
     }
     std::string_view text = static_cast<const CONSTANT_Utf8_info*>(name)->String();
     Log(kLogTrace, "%.*s\n", static_cast<int>(text.size()), text.data());
-    return true;
+    return std::nullopt;
 }
 
 std::optional<std::uint64_t> CClassFile::SerializedSize() {

@@ -13,6 +13,7 @@
 #include "model/attribute_info.h"
 #include "model/constant_pool.h"
 #include "model/field_info.h"
+#include "model/load_error.h"
 
 namespace vel {
 
@@ -26,6 +27,8 @@ public:
     bool Load(const std::u16string& path);
     // Parses a class file held in memory; `file_name` is stored as the file name.
     bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::u16string& file_name);
+    // Why the last Load or LoadFromBytes failed; none after a successful one (and before any).
+    const std::optional<LoadError>& LastLoadError() const { return last_load_error_; }
 
     // Writes the class to `path`, replacing the file only once everything was written. Recomputes
     // the constant pool count, stores the path as the file name and clears modified.
@@ -74,9 +77,9 @@ private:
     bool Parse(std::span<const std::uint8_t> bytes);
     bool ParseConstantPool(std::span<const std::uint8_t> bytes, std::size_t& position);
     bool ParseInterfaces(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint16_t count);
-    bool CheckInterface(std::uint16_t index);
-    bool Fail();
-    bool Truncated();
+    ReadFailure CheckInterface(std::uint16_t index);
+    bool Fail(const LoadError& reason);
+    bool Truncated(std::size_t offset);
     void ClearContainers();
     std::optional<std::uint64_t> SerializedSize();
 
@@ -95,6 +98,7 @@ private:
     bool loaded_ = false;
     std::u16string file_name_;
     bool modified_ = false;
+    std::optional<LoadError> last_load_error_;
 };
 
 }  // namespace vel

@@ -23,13 +23,13 @@ CAttrCode::CAttrCode(std::span<const std::uint8_t> bytes, const ConstantPool* po
     NestingGuard nesting;
     if (code_nesting > kMaxCodeNesting) {
         Log(kLogFailure, "Code attributes nested more than %d deep.\n", kMaxCodeNesting);
-        SetError();
+        SetReadError({LoadErrorKind::kCodeNestedTooDeep, 0, kMaxCodeNesting});
         return;
     }
     // max_stack (u2), max_locals (u2), code_length (u4), code, exception table, attributes
     ByteReader reader(bytes);
     if (!reader.Has(10)) {
-        SetError();
+        SetTruncated(reader);
         return;
     }
     max_stack_ = reader.U2();
@@ -37,15 +37,16 @@ CAttrCode::CAttrCode(std::span<const std::uint8_t> bytes, const ConstantPool* po
     std::uint32_t code_length = reader.U4();
     auto code = reader.Take(code_length);
     if (!reader.ok() || !reader.Has(2)) {
-        SetError();
+        SetTruncated(reader);
         return;
     }
     code_.assign(code.begin(), code.end());
     std::size_t position = reader.position();
-    bool ok = ReadCountedList(exceptions_, bytes, position, logger, [&](std::span<const std::uint8_t> at) {
+    auto failure = ReadCountedList(exceptions_, bytes, position, logger, [&](std::span<const std::uint8_t> at) {
         return std::make_unique<exception_entry>(at, pool, logger);
     });
-    if (!ok || !ReadAttributeList(attributes_, bytes, position, pool, logger)) SetError();
+    if (!failure) failure = ReadAttributeList(attributes_, bytes, position, pool, logger);
+    if (failure) SetReadError(*failure);
 }
 
 std::uint32_t CAttrCode::Size() const {

@@ -14,13 +14,14 @@ namespace vel {
 // Reads a counted list at `position` inside `bytes` (all of `bytes` counts as available) with
 // `create(span from the element's start to the end)` -> unique_ptr<T> (null or error on failure).
 // The position advances by each element's Size(). On failure the list is emptied, "Cannot create
-// object %d from %d\n" is logged and false returned. The count must be readable (callers check).
+// object %d from %d\n" is logged (for an element) and the reason returned, its offset counted from
+// the start of `bytes`.
 template <typename T, typename Create>
-bool ReadCountedList(std::vector<std::unique_ptr<T>>& list, std::span<const std::uint8_t> bytes,
+ReadFailure ReadCountedList(std::vector<std::unique_ptr<T>>& list, std::span<const std::uint8_t> bytes,
                      std::size_t& position, CLogger* logger, Create create) {
     ByteReader reader(bytes, position);
     std::uint16_t count = reader.U2();
-    if (!reader.ok()) return false;
+    if (!reader.ok()) return LoadError{LoadErrorKind::kTruncated, position};
     position += 2;
     list.reserve(list.size() + count);
     for (std::uint16_t i = 0; i < count; ++i) {
@@ -29,12 +30,13 @@ bool ReadCountedList(std::vector<std::unique_ptr<T>>& list, std::span<const std:
         if (size == kInvalidSize || size > bytes.size() - position) {
             list.clear();
             if (logger) logger->Log(kLogFailure, "Cannot create object %d from %d\n", i, count);
-            return false;
+            const LoadError* reason = element ? element->ReadError() : nullptr;
+            return reason ? reason->ShiftedBy(position) : LoadError{LoadErrorKind::kTruncated, position};
         }
         list.push_back(std::move(element));
         position += size;
     }
-    return true;
+    return std::nullopt;
 }
 
 // 2 plus the sizes of the elements; kInvalidSize when an element is invalid or the total does not

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "base/logger.h"
+#include "model/load_error.h"
 
 namespace vel {
 
@@ -22,6 +24,9 @@ class cp_info;
 // The constant pool of a class file, indexed by constant pool index. Slot 0 and the slot after a
 // Long or Double are empty (null); every other slot holds an entry.
 using ConstantPool = std::vector<std::unique_ptr<cp_info>>;
+
+// Why a read failed; none when it succeeded.
+using ReadFailure = std::optional<LoadError>;
 
 // Size() of an object whose reading failed while it holds lists of sub-objects.
 inline constexpr std::uint32_t kInvalidSize = std::numeric_limits<std::uint32_t>::max();
@@ -61,12 +66,23 @@ public:
     virtual std::uint32_t Size() const = 0;
 
     bool error() const { return error_; }
+    // Why reading failed, counted from the start of the bytes the object was given; null when it
+    // did not fail or was not read from bytes.
+    const LoadError* ReadError() const { return read_error_.get(); }
 
 protected:
     void SetError() { error_ = true; }
+    void SetReadError(const LoadError& reason) {
+        error_ = true;
+        // Only a failed object pays for its reason.
+        read_error_ = std::make_unique<LoadError>(reason);
+    }
+    // The reader stopped at an item that runs past the end of the input.
+    void SetTruncated(const ByteReader& reader) { SetReadError({LoadErrorKind::kTruncated, reader.position()}); }
 
 private:
     bool error_ = false;
+    std::unique_ptr<LoadError> read_error_;
 };
 
 class CDynamicStructWithCP : public CDynamicStruct {

@@ -12,11 +12,11 @@ field_info::field_info(std::span<const std::uint8_t> bytes, const ConstantPool* 
     name_index_ = reader.U2();
     descriptor_index_ = reader.U2();
     if (!reader.Has(2)) {
-        SetError();
+        SetTruncated(reader);
         return;
     }
     std::size_t position = 6;  // attributes_count follows the three u2 values
-    if (!ReadAttributeList(attributes_, bytes, position, pool, logger)) SetError();
+    if (auto failure = ReadAttributeList(attributes_, bytes, position, pool, logger)) SetReadError(*failure);
 }
 
 std::uint32_t field_info::Size() const {
@@ -34,7 +34,7 @@ bool field_info::Write(std::span<std::uint8_t> out) const {
     });
 }
 
-bool ReadMemberList(MemberList& list, std::span<const std::uint8_t> bytes, std::size_t& position,
+ReadFailure ReadMemberList(MemberList& list, std::span<const std::uint8_t> bytes, std::size_t& position,
                     const ConstantPool* pool, CLogger* logger) {
     return ReadCountedList(list, bytes, position, logger, [&](std::span<const std::uint8_t> at) {
         return std::make_unique<field_info>(at, pool, logger);

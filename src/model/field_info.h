@@ -48,7 +48,7 @@ CAttrCode* FindCodeAttribute(field_info& member);
 const CAttrCode* FindCodeAttribute(const field_info& member);
 
 // Reads a counted list of fields or methods at `position` (advanced past it).
-bool ReadMemberList(MemberList& list, std::span<const std::uint8_t> bytes, std::size_t& position,
+ReadFailure ReadMemberList(MemberList& list, std::span<const std::uint8_t> bytes, std::size_t& position,
                     const ConstantPool* pool, CLogger* logger);
 
 }  // namespace vel

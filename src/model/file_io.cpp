@@ -54,24 +54,36 @@ std::string ResolveTarget(const std::string& path) {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& path, CLogger* logger) {
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& path, CLogger* logger,
+                                                       FileReadFailure* failure) {
+    auto fail = [failure](FileReadFailure reason) {
+        if (failure) *failure = reason;
+        return std::nullopt;
+    };
     if (path.empty()) {
         if (logger) logger->Log(kLogFailure, "Null fileName.\n");
-        return std::nullopt;
+        return fail({FileReadFailure::kNoPath});
     }
-    auto native = NativePath(path).value_or(std::string());
-    FileDescriptor file{native.empty() ? -1 : open(native.c_str(), O_RDONLY | O_CLOEXEC)};
+    auto native = NativePath(path);
+    FileDescriptor file;
     struct stat info {};
-    if (file.fd < 0 || fstat(file.fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        LogFailure(logger, "Cannot open %s file.\n", native);
-        return std::nullopt;
+    // A path that cannot be given to the system is a name no file has.
+    int open_error = ENOENT;
+    if (native && !native->empty()) {
+        file.fd = open(native->c_str(), O_RDONLY | O_CLOEXEC);
+        if (file.fd < 0 || fstat(file.fd, &info) != 0) open_error = errno;
+        else open_error = S_ISDIR(info.st_mode) ? EISDIR : 0;
+    }
+    if (open_error != 0) {
+        LogFailure(logger, "Cannot open %s file.\n", native.value_or(std::string()));
+        return fail({FileReadFailure::kCannotOpen, open_error});
     }
     std::vector<std::uint8_t> bytes;
     try {
         bytes.resize(static_cast<std::size_t>(info.st_size));
     } catch (const std::exception&) {  // bad_alloc, or a length beyond what a vector holds
         if (logger) logger->Log(kLogFailure, "Cannot allocate %lld bytes of memory.\n", static_cast<long long>(info.st_size));
-        return std::nullopt;
+        return fail({FileReadFailure::kOutOfMemory, 0, static_cast<std::uint64_t>(info.st_size)});
     }
     if (logger) logger->Log(kLogTrace, "file size: %lld\n", static_cast<long long>(info.st_size));
     std::size_t done = 0;
@@ -80,7 +92,7 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& pat
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             if (logger) logger->Log(kLogFailure, "Cannot read input file.\n");
-            return std::nullopt;
+            return fail({FileReadFailure::kCannotRead, n < 0 ? errno : 0});
         }
         done += static_cast<std::size_t>(n);
     }

@@ -11,10 +11,19 @@
 
 namespace vel {
 
+// Why ReadWholeFile failed.
+struct FileReadFailure {
+    enum Kind { kNoPath, kCannotOpen, kOutOfMemory, kCannotRead };
+    Kind kind = kNoPath;
+    int error_number = 0;    // errno of the call that failed; 0 when the file ended before its size
+    std::uint64_t size = 0;  // the size that could not be allocated
+};
+
 // The bytes of the file at `path`. Logs "Null fileName.\n", "Cannot open %s file.\n", "Cannot
 // allocate %d bytes of memory.\n" or "Cannot read input file.\n" (level 1) and gives none on
-// failure; logs "file size: %d\n" (level 5).
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& path, CLogger* logger);
+// failure, with the reason in `failure` when given; logs "file size: %d\n" (level 5).
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& path, CLogger* logger,
+                                                       FileReadFailure* failure = nullptr);
 
 // Writes `bytes` to a new temporary file in the target's folder and renames it over the target, so
 // the target is either replaced whole or left untouched. An existing target keeps its permissions;

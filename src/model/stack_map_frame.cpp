@@ -36,7 +36,7 @@ stack_map_frame_cldc::stack_map_frame_cldc(std::span<const std::uint8_t> bytes, 
     offset_ = reader.U2();
     std::uint16_t local_count = reader.U2();
     if (!reader.ok()) {
-        SetError();
+        SetTruncated(reader);
         return;
     }
     std::size_t position = 4;
@@ -44,7 +44,7 @@ stack_map_frame_cldc::stack_map_frame_cldc(std::span<const std::uint8_t> bytes, 
     ByteReader stack_reader(bytes, position);
     std::uint16_t stack_count = stack_reader.U2();
     if (!stack_reader.ok()) {
-        SetError();
+        SetTruncated(stack_reader);
         return;
     }
     position += 2;
@@ -55,9 +55,12 @@ bool stack_map_frame_cldc::ReadTypes(Types& types, std::uint16_t count, std::spa
                                      std::size_t& position) {
     types.reserve(count);
     for (std::uint16_t i = 0; i < count; ++i) {
-        auto type = position <= bytes.size() ? CreateVerificationType(bytes.subspan(position), logger(), pool()) : nullptr;
+        auto type = position < bytes.size() ? CreateVerificationType(bytes.subspan(position), logger(), pool()) : nullptr;
         if (!type || type->Size() > bytes.size() - position) {
-            SetError();
+            // The factory fails only on an unknown tag or input that ends inside the type.
+            bool unknown = position < bytes.size() && bytes[position] >= kVerificationTypeNames.size();
+            if (unknown) SetReadError({LoadErrorKind::kUnknownVerificationType, position, bytes[position]});
+            else SetReadError({LoadErrorKind::kTruncated, position});
             return false;
         }
         position += type->Size();

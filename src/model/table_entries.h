@@ -29,7 +29,7 @@ protected:
         : CDynamicStructWithCP(logger, pool) {
         ByteReader reader(bytes);
         for (std::uint16_t& v : fields_) v = reader.U2();
-        if (!reader.ok()) SetError();
+        if (!reader.ok()) SetTruncated(reader);
     }
 
     std::array<std::uint16_t, N> fields_{};

@@ -41,7 +41,7 @@ public:
         : CDynamicStructWithCP(logger, pool) {
         ByteReader reader(bytes);
         value_ = detail::ReadBigEndian<T>(reader);
-        if (!reader.ok()) SetError();
+        if (!reader.ok()) SetTruncated(reader);
     }
 
     bool Write(std::span<std::uint8_t> out) const override {
@@ -73,7 +73,7 @@ public:
         : uX_dynStruct<T1>(bytes, pool, logger) {
         ByteReader reader(bytes, sizeof(T1));
         second_ = detail::ReadBigEndian<T2>(reader);
-        if (!reader.ok()) this->SetError();
+        if (!reader.ok()) this->SetTruncated(reader);
     }
 
     T2 Second() const { return second_; }

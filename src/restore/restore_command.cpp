@@ -29,6 +29,7 @@ bool Restore(const std::optional<std::u16string>& path, CLogger& console) {
     auto absolute = path ? AbsolutePath(*path) : std::nullopt;
     if (!absolute || !klass.Load(*absolute)) {
         console.Log(kLogFailure, "Can't load requested file: %s\n", shown.c_str());
+        if (klass.LastLoadError()) console.Log(kLogFailure, "%s\n", LoadErrorReason(*klass.LastLoadError()).c_str());
         return false;
     }
     auto output = DisassemblyPathFor(klass.FileName());

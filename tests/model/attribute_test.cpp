@@ -46,7 +46,7 @@ TEST_F(AttributeTest, DeprecatedIgnoresItsDeclaredLength) {
     list.u2(2).u2(2).u4(3).attribute(8, Bytes().u2(1));
     AttributeList attributes;
     std::size_t position = 0;
-    ASSERT_TRUE(ReadAttributeList(attributes, list.v, position, &pool, &log));
+    ASSERT_EQ(ReadAttributeList(attributes, list.v, position, &pool, &log), std::nullopt);
     ASSERT_EQ(attributes.size(), 2u);
     EXPECT_EQ(attributes[0]->Kind(), kAttrDeprecated);
     EXPECT_EQ(attributes[0]->Size(), 6u);

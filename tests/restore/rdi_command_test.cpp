@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -194,6 +195,26 @@ TEST_F(RestoreCommand, ReportsSuccessForEveryClass) {
         EXPECT_TRUE(run.output.ends_with("Debug Info restored successfully.\n")) << run.output;
         fs::path vel = (*classes_)[i];
         EXPECT_TRUE(fs::exists(vel.replace_extension(".vel")));
+    }
+}
+
+TEST(RestoreCommandFailure, ALoadFailureGivesItsReasonOnTheNextLine) {
+    test::TempDir temp;
+    fs::path cut = temp.path() / "Cut.class";
+    test::WriteBytes(cut, {0xCA, 0xFE, 0xBA, 0xBE, 0x00, 0x00, 0x00, 0x34, 0x00, 0x02, 0x01, 0x00, 0x09});
+    const struct {
+        fs::path path;
+        const char* reason;
+    } cases[] = {
+        {cut, "The file ends too early: the item at offset 10 runs past its end."},
+        {temp.path() / "Missing.class", "The file cannot be opened: No such file or directory."},
+    };
+    for (const auto& c : cases) {
+        auto run = test::RunCommand({kVellmora, "/rdi", c.path.string()});
+        EXPECT_TRUE(run.output.ends_with(std::string("\n") + c.reason + "\n")) << run.output;
+        std::size_t cant_load = run.output.find("Can't load requested file: ");
+        ASSERT_NE(cant_load, std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find('\n', cant_load) + 1, run.output.size() - std::strlen(c.reason) - 1) << run.output;
     }
 }
 

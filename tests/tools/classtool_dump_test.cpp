@@ -56,7 +56,9 @@ TEST(ClasstoolDump, ReportsFilesThatCannotBeLoaded) {
     test::WriteBytes(bad, {0xCA, 0xFE, 0xBA, 0xBE, 0x00});
     auto run = test::RunCommand({kClasstool, "dump", bad.string()});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_TRUE(Contains(run.output, bad.string() + ": cannot be loaded: ")) << run.output;
+    EXPECT_TRUE(Contains(run.output, bad.string() +
+                                         ": cannot be loaded: The file ends too early: the item at offset 0 runs past its end.\n"))
+        << run.output;
     EXPECT_EQ(test::RunCommand({kClasstool, "dump"}).exit_code, 2);
 }
 
@@ -87,7 +89,7 @@ TEST(ClasstoolDump, JdkClasses) {
         if (line.rfind("file: ", 0) == 0) {
             ++classes;
         } else if (Contains(line, ": cannot be loaded: ")) {
-            EXPECT_TRUE(Contains(line, "Cannot create cp_info object")) << line;
+            EXPECT_TRUE(Contains(line, ": cannot be loaded: Unknown constant tag ")) << line;
         } else if (auto text = InstructionLineText(line)) {
             ++instructions;
             if ((*text == "error" || *text == "#UNKNOWN OPCODE#") && ++bad <= 10) ADD_FAILURE() << line;

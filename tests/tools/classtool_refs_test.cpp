@@ -71,7 +71,9 @@ TEST_F(ClasstoolRefsTest, Failures) {
 
     auto missing = Refs({(temp_.path() / "none.class").string(), "1"});
     EXPECT_EQ(missing.exit_code, 1);
-    EXPECT_NE(missing.output.find("none.class: cannot be loaded: "), std::string::npos) << missing.output;
+    EXPECT_NE(missing.output.find("none.class: cannot be loaded: The file cannot be opened: No such file or directory.\n"),
+              std::string::npos)
+        << missing.output;
 
     // A method whose code holds an undefined opcode: the search fails as a whole.
     auto* code = FindCodeAttribute(*klass_.Methods().back());

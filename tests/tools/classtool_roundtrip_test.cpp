@@ -28,9 +28,10 @@ TEST(ClasstoolRoundTrip, ReportsFailuresAndSummary) {
     auto all = test::RunCommand({kClasstool, "roundtrip", dir.string()});
     EXPECT_EQ(all.exit_code, 1);
     // A, A$B pass; the lambda class holds a method handle constant (tag 15); Cut fails.
-    EXPECT_NE(all.output.find((dir / "p" / "Cut.class").string() + ": "), std::string::npos) << all.output;
-    EXPECT_NE(all.output.find((dir / "p" / "Lambda.class").string() + ": Cannot create cp_info object"),
+    EXPECT_NE(all.output.find((dir / "p" / "Cut.class").string() + ": The file ends too early: the item at offset "),
               std::string::npos)
+        << all.output;
+    EXPECT_NE(all.output.find((dir / "p" / "Lambda.class").string() + ": Unknown constant tag "), std::string::npos)
         << all.output;
     EXPECT_NE(all.output.find("\n2 passed, 2 failed\n"), std::string::npos) << all.output;
 

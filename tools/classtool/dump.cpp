@@ -19,9 +19,9 @@ int RunDump(const std::vector<std::string>& args) {
     int failed = 0;
     std::string text;
     for (const auto& file : CollectClassFiles(args)) {
-        CLogMemory log(kLogFailure);
-        CClassFile klass(&log);
-        if (!LoadClassFile(file, klass, log)) {
+        CLogDummy quiet;
+        CClassFile klass(&quiet);
+        if (!LoadClassFile(file, klass)) {
             ++failed;
             continue;
         }

@@ -30,9 +30,9 @@ int RunRefs(const std::vector<std::string>& args) {
         std::fprintf(stderr, "usage: classtool refs FILE INDEX   (INDEX a decimal number from 0 to 65535)\n");
         return 2;
     }
-    CLogMemory log(kLogFailure);
-    CClassFile klass(&log);
-    if (!LoadClassFile(args[0], klass, log)) return 1;
+    CLogDummy quiet;
+    CClassFile klass(&quiet);
+    if (!LoadClassFile(args[0], klass)) return 1;
     auto paths = FindReferences(klass, *index);
     WriteUtf8Line(ReferencesCaption(paths));
     if (!paths) return 1;

@@ -1,7 +1,6 @@
 // Loads each class file, writes it back with the code Save uses, and compares the bytes.
 
 #include <cstdio>
-#include <cstring>
 
 #include "base/text_convert.h"
 #include "commands.h"
@@ -12,37 +11,21 @@ namespace vel::classtool {
 
 namespace {
 
-// Keeps the failure messages of a load, and with `level` kLogTrace notes a constant of a tag the
-// model does not know (a trace message).
+// Keeps the failure messages of writing a class, on one line.
 class FailureCollector final : public CLogger {
 public:
-    explicit FailureCollector(int level) : CLogger(level) {}
+    FailureCollector() : CLogger(kLogFailure) {}
 
     std::string failures;
-    bool unknown_constant = false;
 
 protected:
-    void LogV(int level, const char* format, std::va_list values) override {
-        if (level == kLogTrace) {
-            if (std::strncmp(format, "unknown const pool", 18) == 0) unknown_constant = true;
-            return;
-        }
-        if (std::strncmp(format, "Unsupported attribute", 21) == 0) return;  // kept raw, not a failure
+    void LogV(int, const char* format, std::va_list values) override {
         std::string line = FormatLogMessage(format, values);
         while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
         if (!failures.empty()) failures += " / ";
         failures += line;
     }
 };
-
-// Whether the class fails to load because of a constant of a tag the model does not know. Asked
-// again after a failed load only: tracing every load costs a fifth of the run.
-bool HoldsUnknownConstant(std::span<const std::uint8_t> bytes, const std::u16string& name) {
-    FailureCollector trace(kLogTrace);
-    CClassFile klass(&trace);
-    klass.LoadFromBytes(bytes, name);
-    return trace.unknown_constant;
-}
 
 std::size_t FirstDifference(const std::vector<std::uint8_t>& a, std::span<const std::uint8_t> b) {
     std::size_t n = std::min(a.size(), b.size());
@@ -66,19 +49,22 @@ int RunRoundTrip(const std::vector<std::string>& args) {
     }
     int passed = 0, failed = 0, skipped = 0;
     for (const auto& file : CollectClassFiles(paths)) {
-        FailureCollector log(kLogFailure);
         std::u16string name = Utf8ToUtf16(file);
-        auto bytes = ReadWholeFile(name, &log);
+        FileReadFailure read_failure;
+        auto bytes = ReadWholeFile(name, nullptr, &read_failure);
+        FailureCollector log;
         CClassFile klass(&log);
         if (!bytes || !klass.LoadFromBytes(*bytes, name)) {
-            if (skip_unsupported && bytes && HoldsUnknownConstant(*bytes, name)) {
+            LoadError reason = bytes ? klass.LastLoadError().value() : LoadErrorOf(read_failure);
+            if (skip_unsupported && reason.kind == LoadErrorKind::kUnknownConstantTag) {
                 ++skipped;
                 continue;
             }
-            std::printf("%s: %s\n", file.c_str(), log.failures.c_str());
+            std::printf("%s: %s\n", file.c_str(), LoadErrorReason(reason).c_str());
             ++failed;
             continue;
         }
+        log.failures.clear();  // attributes kept raw are logged while loading, and are no failure
         auto written = klass.Serialize();
         if (!written) {
             std::printf("%s: cannot be written: %s\n", file.c_str(), log.failures.c_str());

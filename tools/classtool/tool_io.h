@@ -13,8 +13,8 @@ namespace vel::classtool {
 // cannot be converted.
 void WriteUtf8Line(std::u16string_view line);
 
-// Reads and loads `file` into `klass`, which logs into `log`. On failure prints
-// "FILE: cannot be loaded: " and the messages of the load, on one line, to standard error.
-bool LoadClassFile(const std::string& file, CClassFile& klass, CLogMemory& log);
+// Loads `file` into `klass`. On failure prints "FILE: cannot be loaded: " and the reason to
+// standard error.
+bool LoadClassFile(const std::string& file, CClassFile& klass);
 
 }  // namespace vel::classtool

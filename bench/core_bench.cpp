@@ -153,8 +153,8 @@ void RestoreDebugInfo(benchmark::State& state, std::span<const std::uint8_t> byt
         bool loaded = Parse(*klass, bytes);
         state.ResumeTiming();
         if (!loaded) return state.SkipWithError("the class does not load");
-        if (!RestoreLineNumbers(*klass, vel_path, &quiet_log, &quiet_log) ||
-            !RestoreLocalVariables(&quiet_log, *klass, &quiet_log)) {
+        if (RestoreLineNumbers(*klass, vel_path, &quiet_log, &quiet_log) == RestoreResult::kFailed ||
+            RestoreLocalVariables(&quiet_log, *klass, &quiet_log) == RestoreResult::kFailed) {
             return state.SkipWithError("restoring failed");
         }
         state.PauseTiming();

@@ -22,18 +22,19 @@ std::string FormatLogMessage(const char* format, std::va_list values) {
 
 namespace {
 
-int TerminalWidth(std::FILE* out) {
-    int fd = fileno(out);
+std::optional<int> TerminalWidth(std::FILE* out) {
+    int fd = out ? fileno(out) : -1;
     winsize size{};
     if (fd >= 0 && isatty(fd) && ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col;
-    return 80;
+    return std::nullopt;
 }
 
 }  // namespace
 
-CLogConsole::CLogConsole(std::FILE* out, std::optional<int> width)
-    : CLogger(100), out_(out), width_(width.value_or(out ? TerminalWidth(out) : 80)) {
-    if (width_ < 2) width_ = 2;
+CLogConsole::CLogConsole(std::FILE* out) : CLogConsole(out, TerminalWidth(out)) {}
+
+CLogConsole::CLogConsole(std::FILE* out, std::optional<int> width) : CLogger(100), out_(out), width_(width) {
+    if (width_ && *width_ < 2) width_ = 2;
 }
 
 void CLogConsole::LogV(int level, const char* format, std::va_list values) {
@@ -42,8 +43,14 @@ void CLogConsole::LogV(int level, const char* format, std::va_list values) {
 }
 
 void CLogConsole::Emit(const std::string& full) {
+    if (!width_) {
+        std::fwrite(full.data(), 1, full.size(), out_);
+        std::fflush(out_);
+        return;
+    }
+    const int width = *width_;
     std::string text = full;
-    const std::size_t longest = static_cast<std::size_t>(width_ - 1);
+    const std::size_t longest = static_cast<std::size_t>(width - 1);
     if (text.size() > longest) {
         // Keep the last character, so that a final newline or carriage return survives the cut.
         text.resize(longest);
@@ -51,9 +58,9 @@ void CLogConsole::Emit(const std::string& full) {
     }
     std::fwrite(text.data(), 1, text.size(), out_);
     for (char c : text) column_ = (c == '\n' || c == '\r') ? 0 : column_ + 1;
-    if (!text.empty() && text.front() == '\r' && column_ < width_) {
+    if (!text.empty() && text.front() == '\r' && column_ < width) {
         // Erase what remains of a longer line that this progress line replaced.
-        std::string blank(static_cast<std::size_t>(width_ - column_ - 1), ' ');
+        std::string blank(static_cast<std::size_t>(width - column_ - 1), ' ');
         std::fwrite(blank.data(), 1, blank.size(), out_);
         column_ += static_cast<int>(blank.size());
     }

@@ -43,15 +43,17 @@ protected:
     void LogV(int, const char*, std::va_list) override {}
 };
 
-// Writes to a text stream (standard output by default), cutting each message to the width of the
-// console so that progress lines that begin with "\r" overwrite one screen line.
+// Writes to a text stream (standard output by default). On a terminal each message is cut to the
+// terminal's width, so that progress lines that begin with "\r" overwrite one screen line; a pipe
+// or a log file gets every message whole, so that no path is lost.
 class CLogConsole final : public CLogger {
 public:
-    // `width`: the console width W; when not given it is the terminal's column count if the stream
-    // is a terminal, else 80.
-    explicit CLogConsole(std::FILE* out = stdout, std::optional<int> width = std::nullopt);
+    // The width is the terminal's column count when `out` is a terminal, else none.
+    explicit CLogConsole(std::FILE* out = stdout);
+    // `width`: the console width W; none: messages are not cut.
+    CLogConsole(std::FILE* out, std::optional<int> width);
 
-    int width() const { return width_; }
+    std::optional<int> width() const { return width_; }
 
 protected:
     void LogV(int level, const char* format, std::va_list values) override;
@@ -60,7 +62,7 @@ private:
     void Emit(const std::string& text);
 
     std::FILE* out_;
-    int width_;
+    std::optional<int> width_;
     int column_ = 0;  // cursor column after the last write, as a console would report it
 };
 

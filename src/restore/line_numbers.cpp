@@ -1,7 +1,9 @@
 #include "restore/line_numbers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "base/paths.h"
 #include "base/text_convert.h"
@@ -79,12 +81,22 @@ std::u16string InstructionLine(std::size_t offset, std::u16string_view text) {
     return line + escaped;
 }
 
-// Disassembles one method's code into the file and fills `table` with the line of each instruction.
-void WriteInstructions(const CAttrCode& code, const ConstantPool& pool, CAttrLineNumberTable& table,
+// Both fields of a line table entry are 16 bits. An instruction on a line past 65,535 (or at an
+// offset past it) gets no entry: a wrapped number would name another line of the file.
+bool FitsLineEntry(std::size_t offset, std::uint32_t line) { return offset <= 0xFFFF && line <= 0xFFFF; }
+
+// Disassembles one method's code into the file and fills `table` with the line of each instruction;
+// false when some instruction got no entry.
+bool WriteInstructions(const CAttrCode& code, const ConstantPool& pool, CAttrLineNumberTable& table,
                        CLogger* object_logger, VelWriter& vel) {
+    bool every_line = true;
     ForEachCodeStep(code.Code(), [&](const CodeStep& step) {
-        table.items().push_back(std::make_unique<line_number_tab>(
-            object_logger, &pool, static_cast<std::uint16_t>(step.offset), static_cast<std::uint16_t>(vel.next())));
+        if (FitsLineEntry(step.offset, vel.next())) {
+            table.items().push_back(std::make_unique<line_number_tab>(
+                object_logger, &pool, static_cast<std::uint16_t>(step.offset), static_cast<std::uint16_t>(vel.next())));
+        } else {
+            every_line = false;
+        }
         if (step.instruction) {
             std::u16string text;
             AppendInstructionText(text, *step.instruction, &pool);
@@ -96,22 +108,24 @@ void WriteInstructions(const CAttrCode& code, const ConstantPool& pool, CAttrLin
             vel.Line("\t;#UNKNOWN OPCODE#");
         }
     });
+    return every_line;
 }
 
-// Gives `code` a new, filled LineNumberTable in place of its old ones; false when the table
-// cannot be made.
-bool RestoreMethod(CClassFile& klass, CAttrCode& code, PoolNames& names, CLogger* object_logger, VelWriter& vel) {
+enum class MethodLines { kNoTable, kCutShort, kAll };
+
+// Gives `code` a new, filled LineNumberTable in place of its old ones.
+MethodLines RestoreMethod(CClassFile& klass, CAttrCode& code, PoolNames& names, CLogger* object_logger,
+                          VelWriter& vel) {
     ConstantPool& pool = klass.Pool();
     std::size_t pool_size = pool.size();
     auto attribute = names.EmptyAttribute<CAttrLineNumberTable>(kAttrLineNumberTable);
     if (pool.size() != pool_size) klass.SetModified();
     auto* table = attribute ? attribute->BodyAs<CAttrLineNumberTable>() : nullptr;
-    if (!table) return false;
+    if (!table) return MethodLines::kNoTable;
     RemoveAttributesOfKind(code.Attributes(), pool, kAttrLineNumberTable);
     code.Attributes().push_back(std::move(attribute));
     klass.SetModified();
-    WriteInstructions(code, pool, *table, object_logger, vel);
-    return true;
+    return WriteInstructions(code, pool, *table, object_logger, vel) ? MethodLines::kAll : MethodLines::kCutShort;
 }
 
 // The file name with its extension, without the folder; none when there is no name.
@@ -120,6 +134,16 @@ std::optional<std::u16string> SourceName(const std::u16string& path) {
     std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return std::nullopt;
     return name;
+}
+
+// Every name the pool must hold for this half: the source file's attribute name and value, and the
+// line table's name when some method has code.
+std::vector<std::u16string> NamesNeeded(const CClassFile& klass, const std::u16string& source_name) {
+    std::vector<std::u16string> names = {kAttributeKinds[kAttrSourceFile].wide_name, source_name};
+    bool any_code = std::any_of(klass.Methods().begin(), klass.Methods().end(),
+                                [](const auto& method) { return FindCodeAttribute(*method) != nullptr; });
+    if (any_code) names.emplace_back(kAttributeKinds[kAttrLineNumberTable].wide_name);
+    return names;
 }
 
 bool SetSourceFile(CClassFile& klass, const std::u16string& source_name, CLogger* object_logger, CLogger* messages) {
@@ -177,25 +201,37 @@ std::u16string EscapeControlChars(std::u16string_view text) {
     return out;
 }
 
-bool RestoreLineNumbers(CClassFile& klass, const std::u16string& output_path, CLogger* object_logger,
-                        CLogger* messages) {
+RestoreResult RestoreLineNumbers(CClassFile& klass, const std::u16string& output_path, CLogger* object_logger,
+                                 CLogger* messages) {
     CLogDummy silent;
     if (!messages) messages = &silent;
     if (output_path.empty()) {
         messages->Log(kLogFailure, "Null disassembly file name.\n");
-        return false;
+        return RestoreResult::kFailed;
+    }
+    auto source_name = SourceName(output_path);
+    if (!source_name) {
+        messages->Log(kLogFailure, "splitpath problem.");
+        return RestoreResult::kFailed;
+    }
+    // Line tables that the SourceFile does not lead to would show another file's lines, so a pool
+    // without room for every name this half needs is refused before anything changes.
+    if (std::size_t short_of = NamesWithoutRoom(klass.Pool(), NamesNeeded(klass, *source_name))) {
+        LogPoolFull(messages, short_of);
+        return RestoreResult::kFailed;
     }
     auto native = NativePath(output_path);
     std::unique_ptr<std::FILE, FileCloser> file(native ? std::fopen(native->c_str(), "w") : nullptr);
     if (!file) {
         messages->Log(kLogFailure, "Can't open disassembly file for writing.\n");
-        return false;
+        return RestoreResult::kFailed;
     }
     VelWriter vel(file.get());
     for (const char* line : kBanner) vel.Line(line);
 
     PoolNames names(klass.Pool(), object_logger);
     std::size_t number = 0;
+    std::size_t cut_short = 0;
     for (auto& method : klass.Methods()) {
         vel.Line(MethodHeader(klass, *method));
         LogAnalysing(messages, klass, *method, ++number);
@@ -205,10 +241,12 @@ bool RestoreLineNumbers(CClassFile& klass, const std::u16string& output_path, CL
             vel.Line("");
             continue;
         }
-        if (!RestoreMethod(klass, *code, names, object_logger, vel)) {
+        MethodLines lines = RestoreMethod(klass, *code, names, object_logger, vel);
+        if (lines == MethodLines::kNoTable) {
             vel.Line("\t;no memory for LineNumberTable attribute");
             continue;
         }
+        if (lines == MethodLines::kCutShort) ++cut_short;
         vel.Line("");
     }
     messages->Log(kLogFailure, "\n");
@@ -216,15 +254,15 @@ bool RestoreLineNumbers(CClassFile& klass, const std::u16string& output_path, CL
     written = std::fclose(file.release()) == 0 && written;
     if (!written) {
         messages->Log(kLogFailure, "Can't write disassembly file.\n");
-        return false;
+        return RestoreResult::kFailed;
     }
-
-    auto source_name = SourceName(output_path);
-    if (!source_name) {
-        messages->Log(kLogFailure, "splitpath problem.");
-        return false;
+    if (!SetSourceFile(klass, *source_name, object_logger, messages)) return RestoreResult::kFailed;
+    if (cut_short > 0) {
+        messages->Log(kLogFailure, "%zu %s lost line numbers: a line number cannot pass 65,535.\n", cut_short,
+                      cut_short == 1 ? "method" : "methods");
+        return RestoreResult::kPartial;
     }
-    return SetSourceFile(klass, *source_name, object_logger, messages);
+    return RestoreResult::kComplete;
 }
 
 }  // namespace vel

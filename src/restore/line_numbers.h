@@ -10,14 +10,17 @@
 
 #include "base/logger.h"
 #include "model/class_file.h"
+#include "restore/restore_result.h"
 
 namespace vel {
 
 // Writes the ".vel" file at `output_path` and rewrites the line tables and the SourceFile of the
 // loaded `klass`. Progress and failures go to `messages` at level 1; new model objects get
-// `object_logger`.
-bool RestoreLineNumbers(CClassFile& klass, const std::u16string& output_path, CLogger* object_logger,
-                        CLogger* messages);
+// `object_logger`. Fails, changing nothing, when the constant pool has no room for the names it
+// needs. Partial when some instruction stands on a line past 65,535 (or at an offset past it):
+// such instructions get no entry, and the messages say how many methods lost line numbers.
+RestoreResult RestoreLineNumbers(CClassFile& klass, const std::u16string& output_path, CLogger* object_logger,
+                                 CLogger* messages);
 
 // The text with bell, backspace, tab, line feed, vertical tab, form feed, carriage return and zero
 // replaced by their two-character escapes ("\a", "\b", "\t", "\n", "\v", "\f", "\r", "\0"), so that

@@ -19,11 +19,13 @@ namespace {
 // The descriptor written for each type class, indexed by LocalVariableType.
 constexpr std::array<const char16_t*, 5> kDescriptors = {u"Ljava/lang/Object;", u"D", u"F", u"I", u"J"};
 
+// Offsets are kept wide: code longer than 65,535 bytes loads into the model, and its ranges must
+// be dropped, not wrapped, when the table's 16-bit fields are written.
 struct VariableRecord {
     std::uint16_t slot;
     LocalVariableType type;
-    std::uint16_t start;
-    std::uint16_t length;
+    std::size_t start;
+    std::size_t length;
 };
 
 class MethodAnalysis {
@@ -58,17 +60,17 @@ private:
                 known = true;
                 continue;
             }
-            if (offset >= std::size_t{record.start} + record.length) continue;
+            if (offset >= record.start + record.length) continue;
             // A record of another type still covers this use: it ends where the new one begins.
             // Ranges are end-exclusive and end on an instruction, as the JVM requires.
             std::size_t end = record.start >= block_start_ ? offset : block_start_;
-            record.length = static_cast<std::uint16_t>(end - record.start);
+            record.length = end - record.start;
             start = end;
             closed = true;
             break;
         }
         if (!closed && known) return;
-        records_.push_back({slot, type, static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(code_.size() - start)});
+        records_.push_back({slot, type, start, code_.size() - start});
     }
 
     void MoveBlockStart(std::uint8_t opcode, std::size_t next_offset) {
@@ -93,22 +95,53 @@ std::u16string SlotName(std::uint16_t slot) {
     return AsciiToUtf16(name);
 }
 
+// What the tables of one run could not hold.
+struct Shortfall {
+    std::size_t tables_not_made = 0;
+    std::size_t ranges_too_far = 0;  // variables whose range passes offset 65,535
+};
+
 void FillTable(CAttrLocalVariableTable& table, const std::vector<VariableRecord>& records, ConstantPool& pool,
-               PoolNames& names, CLogger* object_logger) {
+               PoolNames& names, CLogger* object_logger, Shortfall& shortfall) {
     for (const auto& record : records) {
+        if (record.start + record.length > 0xFFFF) {
+            ++shortfall.ranges_too_far;
+            continue;
+        }
         std::uint16_t name = names.FindOrAdd(SlotName(record.slot));
         std::uint16_t descriptor = names.FindOrAdd(kDescriptors[record.type]);
         if (name == 0 || descriptor == 0) continue;
-        table.items().push_back(std::make_unique<local_vars>(object_logger, &pool, record.start, record.length, name,
+        table.items().push_back(std::make_unique<local_vars>(object_logger, &pool, static_cast<std::uint16_t>(record.start),
+                                                             static_cast<std::uint16_t>(record.length), name,
                                                              descriptor, record.slot));
     }
 }
 
+// Puts `table` in place of the Code attribute's variable tables. The JVM matches every entry of a
+// LocalVariableTypeTable with an entry of the LocalVariableTable by name, and no name survives the
+// replacement, so the type tables go too.
+void ReplaceTables(CAttrCode& code, const ConstantPool& pool, std::unique_ptr<attribute_info> table) {
+    RemoveAttributesOfKind(code.Attributes(), pool, kAttrLocalVariableTable);
+    RemoveAttributesOfKind(code.Attributes(), pool, kAttrLocalVariableTypeTable);
+    code.Attributes().push_back(std::move(table));
+}
+
+RestoreResult Report(CLogger* messages, const PoolNames& names, const Shortfall& shortfall) {
+    LogPoolFull(messages, names.NotAdded());
+    if (messages && shortfall.ranges_too_far > 0) {
+        messages->Log(kLogFailure, "Local variables past offset 65,535 cannot be recorded: %zu left out.\n",
+                      shortfall.ranges_too_far);
+    }
+    bool complete = names.NotAdded() == 0 && shortfall.ranges_too_far == 0 && shortfall.tables_not_made == 0;
+    return complete ? RestoreResult::kComplete : RestoreResult::kPartial;
+}
+
 }  // namespace
 
-bool RestoreLocalVariables(CLogger* messages, CClassFile& klass, CLogger* object_logger) {
+RestoreResult RestoreLocalVariables(CLogger* messages, CClassFile& klass, CLogger* object_logger) {
     ConstantPool& pool = klass.Pool();
     PoolNames names(pool, object_logger);
+    Shortfall shortfall;
     std::size_t number = 0;
     for (auto& method : klass.Methods()) {
         LogAnalysing(messages, klass, *method, ++number);
@@ -116,15 +149,17 @@ bool RestoreLocalVariables(CLogger* messages, CClassFile& klass, CLogger* object
         if (!code) continue;
         auto attribute = names.EmptyAttribute<CAttrLocalVariableTable>(kAttrLocalVariableTable);
         auto* table = attribute ? attribute->BodyAs<CAttrLocalVariableTable>() : nullptr;
-        if (!table) continue;
-        FillTable(*table, MethodAnalysis(*code).Run(), pool, names, object_logger);
-        RemoveAttributesOfKind(code->Attributes(), pool, kAttrLocalVariableTable);
-        code->Attributes().push_back(std::move(attribute));
+        if (!table) {
+            ++shortfall.tables_not_made;
+            continue;
+        }
+        FillTable(*table, MethodAnalysis(*code).Run(), pool, names, object_logger, shortfall);
+        ReplaceTables(*code, pool, std::move(attribute));
         // Replacing a table is a change even when the pool did not grow.
         klass.SetModified();
     }
     if (messages) messages->Log(kLogFailure, "\n");
-    return true;
+    return Report(messages, names, shortfall);
 }
 
 }  // namespace vel

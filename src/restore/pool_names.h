@@ -5,8 +5,10 @@
 // each text is looked up once and its index remembered. The pool only grows while the
 // restoration runs, so a remembered index stays right.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,10 +34,21 @@ public:
                                                 std::make_unique<Body>(object_logger_, &pool_));
     }
 
+    // How many distinct texts could not be added so far.
+    std::size_t NotAdded() const { return not_added_; }
+
 private:
     ConstantPool& pool_;
     CLogger* object_logger_;
     std::unordered_map<std::u16string, std::uint16_t> indexes_;
+    std::size_t not_added_ = 0;
 };
+
+// How many of the distinct `texts` that the pool does not hold find no free slot in it (a pool
+// takes at most 65,535 slots, slot 0 included).
+std::size_t NamesWithoutRoom(const ConstantPool& pool, std::span<const std::u16string> texts);
+
+// "The constant pool is full: N names could not be added.\n" (nothing when N is 0).
+void LogPoolFull(CLogger* messages, std::size_t not_added);
 
 }  // namespace vel

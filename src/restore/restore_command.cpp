@@ -20,7 +20,12 @@ std::optional<std::u16string> DisassemblyPathFor(const std::u16string& class_pat
 
 namespace {
 
-bool Restore(const std::optional<std::u16string>& path, CLogger& console) {
+// The process exit codes of the three ends of a run.
+constexpr int kExitRestored = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitPartlyRestored = 2;
+
+int Restore(const std::optional<std::u16string>& path, CLogger& console) {
     CLogDummy silent;
     CClassFile klass(&silent);
     std::string shown = path ? Utf16ToUtf8(*path).value_or("unknown file") : "unknown file";
@@ -30,34 +35,40 @@ bool Restore(const std::optional<std::u16string>& path, CLogger& console) {
     if (!absolute || !klass.Load(*absolute)) {
         console.Log(kLogFailure, "Can't load requested file: %s\n", shown.c_str());
         if (klass.LastLoadError()) console.Log(kLogFailure, "%s\n", LoadErrorReason(*klass.LastLoadError()).c_str());
-        return false;
+        return kExitFailed;
     }
     auto output = DisassemblyPathFor(klass.FileName());
     if (!output) {
         console.Log(kLogFailure, "Fatal Error: Memory allocation failure");
-        return false;
+        return kExitFailed;
     }
-    if (!RestoreLineNumbers(klass, *output, &silent, &console)) {
+    RestoreResult lines = RestoreLineNumbers(klass, *output, &silent, &console);
+    if (lines == RestoreResult::kFailed) {
         console.Log(kLogFailure, "Failed to restore Line Numbers. Aborting.\n");
-        return false;
+        return kExitFailed;
     }
-    if (!RestoreLocalVariables(&console, klass, &silent)) {
+    RestoreResult variables = RestoreLocalVariables(&console, klass, &silent);
+    if (variables == RestoreResult::kFailed) {
         console.Log(kLogFailure, "Failed to restore Local Variables. Aborting.\n");
-        return false;
+        return kExitFailed;
     }
     if (!klass.Save(klass.FileName())) {
         console.Log(kLogFailure, "Can't save output class file.\n");
-        return false;
+        return kExitFailed;
+    }
+    if (lines == RestoreResult::kPartial || variables == RestoreResult::kPartial) {
+        console.Log(kLogFailure, "Debug Info partly restored: see the messages above.\n");
+        return kExitPartlyRestored;
     }
     console.Log(kLogFailure, "Debug Info restored successfully.\n");
-    return true;
+    return kExitRestored;
 }
 
 }  // namespace
 
 int RunRestoreFromCommandLine(const std::optional<std::u16string>& path) {
     CLogConsole console;
-    return Restore(path, console) ? 0 : 1;
+    return Restore(path, console);
 }
 
 }  // namespace vel

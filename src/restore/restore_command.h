@@ -8,7 +8,9 @@ namespace vel {
 
 // Loads the class, writes the ".vel" file next to it, restores line numbers and local variables and
 // saves the class over its input, reporting on standard output. Returns the process exit code: 0
-// after "Debug Info restored successfully.", 1 on every failure.
+// after "Debug Info restored successfully."; 2 after "Debug Info partly restored: see the messages
+// above." (the class is saved, loads as before, and the messages say what is missing); 1 on every
+// failure, the class left as it was.
 int RunRestoreFromCommandLine(const std::optional<std::u16string>& path);
 
 // The class file's path with its extension replaced by ".vel" (a name without an extension gets

@@ -54,6 +54,18 @@ TEST(CLogConsole, ShowsBothLevelsAndFormatsAtMost511Characters) {
     EXPECT_EQ(capture.text(), "trace 5\n" + std::string(511, 'y'));
 }
 
+TEST(CLogConsole, APipeOrAFileGetsWholeMessages) {
+    ConsoleCapture capture;
+    CLogConsole console(capture.file());  // a file, not a terminal
+    EXPECT_EQ(console.width(), std::nullopt);
+    std::string path = "/" + std::string(300, 'p') + "/A.class";
+    console.Log(1, "Can't load requested file: %s\n", path.c_str());
+    console.Log(1, "\r  Analysing (1/2): m...");
+    console.Log(1, "\r  Analysing (2/2): n...");
+    // The carriage returns are kept; nothing pads the progress lines.
+    EXPECT_EQ(capture.text(), "Can't load requested file: " + path + "\n\r  Analysing (1/2): m...\r  Analysing (2/2): n...");
+}
+
 TEST(CLogMemory, LevelFilterAndCarriageReturnReplacement) {
     CLogMemory low(1);
     low.Log(5, "dropped\n");

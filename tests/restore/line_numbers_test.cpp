@@ -43,7 +43,8 @@ protected:
     CLogMemory messages{kLogFailure};
 
     std::vector<std::string> Restore(CClassFile& klass) {
-        EXPECT_TRUE(RestoreLineNumbers(klass, Utf8ToUtf16(vel.string()), nullptr, &messages)) << messages.text();
+        EXPECT_EQ(RestoreLineNumbers(klass, Utf8ToUtf16(vel.string()), nullptr, &messages), RestoreResult::kComplete)
+            << messages.text();
         return ReadLines(vel);
     }
 };
@@ -139,13 +140,90 @@ TEST_F(LineNumbersTest, ClassWithoutMethodsGetsBannerAndSourceFile) {
 
 TEST_F(LineNumbersTest, FailuresChangeNothing) {
     auto klass = test::BuildClass({{u"m", u"()V", 0x0008, std::vector<std::uint8_t>{0xB1}}});
-    EXPECT_FALSE(RestoreLineNumbers(*klass, u"", nullptr, &messages));
+    EXPECT_EQ(RestoreLineNumbers(*klass, u"", nullptr, &messages), RestoreResult::kFailed);
     EXPECT_EQ(messages.text(), "Null disassembly file name.\n");
     messages.clear();
-    EXPECT_FALSE(RestoreLineNumbers(*klass, Utf8ToUtf16((temp.path() / "no" / "T.vel").string()), nullptr, &messages));
+    EXPECT_EQ(RestoreLineNumbers(*klass, Utf8ToUtf16((temp.path() / "no" / "T.vel").string()), nullptr, &messages),
+              RestoreResult::kFailed);
     EXPECT_EQ(messages.text(), "Can't open disassembly file for writing.\n");
     EXPECT_FALSE(klass->Modified());
     EXPECT_EQ(FindCodeAttribute(*klass->Methods()[0])->Attributes().size(), 0u);
+}
+
+TEST_F(LineNumbersTest, APoolWithoutRoomForTheNamesChangesNothing) {
+    // "SourceFile", "T.vel" and "LineNumberTable" are missing; the class without code needs only two.
+    struct Case {
+        bool with_code;
+        std::size_t free_slots;
+        const char* message;
+    };
+    const Case cases[] = {
+        {true, 0, "The constant pool is full: 3 names could not be added.\n"},
+        {true, 2, "The constant pool is full: 1 name could not be added.\n"},
+        {false, 1, "The constant pool is full: 1 name could not be added.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.with_code << ", free slots " << c.free_slots);
+        std::optional<std::vector<std::uint8_t>> code;
+        if (c.with_code) code = std::vector<std::uint8_t>{0xB1};
+        auto klass = test::BuildClass({{u"m", u"()V", 0x0008, code}});
+        ConstantPool& pool = klass->Pool();
+        while (pool.size() < 0xFFFF - c.free_slots) pool.push_back(std::make_unique<CONSTANT_U32_info>(nullptr, kTagInteger, 1));
+        messages.clear();
+        EXPECT_EQ(RestoreLineNumbers(*klass, Utf8ToUtf16(vel.string()), nullptr, &messages), RestoreResult::kFailed);
+        EXPECT_EQ(messages.text(), c.message);
+        EXPECT_FALSE(klass->Modified());
+        EXPECT_EQ(pool.size(), 0xFFFF - c.free_slots);
+        EXPECT_FALSE(std::filesystem::exists(vel));
+        EXPECT_TRUE(klass->Attributes().empty());
+    }
+}
+
+TEST_F(LineNumbersTest, NoEntryWrapsPastLineOrOffset65535) {
+    struct Case {
+        const char* what;
+        std::vector<MethodSpec> methods;
+        const char* message;
+    };
+    std::vector<std::uint8_t> many_nops(65530, 0x00);
+    many_nops.push_back(0xB1);
+    // 21,846 sipush take 65,538 bytes: the last ones stand past offset 65,535 on low lines.
+    std::vector<std::uint8_t> long_code;
+    for (int i = 0; i < 21846; ++i) long_code.insert(long_code.end(), {0x11, 0x00, 0x01});
+    long_code.push_back(0xB1);
+    const Case cases[] = {
+        {"lines past 65,535",
+         {{u"a", u"()V", 0x0008, many_nops}, {u"b", u"()V", 0x0008, std::vector<std::uint8_t>{0x00, 0xB1}}},
+         "2 methods lost line numbers: a line number cannot pass 65,535.\n"},
+        {"offsets past 65,535",
+         {{u"c", u"()V", 0x0008, long_code}},
+         "1 method lost line numbers: a line number cannot pass 65,535.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto klass = test::BuildClass(c.methods);
+        messages.clear();
+        EXPECT_EQ(RestoreLineNumbers(*klass, Utf8ToUtf16(vel.string()), nullptr, &messages), RestoreResult::kPartial);
+        EXPECT_TRUE(messages.text().ends_with(c.message)) << messages.text();
+        auto lines = ReadLines(vel);
+        std::size_t entries = 0;
+        for (std::size_t method = 0; method < c.methods.size(); ++method) {
+            for (auto [pc, line] : LineTable(*klass, method)) {
+                char address[16];
+                std::snprintf(address, sizeof address, "%08X: ", pc);
+                ASSERT_EQ(lines[static_cast<std::size_t>(line) - 1].substr(0, 10), address) << "line " << line;
+                ++entries;
+            }
+        }
+        // Every instruction that fits has its entry: those on lines up to 65,535 at offsets up to
+        // 65,535.
+        std::size_t fitting = 0;
+        for (std::size_t number = 1; number <= std::min<std::size_t>(lines.size(), 0xFFFF); ++number) {
+            const std::string& text = lines[number - 1];
+            fitting += text.size() > 10 && text[8] == ':' && std::stoul(text.substr(0, 8), nullptr, 16) <= 0xFFFF;
+        }
+        EXPECT_EQ(entries, fitting);
+    }
 }
 
 TEST_F(LineNumbersTest, UnbuildableHeaderIsMarked) {

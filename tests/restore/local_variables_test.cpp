@@ -40,7 +40,7 @@ std::vector<Entry> Table(const CClassFile& klass, std::size_t method = 0) {
 std::vector<Entry> Restored(std::vector<std::uint8_t> code, std::vector<std::array<std::uint16_t, 4>> handlers = {}) {
     auto klass = test::BuildClass({{u"f", u"(I)I", 0x0008, code, handlers}});
     CLogMemory messages;
-    EXPECT_TRUE(RestoreLocalVariables(&messages, *klass, nullptr));
+    EXPECT_EQ(RestoreLocalVariables(&messages, *klass, nullptr), RestoreResult::kComplete);
     EXPECT_EQ(messages.raw(), "\r  Analysing (1/1): f...\n");
     EXPECT_TRUE(klass->Modified());
     return Table(*klass);
@@ -108,7 +108,7 @@ TEST(RestoreLocalVariables, CutOffOperandsAddNoRecord) {
     EXPECT_TRUE(Restored({0xC4, 0x15, 0x01}).empty());
 }
 
-TEST(RestoreLocalVariables, ReusesNamesAndReplacesOnlyTheLocalVariableTables) {
+TEST(RestoreLocalVariables, ReusesNamesAndReplacesTheVariableAndTypeTablesOnly) {
     auto klass = test::BuildClass({{u"m", u"()V", 0x0001, std::vector<std::uint8_t>{0x2A, 0x57, 0xB1}},
                                    {u"abstract", u"()V", 0x0401, std::nullopt}});
     ConstantPool& pool = klass->Pool();
@@ -116,21 +116,89 @@ TEST(RestoreLocalVariables, ReusesNamesAndReplacesOnlyTheLocalVariableTables) {
     std::uint16_t object = FindOrAddUtf8(pool, kObject, nullptr);
     auto* code = FindCodeAttribute(*klass->Methods()[0]);
     code->Attributes().push_back(AttributeFromKind(kAttrLocalVariableTable, pool, nullptr));
+    // The type table's entries name variables of the old table, which the new one does not hold.
     std::uint16_t type_table = FindOrAddUtf8(pool, u"LocalVariableTypeTable", nullptr);
     code->Attributes().push_back(std::make_unique<attribute_info>(
         nullptr, &pool, type_table, std::make_unique<CAttrUnknown>(nullptr, std::vector<std::uint8_t>{0, 0})));
+    code->Attributes().push_back(AttributeFromKind(kAttrLineNumberTable, pool, nullptr));
     code->Attributes().push_back(AttributeFromKind(kAttrLocalVariableTable, pool, nullptr));
     std::size_t pool_size = pool.size();
 
-    ASSERT_TRUE(RestoreLocalVariables(nullptr, *klass, nullptr));
+    ASSERT_EQ(RestoreLocalVariables(nullptr, *klass, nullptr), RestoreResult::kComplete);
     EXPECT_EQ(pool.size(), pool_size);  // "local_00", the descriptor and "LocalVariableTable" were there
     ASSERT_EQ(code->Attributes().size(), 2u);
-    EXPECT_EQ(code->Attributes()[0]->NameIndex(), type_table);
+    EXPECT_EQ(code->Attributes()[0]->Kind(), kAttrLineNumberTable);
     auto* table = code->Attributes()[1]->BodyAs<CAttrLocalVariableTable>();
     ASSERT_TRUE(table);
     ASSERT_EQ(table->items().size(), 1u);
     EXPECT_EQ(table->items()[0]->NameIndex(), local_00);
     EXPECT_EQ(table->items()[0]->DescriptorIndex(), object);
+}
+
+// Fills the class's pool with Integer constants up to `slots` slots (slot 0 included).
+void FillPool(CClassFile& klass, std::size_t slots) {
+    ConstantPool& pool = klass.Pool();
+    while (pool.size() < slots) pool.push_back(std::make_unique<CONSTANT_U32_info>(nullptr, kTagInteger, 7));
+}
+
+TEST(RestoreLocalVariables, AFullPoolGivesAPartialResultThatSaysSo) {
+    struct Case {
+        const char* what;
+        std::size_t free_slots;
+        std::size_t tables;  // Code attributes that end with a LocalVariableTable
+        std::size_t entries;
+        std::string message;
+    };
+    // Two methods, both "aload_0 pop return": "LocalVariableTable", "local_00" and the descriptor
+    // are needed.
+    const Case cases[] = {
+        {"no room", 0, 0, 0, "The constant pool is full: 1 name could not be added.\n"},
+        {"room for the table name only", 1, 2, 0, "The constant pool is full: 2 names could not be added.\n"},
+        {"room for all but the descriptor", 2, 2, 0, "The constant pool is full: 1 name could not be added.\n"},
+        {"room for everything", 3, 2, 2, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::uint8_t> code = {0x2A, 0x57, 0xB1};
+        auto klass = test::BuildClass({{u"m", u"()V", 0x0008, code}, {u"n", u"()V", 0x0008, code}});
+        std::uint16_t type_table = FindOrAddUtf8(klass->Pool(), u"LocalVariableTypeTable", nullptr);
+        for (auto& method : klass->Methods()) {
+            FindCodeAttribute(*method)->Attributes().push_back(std::make_unique<attribute_info>(
+                nullptr, &klass->Pool(), type_table, std::make_unique<CAttrUnknown>(nullptr, std::vector<std::uint8_t>{0, 0})));
+        }
+        FillPool(*klass, 0xFFFF - c.free_slots);
+        CLogMemory messages;
+        EXPECT_EQ(RestoreLocalVariables(&messages, *klass, nullptr),
+                  c.message.empty() ? RestoreResult::kComplete : RestoreResult::kPartial);
+        EXPECT_EQ(messages.text(), "  Analysing (2/2): n...\n" + c.message);
+        EXPECT_EQ(klass->Pool().size(), std::size_t{0xFFFF});
+        std::size_t tables = 0, entries = 0;
+        for (auto& method : klass->Methods()) {
+            const CAttrCode& body = *FindCodeAttribute(*method);
+            bool replaced = HasAttributeOfKind(body.Attributes(), klass->Pool(), kAttrLocalVariableTable);
+            tables += replaced;
+            // A type table stays exactly where no variable table replaced the old one.
+            EXPECT_NE(HasAttributeOfKind(body.Attributes(), klass->Pool(), kAttrLocalVariableTypeTable), replaced);
+            if (replaced) entries += Table(*klass, &method - &klass->Methods()[0]).size();
+        }
+        EXPECT_EQ(tables, c.tables);
+        EXPECT_EQ(entries, c.entries);
+    }
+}
+
+TEST(RestoreLocalVariables, RangesPastOffset65535AreLeftOutNotWrapped) {
+    // 65,536 bytes of code (more than a class file may hold, but the model takes it): istore_1 at
+    // 0 and an astore_1 at 65,534 that closes the int; the object range would end past 65,535.
+    std::vector<std::uint8_t> code(0x10000, 0x00);
+    code[0] = 0x3C;
+    code[0xFFFE] = 0x4C;
+    code[0xFFFF] = 0xB1;
+    auto klass = test::BuildClass({{u"f", u"()V", 0x0008, code}});
+    CLogMemory messages;
+    EXPECT_EQ(RestoreLocalVariables(&messages, *klass, nullptr), RestoreResult::kPartial);
+    EXPECT_EQ(messages.text(),
+              "  Analysing (1/1): f...\nLocal variables past offset 65,535 cannot be recorded: 1 left out.\n");
+    EXPECT_EQ(Table(*klass), (std::vector<Entry>{{0, 0xFFFE, 1, u"local_01", u"I"}}));
 }
 
 TEST(RestoreLocalVariables, EmptyCodeGetsAnEmptyTable) {

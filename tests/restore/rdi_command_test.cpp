@@ -1,5 +1,6 @@
-// `vellmora /rdi` on real classes compiled without debug information: the JDK's own tools must
-// then see one line table and one variable table per method, run the program unchanged, and step
+// `vellmora /rdi` on real classes compiled with no, the default and full debug information, for
+// an old and a new class-file version: the JDK's own tools must then see one line table and one
+// variable table per method, load and verify every class, run the program unchanged, and step
 // through the generated listing in the debugger.
 
 #include <gtest/gtest.h>
@@ -10,18 +11,21 @@
 
 #include <chrono>
 #include <cstring>
-#include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 
 #include "java_build.h"
+#include "rdi_support.h"
 
 namespace vel {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kVellmora = std::string(VELLMORA_PROGRAM_DIR) + "/vellmora";
+using test::kVellmora;
+using test::ReadLines;
 
 std::string WideSlotsMethod() {
     // 140 long locals: the later ones live in slots above 255 and need wide loads and stores.
@@ -75,6 +79,13 @@ public class Main {
         System.out.println("mean " + mean(new double[] {1.5, 2.5, 4.0}));
         System.out.println("wide " + wideSlots(3));
         System.out.println("op " + op.apply(21) + " counter " + c.n + " " + util.Text.shout("done"));
+        System.out.println("sizes " + sizes(java.util.Arrays.asList("a", "bb", "a")));
+    }
+    // Generic locals: with -g, javac adds a LocalVariableTypeTable beside the LocalVariableTable.
+    static int sizes(java.util.List<String> list) {
+        java.util.Map<String, Integer> lengths = new java.util.HashMap<>();
+        for (String s : list) lengths.put(s, s.length());
+        return lengths.size() * 10 + list.size();
     }
 })"},
         {"util/Text.java", R"(package util;
@@ -87,13 +98,6 @@ public final class Text {
     }
 })"},
     };
-}
-
-std::vector<std::string> ReadLines(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
 }
 
 // A program driven through its standard input, waiting for text in its output.
@@ -155,48 +159,105 @@ private:
     std::string output_;
 };
 
-class RestoreCommand : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        if (!test::JdkTool("javac")) return;
-        dir_ = new test::TempDir;
-        auto build = test::CompileJava(dir_->path(), Program(), {"--release", "8", "-g:none"});
-        ASSERT_TRUE(build.ok) << build.error;
-        classes_ = new std::vector<fs::path>(build.classes);
-        auto java = test::RunCommand({*test::JdkTool("java"), "-cp", Classes().string(), "app.Main"});
-        before_ = new std::string(java.output);
-        for (const auto& c : *classes_) {
-            auto run = test::RunCommand({kVellmora, "/rdi", c.string()});
-            results_.push_back(run);
-        }
-    }
-    static void TearDownTestSuite() {
-        delete dir_;
-        dir_ = nullptr;
-    }
-    void SetUp() override {
-        VEL_REQUIRE_JDK();
-        ASSERT_TRUE(classes_ && classes_->size() >= 5);
-    }
-    static fs::path Classes() { return dir_->path() / "classes"; }
-
-    static inline test::TempDir* dir_ = nullptr;
-    static inline std::vector<fs::path>* classes_ = nullptr;
-    static inline std::string* before_ = nullptr;
-    static inline std::vector<test::CommandResult> results_;
+// How the program is compiled.
+struct Variant {
+    const char* name;
+    std::vector<std::string> options;
 };
 
-TEST_F(RestoreCommand, ReportsSuccessForEveryClass) {
-    for (std::size_t i = 0; i < classes_->size(); ++i) {
-        const auto& run = results_[i];
-        EXPECT_EQ(run.exit_code, 0) << run.output;
-        // Console lines are cut to the console's width (80 when the output is a pipe).
-        EXPECT_EQ(run.output.rfind("Restoring Debug Info for: /", 0), 0u) << run.output;
-        EXPECT_TRUE(run.output.ends_with("Debug Info restored successfully.\n")) << run.output;
-        fs::path vel = (*classes_)[i];
-        EXPECT_TRUE(fs::exists(vel.replace_extension(".vel")));
-    }
+void PrintTo(const Variant& variant, std::ostream* out) { *out << variant.name; }
+
+const Variant kVariants[] = {
+    {"NoDebug_Release8", {"--release", "8", "-g:none"}},
+    {"DefaultDebug_Release8", {"--release", "8"}},
+    {"FullDebug_Release8", {"--release", "8", "-g"}},
+    // String concatenation is compiled to StringBuilder calls here, as for release 8.
+    {"NoDebug_Release17", {"--release", "17", "-g:none", "-XDstringConcat=inline"}},
+    {"DefaultDebug_Release17", {"--release", "17", "-XDstringConcat=inline"}},
+    {"FullDebug_Release17", {"--release", "17", "-g", "-XDstringConcat=inline"}},
+};
+
+// The program compiled one way, its output before the restoration, and `/rdi` run on each class.
+struct RestoredProgram {
+    test::TempDir dir;
+    std::vector<fs::path> classes;
+    std::string output_before;
+    std::vector<test::CommandResult> runs;  // one per class
+    fs::path ClassFolder() const { return dir.path() / "classes"; }
+};
+
+// Built once per test program and variant.
+const RestoredProgram& Restored(const Variant& variant) {
+    static std::map<std::string, std::unique_ptr<RestoredProgram>> built;
+    auto& program = built[variant.name];
+    if (program) return *program;
+    program = std::make_unique<RestoredProgram>();
+    auto build = test::CompileJava(program->dir.path(), Program(), variant.options);
+    EXPECT_TRUE(build.ok) << build.error;
+    program->classes = build.classes;
+    auto java = test::RunCommand({*test::JdkTool("java"), "-cp", program->ClassFolder().string(), "app.Main"});
+    EXPECT_EQ(java.exit_code, 0) << java.output;
+    program->output_before = java.output;
+    for (const auto& c : program->classes) program->runs.push_back(test::RunCommand({kVellmora, "/rdi", c.string()}));
+    return *program;
 }
+
+class RestoreCommand : public ::testing::TestWithParam<Variant> {
+protected:
+    void SetUp() override {
+        VEL_REQUIRE_JDK();
+        program_ = &Restored(GetParam());
+        ASSERT_GE(program_->classes.size(), 5u);
+    }
+    const RestoredProgram* program_ = nullptr;
+};
+
+TEST_P(RestoreCommand, EveryClassIsRestoredLoadsVerifiesAndRunsUnchanged) {
+    const auto& classes = program_->classes;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        const auto& run = program_->runs[i];
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        // Standard output is a pipe here, so no line is cut: the whole path is there.
+        EXPECT_EQ(run.output.rfind("Restoring Debug Info for: " + classes[i].string() + "...\n", 0), 0u) << run.output;
+        EXPECT_TRUE(run.output.ends_with("Debug Info restored successfully.\n")) << run.output;
+    }
+
+    // One javap run for every class: its text is split at each class's "Compiled from" line.
+    std::vector<std::string> javap_argv = {*test::JdkTool("javap"), "-l", "-c", "-p"};
+    for (const auto& c : classes) javap_argv.push_back(c.string());
+    auto javap = test::RunCommand(javap_argv);
+    ASSERT_EQ(javap.exit_code, 0) << javap.output;
+    std::vector<std::string> sections;
+    for (std::size_t at = javap.output.find("Compiled from \""); at != std::string::npos;) {
+        std::size_t next = javap.output.find("\nCompiled from \"", at);
+        sections.push_back(javap.output.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
+        at = next == std::string::npos ? next : next + 1;
+    }
+    ASSERT_EQ(sections.size(), classes.size()) << javap.output;
+    std::size_t total_codes = 0;
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        SCOPED_TRACE(classes[i].string());
+        fs::path vel = classes[i];
+        vel.replace_extension(".vel");
+        auto tables = test::CheckJavapTables(sections[i], ReadLines(vel));
+        EXPECT_EQ(tables.source, vel.filename().string());
+        EXPECT_EQ(tables.line_tables, tables.codes);
+        EXPECT_EQ(tables.variable_tables, tables.codes);
+        EXPECT_EQ(tables.type_tables, 0u);
+        EXPECT_GE(tables.line_entries, tables.codes);
+        total_codes += tables.codes;
+    }
+    EXPECT_EQ(total_codes, 13u);  // every method with code of the program
+
+    auto java = test::RunCommand(
+        {*test::JdkTool("java"), "-Xverify:all", "-cp", program_->ClassFolder().string(), "app.Main"});
+    EXPECT_EQ(java.exit_code, 0) << java.output;
+    EXPECT_EQ(java.output, program_->output_before);
+    EXPECT_NE(program_->output_before.find("sizes 23"), std::string::npos) << program_->output_before;
+}
+
+INSTANTIATE_TEST_SUITE_P(Compilations, RestoreCommand, ::testing::ValuesIn(kVariants),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 TEST(RestoreCommandFailure, ALoadFailureGivesItsReasonOnTheNextLine) {
     test::TempDir temp;
@@ -218,51 +279,13 @@ TEST(RestoreCommandFailure, ALoadFailureGivesItsReasonOnTheNextLine) {
     }
 }
 
-TEST_F(RestoreCommand, JavapSeesOneTableOfEachKindAndLinesNameTheirInstructions) {
-    std::size_t total_codes = 0;
-    for (const auto& c : *classes_) {
-        auto javap = test::RunCommand({*test::JdkTool("javap"), "-l", "-c", "-p", c.string()});
-        ASSERT_EQ(javap.exit_code, 0) << javap.output;
-        fs::path vel = c;
-        vel.replace_extension(".vel");
-        EXPECT_NE(javap.output.find("Compiled from \"" + vel.filename().string() + "\""), std::string::npos);
-        auto lines = ReadLines(vel);
-        // Split javap's text into methods at the "Code:" lines.
-        std::size_t codes = 0, line_tables = 0, variable_tables = 0, checked = 0;
-        std::istringstream text(javap.output);
-        std::regex line_entry(R"(^\s*line (\d+): (\d+)$)");
-        for (std::string line; std::getline(text, line);) {
-            codes += line == "    Code:";
-            line_tables += line == "    LineNumberTable:";
-            variable_tables += line == "    LocalVariableTable:";
-            std::smatch m;
-            if (!std::regex_match(line, m, line_entry)) continue;
-            std::size_t number = std::stoul(m[1]);
-            ASSERT_LE(number, lines.size()) << c;
-            char address[16];
-            std::snprintf(address, sizeof address, "%08X: ", static_cast<unsigned>(std::stoul(m[2])));
-            EXPECT_EQ(lines[number - 1].substr(0, 10), address) << c << " line " << number;
-            ++checked;
-        }
-        EXPECT_EQ(line_tables, codes) << c;
-        EXPECT_EQ(variable_tables, codes) << c;
-        EXPECT_GE(checked, codes) << c;
-        total_codes += codes;
-    }
-    EXPECT_EQ(total_codes, 12u);  // every method with code of the program
-}
-
-TEST_F(RestoreCommand, TheProgramRunsUnchangedWithTheVerifier) {
-    auto java = test::RunCommand({*test::JdkTool("java"), "-Xverify:all", "-cp", Classes().string(), "app.Main"});
-    EXPECT_EQ(java.exit_code, 0) << java.output;
-    EXPECT_EQ(java.output, *before_);
-    EXPECT_NE(before_->find("compute "), std::string::npos);
-}
-
-TEST_F(RestoreCommand, TheDebuggerStepsThroughTheListing) {
+TEST(RestoreCommandDebugger, TheDebuggerStepsThroughTheListing) {
+    VEL_REQUIRE_JDK();
+    const RestoredProgram& program = Restored(kVariants[0]);
+    const fs::path classes = program.ClassFolder();
     auto jdb = test::JdkTool("jdb");
     if (!jdb) GTEST_SKIP() << "no jdb on this machine";
-    Interactive session({*jdb, "-sourcepath", Classes().string(), "-classpath", Classes().string(), "app.Main"});
+    Interactive session({*jdb, "-sourcepath", classes.string(), "-classpath", classes.string(), "app.Main"});
     ASSERT_TRUE(session.WaitFor(std::regex(R"(> )"))) << session.output();
     session.Send("stop in app.Main.compute");
     ASSERT_TRUE(session.WaitFor(std::regex("Deferring breakpoint|Set breakpoint"))) << session.output();
@@ -281,7 +304,7 @@ TEST_F(RestoreCommand, TheDebuggerStepsThroughTheListing) {
     session.Send("list");
     // The current line is marked "=>" and shows the listing's instruction line.
     ASSERT_TRUE(session.WaitFor(std::regex(std::to_string(line) + R"( => +0000000[0-9A-F]: )"), mark)) << session.output();
-    auto lines = ReadLines(Classes() / "app" / "Main.vel");
+    auto lines = ReadLines(classes / "app" / "Main.vel");
     ASSERT_LE(line, lines.size());
     EXPECT_NE(session.output().find(lines[line - 1].substr(0, 10), mark), std::string::npos);
     // The parameter has its generated name.

@@ -1,0 +1,213 @@
+#include "ui/main/main_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/class_document.h"
+#include "app/help.h"
+#include "app/shell_verb.h"
+#include "app/update_check.h"
+#include "ui/common/menu_resources.h"
+#include "ui/common/qt_text.h"
+#include "ui/main/class_page.h"
+#include "ui/main/gui_thread_services.h"
+
+namespace vel {
+namespace {
+
+// Commands whose dialogs are not part of the program yet: present in the menu, greyed.
+constexpr int kCommandsWithoutDialog[] = {command::kRestoreDebugInfo, command::kSettings, command::kOpcodesHelp,
+                                          command::kAbout};
+
+// A menu shows "&" as a mnemonic marker: doubled, a path shows as it is.
+QString MenuText(const std::u16string& text) { return ToQString(text).replace('&', QStringLiteral("&&")); }
+
+// A window title shows "[*]" as the modified marker; "[*][*]" shows one "[*]" as it is.
+QString TitleText(const std::u16string& text) {
+    return ToQString(text).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+// The first dropped local file, or none.
+std::optional<std::u16string> FirstDroppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().isEmpty()) return std::nullopt;
+    const QUrl& url = data->urls().constFirst();
+    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) return std::nullopt;
+    return ToU16(url.toLocalFile());
+}
+
+}  // namespace
+
+CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), context_(context) {
+    FillMenuBar(*menuBar());
+    connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
+        if (action->data().isValid()) RunCommand(action->data().toInt());
+    });
+    // The fourth item of the File menu.
+    recent_menu_ = menuBar()->actions().constFirst()->menu()->actions().at(3)->menu();
+    for (int command : kCommandsWithoutDialog) SetCommandEnabled(command, false);
+
+    RefreshTitle();
+    UpdateSaveCommand();
+    UpdateShellVerbMenu();
+    setAcceptDrops(true);
+    RebuildRecentMenu();
+
+    tabs_ = new QTabWidget(this);
+    setCentralWidget(tabs_);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this] { RefreshCurrentPage(); });
+    setMinimumSize(750, 520);
+    resize(800, 560);
+}
+
+CDlgMain::~CDlgMain() {
+    if (update_services_) update_services_->Abandon();
+    if (update_thread_.joinable()) update_thread_.join();
+}
+
+void CDlgMain::AddPage(const QString& label, ClassPage* page) {
+    pages_.push_back(page);
+    connect(page, &ClassPage::classChanged, this, &CDlgMain::RefreshTitle);
+    tabs_->addTab(page, label);
+    page->Refresh();
+}
+
+void CDlgMain::RefreshTitle() { setWindowTitle(TitleText(MainWindowTitle(context_))); }
+
+void CDlgMain::RunCommand(int command) {
+    if (command >= command::kFirstRecentFile && command <= command::kLastRecentFile) {
+        OpenRecentFile(command - command::kFirstRecentFile);
+        return;
+    }
+    switch (command) {
+        case command::kOpen: OpenCommand(); break;
+        case command::kSave: SaveCommand(); break;
+        case command::kExit: close(); break;
+        case command::kRegisterShellVerb: RegisterShellVerbCommand(true); break;
+        case command::kUnregisterShellVerb: RegisterShellVerbCommand(false); break;
+        case command::kHelpTopics: OpenHelp(*context_.launcher, std::filesystem::path(context_.programDirectory)); break;
+        case command::kDonate: OpenDonationPage(*context_.launcher); break;
+        case command::kCheckForUpdates: StartUpdateCheck(); break;
+        default: break;
+    }
+}
+
+void CDlgMain::OpenCommand() {
+    if (!AskSaveChanges(context_, owner())) return;
+    RefreshTitle();
+    if (std::optional<std::u16string> path = ChooseClassFileToOpen(context_, owner())) {
+        if (OpenClassFile(context_, owner(), *path) != OpenOutcome::kRefused) ClassReplaced();
+    }
+}
+
+void CDlgMain::OpenAfterSaveQuestion(const std::u16string& path) {
+    if (!AskSaveChanges(context_, owner())) return;
+    RefreshTitle();
+    if (OpenClassFile(context_, owner(), path) != OpenOutcome::kRefused) ClassReplaced();
+}
+
+void CDlgMain::OpenRecentFile(int slot) {
+    const auto& recent = context_.settings.recent_files();
+    if (slot < 0 || slot >= static_cast<int>(recent.size()) || recent[slot].empty()) return;
+    // A copy: opening reorders the recent files.
+    OpenAfterSaveQuestion(std::u16string(recent[slot]));
+}
+
+void CDlgMain::SaveCommand() {
+    if (SaveClassFileAs(context_, owner()) == SaveOutcome::kSaved) RefreshTitle();
+}
+
+void CDlgMain::ClassReplaced() {
+    UpdateSaveCommand();
+    RebuildRecentMenu();
+    for (ClassPage* page : pages_) page->Refresh();
+    RefreshTitle();
+}
+
+void CDlgMain::RefreshCurrentPage() {
+    if (auto* page = qobject_cast<ClassPage*>(tabs_->currentWidget())) page->Refresh();
+}
+
+void CDlgMain::UpdateSaveCommand() { SetCommandEnabled(command::kSave, context_.classFile != nullptr); }
+
+void CDlgMain::SetCommandEnabled(int command, bool enabled) {
+    if (QAction* action = FindCommand(*menuBar(), command)) action->setEnabled(enabled);
+}
+
+void CDlgMain::RebuildRecentMenu() {
+    const QList<QAction*> items = recent_menu_->actions();
+    for (qsizetype i = 1; i < items.size(); ++i) {
+        recent_menu_->removeAction(items[i]);
+        items[i]->deleteLater();
+    }
+    const auto& recent = context_.settings.recent_files();
+    for (std::size_t slot = 0; slot < recent.size(); ++slot) {
+        if (recent[slot].empty()) continue;
+        recent_menu_->addAction(MenuText(recent[slot]))->setData(command::kFirstRecentFile + static_cast<int>(slot));
+    }
+}
+
+void CDlgMain::UpdateShellVerbMenu() {
+    const bool ours = ShellVerb::ForThisProgram(*context_.interaction).Check(owner(), false) ==
+                      ShellVerbState::kThisProgram;
+    SetCommandEnabled(command::kRegisterShellVerb, !ours);
+    SetCommandEnabled(command::kUnregisterShellVerb, ours);
+}
+
+void CDlgMain::RegisterShellVerbCommand(bool registered) {
+    context_.settings.flags.shell_extension = registered;
+    ShellVerb verb = ShellVerb::ForThisProgram(*context_.interaction);
+    if (registered) verb.Register(owner(), false);
+    else verb.Unregister(owner(), false);
+    UpdateShellVerbMenu();
+}
+
+void CDlgMain::StartUpdateCheck() {
+    if (update_thread_.joinable()) return;
+    SetCommandEnabled(command::kCheckForUpdates, false);
+    update_services_ = std::make_unique<GuiThreadServices>(*this, *context_.interaction, *context_.launcher);
+    // The download may take up to five seconds: it runs on a worker, and its questions and
+    // messages come back to this thread.
+    update_thread_ = std::thread([this, services = update_services_.get(), host = context_.settings.update_host()] {
+        CheckForUpdate(*services, *services, owner(), host, false);
+        QMetaObject::invokeMethod(this, &CDlgMain::FinishUpdateCheck, Qt::QueuedConnection);
+    });
+}
+
+void CDlgMain::FinishUpdateCheck() {
+    if (update_thread_.joinable()) update_thread_.join();
+    update_services_.reset();
+    SetCommandEnabled(command::kCheckForUpdates, true);
+    emit updateCheckFinished();
+}
+
+void CDlgMain::closeEvent(QCloseEvent* event) {
+    RefreshTitle();
+    if (!AskSaveChanges(context_, owner())) {
+        RefreshTitle();
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void CDlgMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (FirstDroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void CDlgMain::dropEvent(QDropEvent* event) {
+    std::optional<std::u16string> path = FirstDroppedFile(event->mimeData());
+    if (!path) return;
+    event->acceptProposedAction();
+    // The drag source waits until the drop returns: the question and the load run afterwards.
+    QTimer::singleShot(0, this, [this, path = *path] { OpenAfterSaveQuestion(path); });
+}
+
+}  // namespace vel

@@ -1,0 +1,76 @@
+#pragma once
+// CDlgMain, the program's one top-level window: the main menu, the four class pages in a tab
+// widget, opening (chooser, recent files, drop) and saving the class of AppContext, the title with
+// the file name and modified state, and the Help and Options services. Closing it ends the program.
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_context.h"
+
+class QMenu;
+class QTabWidget;
+
+namespace vel {
+
+class ClassPage;
+class GuiThreadServices;
+
+class CDlgMain final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CDlgMain(AppContext& context, QWidget* parent = nullptr);
+    ~CDlgMain() override;
+
+    // Sets the title from the class file: name and " - *modified" while modified.
+    void RefreshTitle();
+
+    // Runs the command with this number as its menu item would (recent files: 49152 + slot).
+    void RunCommand(int command);
+
+    // The save question, then the file is opened. Used by the recent files and drops.
+    void OpenAfterSaveQuestion(const std::u16string& path);
+
+    QTabWidget& tabs() { return *tabs_; }
+    // Whether the update check started from the Help menu is still running.
+    bool UpdateCheckRunning() const { return update_thread_.joinable(); }
+
+signals:
+    // The update check started from the Help menu has finished.
+    void updateCheckFinished();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void AddPage(const QString& label, ClassPage* page);
+    void OpenCommand();
+    void SaveCommand();
+    void OpenRecentFile(int slot);
+    void RegisterShellVerbCommand(bool registered);
+    void StartUpdateCheck();
+    void FinishUpdateCheck();
+    // After the class was replaced (open): Save greyed or not, recent files, title, current page.
+    void ClassReplaced();
+    void RebuildRecentMenu();
+    void UpdateShellVerbMenu();
+    void UpdateSaveCommand();
+    void RefreshCurrentPage();
+    void SetCommandEnabled(int command, bool enabled);
+    OwnerWindow owner() { return this; }
+
+    AppContext& context_;
+    QTabWidget* tabs_ = nullptr;
+    QMenu* recent_menu_ = nullptr;
+    std::vector<ClassPage*> pages_;
+    std::unique_ptr<GuiThreadServices> update_services_;
+    std::thread update_thread_;
+};
+
+}  // namespace vel

@@ -1,0 +1,315 @@
+#include "ui/main/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QUrl>
+#include <QWindow>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app_test_support.h"
+#include "base/text_convert.h"
+#include "java_build.h"
+#include "scripted_interaction.h"
+#include "ui/common/menu_resources.h"
+#include "ui_test_support.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using Prompt = test::ScriptedInteraction::Prompt;
+
+std::u16string U16(const fs::path& path) { return Utf8ToUtf16(path.string()); }
+QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VEL_REQUIRE_JDK();
+        // javac once for the suite; each test works on its own copies.
+        static test::TempDir compiled;
+        static test::JavaBuild build = test::CompileJava(
+            compiled.path(), {{"Sample.java", "public class Sample { int x; }"}, {"Other.java", "class Other {}"}}, {});
+        ASSERT_TRUE(build.ok) << build.error;
+        for (const fs::path& file : build.classes) fs::copy_file(file, temp_.path() / file.filename());
+        sample_ = temp_.path() / "Sample.class";
+        other_ = temp_.path() / "Other.class";
+        blocker_ = temp_.path() / "blocker";
+        std::ofstream(blocker_) << "a file where a folder is expected: nothing can be written below it";
+        window_ = std::make_unique<CDlgMain>(context_);
+        window_->show();
+    }
+
+    // The sample opened and changed, as an edit would.
+    void OpenAndEdit() {
+        if (context_.classFile) context_.classFile->SetModified(false);  // a previous case's edits
+        window_->OpenAfterSaveQuestion(U16(sample_));
+        ASSERT_NE(context_.classFile, nullptr);
+        context_.classFile->SetMinorVersion(7);
+        context_.classFile->SetModified();
+        window_->RefreshTitle();
+        ui_.prompts.clear();
+    }
+
+    void Drop(const std::vector<fs::path>& files) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const fs::path& file : files) urls << QUrl::fromLocalFile(Q(file));
+        data.setUrls(urls);
+        // As a real drag: the drop goes to the widget that accepted the drag when it entered.
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        // The open runs after the drop has returned.
+        QCoreApplication::processEvents();
+    }
+
+    QAction& Command(int command) {
+        QAction* action = FindCommand(*window_->menuBar(), command);
+        EXPECT_NE(action, nullptr) << command;
+        return *action;
+    }
+
+    QStringList RecentMenuTexts() {
+        QStringList texts;
+        for (QAction* action : window_->menuBar()->actions().at(0)->menu()->actions().at(3)->menu()->actions()) {
+            if (!action->isSeparator()) texts << action->text();
+        }
+        return texts;
+    }
+
+    std::vector<std::u16string> Messages() const {
+        std::vector<std::u16string> texts;
+        for (const Prompt& prompt : ui_.prompts) {
+            if (prompt.kind == Prompt::kMessage) texts.push_back(prompt.text);
+        }
+        return texts;
+    }
+
+    QString ShownTitle() { return window_->windowHandle()->title(); }
+
+    test::TempDir temp_;
+    test::ScriptedInteraction ui_;
+    test::RecordingLauncher launcher_;
+    AppContext context_{.classFile = nullptr,
+                        .settings = AppSettings(U16(temp_.path()) + u"/"),
+                        .opcodeReference = {},
+                        .logger = std::make_unique<CLogDummy>(),
+                        .interaction = &ui_,
+                        .launcher = &launcher_,
+                        .editedMemberName = std::nullopt,
+                        .programDirectory = U16(temp_.path()) + u"/"};
+    std::unique_ptr<CDlgMain> window_;
+    fs::path sample_, other_, blocker_;
+};
+
+TEST_F(MainWindowTest, EmptyWindow) {
+    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86)");
+    EXPECT_FALSE(Command(command::kSave).isEnabled());
+    EXPECT_EQ(window_->minimumSize(), QSize(750, 520));
+    EXPECT_TRUE(window_->acceptDrops());
+    EXPECT_TRUE(RecentMenuTexts().isEmpty());
+}
+
+enum class Trigger { kOpen, kRecent, kDrop, kClose };
+enum class Answer { kNo, kYesSaved, kYesChooserCancelled, kYesSaveFailed, kCancel };
+
+// The save question before each way of replacing the class or closing, with every answer: the
+// window, the file on disk and the edits afterwards.
+TEST_F(MainWindowTest, SaveQuestionTable) {
+    const char* trigger_names[] = {"open", "recent", "drop", "close"};
+    const char* answer_names[] = {"no", "yes, saved", "yes, chooser cancelled", "yes, save failed", "cancel"};
+    const std::vector<std::uint8_t> original = test::ReadBytes(sample_);
+    for (Trigger trigger : {Trigger::kOpen, Trigger::kRecent, Trigger::kDrop, Trigger::kClose}) {
+        for (Answer answer : {Answer::kNo, Answer::kYesSaved, Answer::kYesChooserCancelled, Answer::kYesSaveFailed,
+                              Answer::kCancel}) {
+            SCOPED_TRACE(std::string(trigger_names[int(trigger)]) + ", " + answer_names[int(answer)]);
+            window_->show();
+            context_.settings.AddRecentFile(U16(other_));
+            OpenAndEdit();
+            const fs::path saved = temp_.path() / "Saved.class";
+            fs::remove(saved);
+            ui_.message_answers = {answer == Answer::kNo       ? MessageAnswer::kNo
+                                   : answer == Answer::kCancel ? MessageAnswer::kCancel
+                                                               : MessageAnswer::kYes};
+            ui_.file_answers.clear();
+            if (answer == Answer::kYesSaved) ui_.file_answers.push_back(U16(saved));
+            if (answer == Answer::kYesChooserCancelled) ui_.file_answers.push_back(std::nullopt);
+            if (answer == Answer::kYesSaveFailed) ui_.file_answers.push_back(U16(blocker_ / "Saved.class"));
+            const bool goes_on = answer == Answer::kNo || answer == Answer::kYesSaved;
+            if (trigger == Trigger::kOpen && goes_on) ui_.file_answers.push_back(U16(other_));
+
+            bool closed = false;
+            switch (trigger) {
+                case Trigger::kOpen: window_->RunCommand(command::kOpen); break;
+                case Trigger::kRecent: window_->RunCommand(command::kFirstRecentFile + 1); break;
+                case Trigger::kDrop: Drop({other_}); break;
+                case Trigger::kClose: closed = window_->close(); break;
+            }
+
+            ASSERT_FALSE(ui_.prompts.empty());
+            EXPECT_EQ(ui_.prompts[0].text, u"File has been modified, do you want to save changes ?");
+            EXPECT_EQ(ui_.prompts[0].caption, u"Vellmora - Save ?");
+            EXPECT_EQ(ui_.prompts[0].buttons, MessageButtons::kYesNoCancel);
+            EXPECT_TRUE(ui_.file_answers.empty()) << "every scripted chooser was asked";
+            EXPECT_EQ(test::ReadBytes(sample_), original) << "the opened file is never written in place";
+            EXPECT_EQ(fs::exists(saved), answer == Answer::kYesSaved);
+            if (answer == Answer::kYesSaved) {
+                EXPECT_EQ(test::ReadBytes(saved)[5], 7u);
+            }
+            if (answer == Answer::kYesSaveFailed) {
+                EXPECT_EQ(Messages().back(), u"Error during file saving.");
+            }
+            if (goes_on) {
+                if (trigger == Trigger::kClose) {
+                    EXPECT_TRUE(closed);
+                    EXPECT_FALSE(window_->isVisible());
+                } else {
+                    ASSERT_NE(context_.classFile, nullptr);
+                    EXPECT_EQ(context_.classFile->FileName(), U16(other_));
+                    EXPECT_EQ(ShownTitle(), QString::fromStdU16String(u"Vellmora - v1.6 (c472) (x86) - " + U16(other_)));
+                }
+            } else {
+                EXPECT_FALSE(closed);
+                EXPECT_TRUE(window_->isVisible());
+                ASSERT_NE(context_.classFile, nullptr);
+                EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
+                EXPECT_EQ(context_.classFile->MinorVersion(), 7);
+                EXPECT_TRUE(context_.classFile->Modified());
+                EXPECT_TRUE(ShownTitle().endsWith(" - *modified"));
+            }
+            ui_.message_answers.clear();
+            ui_.file_answers.clear();
+        }
+    }
+}
+
+TEST_F(MainWindowTest, TitleAndMenusShowFileNamesAsTheyAre) {
+    const fs::path odd_dir = temp_.path() / "a [*] & <b>bold";
+    fs::create_directories(odd_dir);
+    fs::copy_file(sample_, odd_dir / "S&[*].class");
+    window_->OpenAfterSaveQuestion(U16(odd_dir / "S&[*].class"));
+    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(odd_dir / "S&[*].class"));
+    ASSERT_EQ(RecentMenuTexts().size(), 1);
+    EXPECT_EQ(RecentMenuTexts()[0], QString(Q(odd_dir / "S&[*].class")).replace("&", "&&"));
+    EXPECT_TRUE(Command(command::kSave).isEnabled());
+
+    // Save under another odd name: ".class" appended, the title names the file just written.
+    context_.classFile->SetModified();
+    ui_.file_answers = {U16(odd_dir / "copy [*]")};
+    window_->RunCommand(command::kSave);
+    EXPECT_TRUE(fs::exists(odd_dir / "copy [*].class"));
+    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(odd_dir / "copy [*].class"));
+}
+
+TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {
+    context_.settings.AddRecentFile(U16(sample_));
+    context_.settings.AddRecentFile(U16(other_));
+    window_->RunCommand(command::kFirstRecentFile + 1);  // the sample, second in the list
+    ASSERT_NE(context_.classFile, nullptr);
+    EXPECT_EQ(RecentMenuTexts(), (QStringList{Q(sample_), Q(other_)}));
+
+    fs::remove(other_);
+    window_->RunCommand(command::kFirstRecentFile + 1);
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Error during file loading."});
+    EXPECT_EQ(context_.classFile, nullptr);
+    EXPECT_EQ(RecentMenuTexts(), QStringList{Q(sample_)});
+    EXPECT_FALSE(Command(command::kSave).isEnabled());
+    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86)");
+}
+
+TEST_F(MainWindowTest, DropOpensTheFirstFileOnly) {
+    Drop({other_, sample_});
+    ASSERT_NE(context_.classFile, nullptr);
+    EXPECT_EQ(context_.classFile->FileName(), U16(other_));
+    EXPECT_EQ(RecentMenuTexts(), QStringList{Q(other_)});
+
+    const fs::path text = temp_.path() / "readme.txt";
+    std::ofstream(text) << "not a class";
+    Drop({text});
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Error during file loading."});
+    EXPECT_EQ(context_.classFile, nullptr);
+}
+
+TEST_F(MainWindowTest, HugeDropIsRefusedAndTheClassStays) {
+    window_->OpenAfterSaveQuestion(U16(sample_));
+    const fs::path huge = temp_.path() / "disk.img";
+    std::ofstream(huge) << "x";
+    fs::resize_file(huge, (std::uintmax_t{256} << 20) + 1);  // sparse
+    Drop({huge});
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].starts_with(u"File is too large to be a .class file"));
+    ASSERT_NE(context_.classFile, nullptr);
+    EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
+}
+
+// Every command of the main menu with no class loaded.
+TEST_F(MainWindowTest, EveryCommandWithNoClass) {
+    // Commands whose dialogs are not there yet are greyed, never faked.
+    for (int command : {command::kRestoreDebugInfo, command::kSettings, command::kOpcodesHelp, command::kAbout}) {
+        EXPECT_FALSE(Command(command).isEnabled()) << command;
+    }
+
+    ui_.file_answers = {std::nullopt};
+    window_->RunCommand(command::kOpen);
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].kind, Prompt::kOpenFile);
+    EXPECT_TRUE(ui_.prompts[0].file_options.must_exist);
+    ASSERT_EQ(ui_.prompts[0].file_options.filters.size(), 2u);
+    EXPECT_EQ(ui_.prompts[0].file_options.filters[0].name, u"Java .class files");
+    EXPECT_EQ(ui_.prompts[0].file_options.filters[1].pattern, u"*.*");
+    ui_.prompts.clear();
+
+    window_->RunCommand(command::kSave);
+    EXPECT_TRUE(ui_.prompts.empty()) << "Save does nothing without a class";
+
+    window_->RunCommand(command::kHelpTopics);
+    EXPECT_TRUE(launcher_.files.empty()) << "no help file in this program folder";
+    fs::create_directories(temp_.path() / "help");
+    std::ofstream(temp_.path() / "help" / "index.html") << "<html></html>";
+    window_->RunCommand(command::kHelpTopics);
+    EXPECT_EQ(launcher_.files, std::vector<fs::path>{temp_.path() / "help" / "index.html"});
+
+    window_->RunCommand(command::kDonate);
+    EXPECT_EQ(launcher_.addresses.size(), 1u);
+
+    window_->RunCommand(command::kRegisterShellVerb);
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Shell extension registered successfully."});
+    EXPECT_TRUE(context_.settings.flags.shell_extension);
+    EXPECT_FALSE(Command(command::kRegisterShellVerb).isEnabled());
+    EXPECT_TRUE(Command(command::kUnregisterShellVerb).isEnabled());
+    ui_.prompts.clear();
+    window_->RunCommand(command::kUnregisterShellVerb);
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Shell extension successfully unregistered."});
+    EXPECT_FALSE(context_.settings.flags.shell_extension);
+    EXPECT_TRUE(Command(command::kRegisterShellVerb).isEnabled());
+    EXPECT_FALSE(Command(command::kUnregisterShellVerb).isEnabled());
+    ui_.prompts.clear();
+
+    // No update host is configured: the check fails, on a worker, with the window responsive.
+    QSignalSpy finished(window_.get(), &CDlgMain::updateCheckFinished);
+    window_->RunCommand(command::kCheckForUpdates);
+    EXPECT_FALSE(Command(command::kCheckForUpdates).isEnabled()) << "one check at a time";
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Update check failed."});
+    EXPECT_TRUE(Command(command::kCheckForUpdates).isEnabled());
+
+    window_->RunCommand(command::kExit);
+    EXPECT_FALSE(window_->isVisible());
+    EXPECT_EQ(context_.classFile, nullptr);
+}
+
+}  // namespace
+}  // namespace vel

@@ -4,8 +4,6 @@
 # Python bridges, jvmspec.dat, scripts/ and help/ (the program finds them next to itself), with
 # <prefix>/bin/vellmora a link to the program and a menu entry and icon for the desktop.
 
-set(VELLMORA_INSTALL_DIR lib/vellmora)
-
 file(GLOB help_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/help/*)
 set(help_outputs)
 foreach(source ${help_sources})
@@ -18,7 +16,6 @@ foreach(source ${help_sources})
 endforeach()
 add_custom_target(vellmora_help ALL DEPENDS ${help_outputs})
 
-install(TARGETS vellmora RUNTIME DESTINATION ${VELLMORA_INSTALL_DIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/resources/help/ DESTINATION ${VELLMORA_INSTALL_DIR}/help)
 # Made by other parts of the build into the program folder; installed when they are there.
 install(FILES ${VELLMORA_PROGRAM_DIR}/jvmspec.dat DESTINATION ${VELLMORA_INSTALL_DIR} OPTIONAL)

@@ -63,7 +63,7 @@ for jar in $JARS; do
     name=$(basename "$jar" .jar)
     dir=$out/$name
     mkdir -p "$dir/before"
-    (cd "$dir/before" && unzip -qo "$(realpath "$jar")" '*.class' -x 'META-INF/*')
+    (cd "$dir/before" && unzip -qo "$(realpath "$jar")" '*.class')
     cp -a "$dir/before" "$dir/after"
     class_names "$dir/before" > "$dir/classes.txt"
     echo "$name: $(restore_all "$dir/after")"

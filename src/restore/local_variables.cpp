@@ -111,9 +111,10 @@ void FillTable(CAttrLocalVariableTable& table, const std::vector<VariableRecord>
         std::uint16_t name = names.FindOrAdd(SlotName(record.slot));
         std::uint16_t descriptor = names.FindOrAdd(kDescriptors[record.type]);
         if (name == 0 || descriptor == 0) continue;
-        table.items().push_back(std::make_unique<local_vars>(object_logger, &pool, static_cast<std::uint16_t>(record.start),
-                                                             static_cast<std::uint16_t>(record.length), name,
-                                                             descriptor, record.slot));
+        auto start = static_cast<std::uint16_t>(record.start);
+        auto length = static_cast<std::uint16_t>(record.length);
+        table.items().push_back(
+            std::make_unique<local_vars>(object_logger, &pool, start, length, name, descriptor, record.slot));
     }
 }
 

@@ -63,7 +63,8 @@ TEST(CLogConsole, APipeOrAFileGetsWholeMessages) {
     console.Log(1, "\r  Analysing (1/2): m...");
     console.Log(1, "\r  Analysing (2/2): n...");
     // The carriage returns are kept; nothing pads the progress lines.
-    EXPECT_EQ(capture.text(), "Can't load requested file: " + path + "\n\r  Analysing (1/2): m...\r  Analysing (2/2): n...");
+    EXPECT_EQ(capture.text(),
+              "Can't load requested file: " + path + "\n\r  Analysing (1/2): m...\r  Analysing (2/2): n...");
 }
 
 TEST(CLogMemory, LevelFilterAndCarriageReturnReplacement) {

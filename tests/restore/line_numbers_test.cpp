@@ -168,7 +168,9 @@ TEST_F(LineNumbersTest, APoolWithoutRoomForTheNamesChangesNothing) {
         if (c.with_code) code = std::vector<std::uint8_t>{0xB1};
         auto klass = test::BuildClass({{u"m", u"()V", 0x0008, code}});
         ConstantPool& pool = klass->Pool();
-        while (pool.size() < 0xFFFF - c.free_slots) pool.push_back(std::make_unique<CONSTANT_U32_info>(nullptr, kTagInteger, 1));
+        while (pool.size() < 0xFFFF - c.free_slots) {
+            pool.push_back(std::make_unique<CONSTANT_U32_info>(nullptr, kTagInteger, 1));
+        }
         messages.clear();
         EXPECT_EQ(RestoreLineNumbers(*klass, Utf8ToUtf16(vel.string()), nullptr, &messages), RestoreResult::kFailed);
         EXPECT_EQ(messages.text(), c.message);

@@ -163,8 +163,9 @@ TEST(RestoreLocalVariables, AFullPoolGivesAPartialResultThatSaysSo) {
         auto klass = test::BuildClass({{u"m", u"()V", 0x0008, code}, {u"n", u"()V", 0x0008, code}});
         std::uint16_t type_table = FindOrAddUtf8(klass->Pool(), u"LocalVariableTypeTable", nullptr);
         for (auto& method : klass->Methods()) {
-            FindCodeAttribute(*method)->Attributes().push_back(std::make_unique<attribute_info>(
-                nullptr, &klass->Pool(), type_table, std::make_unique<CAttrUnknown>(nullptr, std::vector<std::uint8_t>{0, 0})));
+            auto body = std::make_unique<CAttrUnknown>(nullptr, std::vector<std::uint8_t>{0, 0});
+            FindCodeAttribute(*method)->Attributes().push_back(
+                std::make_unique<attribute_info>(nullptr, &klass->Pool(), type_table, std::move(body)));
         }
         FillPool(*klass, 0xFFFF - c.free_slots);
         CLogMemory messages;

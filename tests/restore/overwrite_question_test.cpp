@@ -14,7 +14,7 @@ constexpr char16_t kEnd[] = u"\nIf You click Yes, those attributes will be overw
 
 // A class whose first method has no code and whose second method's code holds the attributes
 // named in `code_attributes`; with a SourceFile when `source_file`.
-std::unique_ptr<CClassFile> ClassWith(std::initializer_list<AttributeKind> code_attributes, bool source_file) {
+std::unique_ptr<CClassFile> ClassWith(const std::vector<AttributeKind>& code_attributes, bool source_file) {
     auto klass = test::BuildClass({{u"a", u"()V", 0x0401, std::nullopt},
                                    {u"m", u"()V", 0x0008, std::vector<std::uint8_t>{0xB1}}});
     ConstantPool& pool = klass->Pool();
@@ -29,17 +29,20 @@ std::unique_ptr<CClassFile> ClassWith(std::initializer_list<AttributeKind> code_
 
 TEST(OverwriteQuestion, NamesEveryAttributeTheChosenHalvesReplace) {
     struct Case {
-        std::initializer_list<AttributeKind> code_attributes;
+        std::vector<AttributeKind> code_attributes;
         bool source_file, line_numbers, local_variables;
         std::optional<std::u16string> names;  // none: no question
     };
-    const std::u16string all = u"\t- SourceFile\n\t- LineNumberTable\n\t- LocalVariableTable\n\t- LocalVariableTypeTable\n";
+    const std::u16string all =
+        u"\t- SourceFile\n\t- LineNumberTable\n\t- LocalVariableTable\n\t- LocalVariableTypeTable\n";
+    const std::vector<AttributeKind> kAllTables = {kAttrLineNumberTable, kAttrLocalVariableTable,
+                                                   kAttrLocalVariableTypeTable};
     const Case cases[] = {
-        {{kAttrLineNumberTable, kAttrLocalVariableTable, kAttrLocalVariableTypeTable}, true, true, true, all},
-        {{kAttrLineNumberTable, kAttrLocalVariableTable, kAttrLocalVariableTypeTable}, true, false, false, std::nullopt},
-        {{kAttrLineNumberTable, kAttrLocalVariableTable, kAttrLocalVariableTypeTable}, true, true, false,
+        {kAllTables, true, true, true, all},
+        {kAllTables, true, false, false, std::nullopt},
+        {kAllTables, true, true, false,
          u"\t- SourceFile\n\t- LineNumberTable\n"},
-        {{kAttrLineNumberTable, kAttrLocalVariableTable, kAttrLocalVariableTypeTable}, true, false, true,
+        {kAllTables, true, false, true,
          u"\t- LocalVariableTable\n\t- LocalVariableTypeTable\n"},
         // Only local variables chosen: a SourceFile and line tables are not asked about.
         {{kAttrLineNumberTable}, true, false, true, std::nullopt},

@@ -6,6 +6,8 @@
 
 #include "app/product_info.h"
 #include "base/paths.h"
+#include "base/text_convert.h"
+#include "model/load_error.h"
 
 namespace vel {
 namespace {
@@ -50,6 +52,11 @@ std::optional<std::uintmax_t> FileSize(const std::u16string& path) {
 }
 
 }  // namespace
+
+std::u16string LoadFailureReason(const CClassFile& file) {
+    const std::optional<LoadError>& error = file.LastLoadError();
+    return error ? Utf8ToUtf16(LoadErrorReason(*error)) : std::u16string();
+}
 
 std::u16string MainWindowTitle(const AppContext& context) {
     std::u16string title = std::u16string(kProductName) + u" - " + kVersionText;
@@ -111,7 +118,8 @@ OpenOutcome OpenClassFile(AppContext& context, OwnerWindow owner, const std::u16
     auto class_file = std::make_unique<CClassFile>(context.logger.get());
     if (!absolute || !class_file->Load(*absolute)) {
         context.settings.RemoveRecentFile(path);
-        ShowError(context, owner, u"Error during file loading.");
+        std::u16string reason = absolute ? LoadFailureReason(*class_file) : std::u16string();
+        ShowError(context, owner, reason.empty() ? u"Error during file loading." : u"Error during file loading.\n" + reason);
         return OpenOutcome::kFailed;
     }
     context.settings.AddRecentFile(class_file->FileName());

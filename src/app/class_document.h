@@ -15,6 +15,10 @@ namespace vel {
 // image dropped by mistake must not be read whole into memory.
 inline constexpr std::uintmax_t kMaxClassFileSize = std::uintmax_t{256} << 20;
 
+// Why the last load of `file` failed, as one line for a message; empty when the loader gave no
+// reason.
+std::u16string LoadFailureReason(const CClassFile& file);
+
 // "Vellmora - v1.6 (c472) (x86) - <file name>[ - *modified]", or the plain product title with no
 // class loaded.
 std::u16string MainWindowTitle(const AppContext& context);
@@ -44,8 +48,8 @@ enum class OpenOutcome { kLoaded, kFailed, kRefused };
 
 // Opens `path` as the class of the context. A file above kMaxClassFileSize is refused with a
 // message and the open class stays. Otherwise the old class is dropped and the file loaded: on
-// success it goes to the top of the recent files; on failure "Error during file loading." is shown,
-// `path` leaves the recent files and no class is loaded.
+// success it goes to the top of the recent files; on failure "Error during file loading." is shown
+// with the loader's reason on a second line, `path` leaves the recent files and no class is loaded.
 OpenOutcome OpenClassFile(AppContext& context, OwnerWindow owner, const std::u16string& path);
 
 }  // namespace vel

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/class_document.h"
 #include "app/shell_verb.h"
 #include "app/update_check.h"
 #include "base/logger.h"
@@ -31,10 +32,6 @@ void AlignShellVerb(ShellVerb& verb, const AppSettings& settings) {
         verb.Unregister(nullptr, true);
     }
 }
-
-// Why the load of `file` failed, for the second line of the message; empty while the loader does
-// not say.
-std::u16string LoadFailureReason(const CClassFile&) { return {}; }
 
 // Loads the class named on the command line into the context; reports a failure and goes on
 // without a class.

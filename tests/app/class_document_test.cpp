@@ -170,7 +170,9 @@ TEST_F(ClassDocumentTest, OpenFailureDropsTheClassAndTheRecentFile) {
     std::ofstream(text) << "not a class";
     context_.settings.AddRecentFile(U16(text));
     EXPECT_EQ(OpenClassFile(context_, nullptr, U16(text)), OpenOutcome::kFailed);
-    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Error during file loading."});
+    // "not " is the magic, "a " and "cl" the versions, "as" the count; "s" (115) is no constant tag.
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{
+                              u"Error during file loading.\nUnknown constant tag 115 at constant pool index 1 at offset 10."});
     EXPECT_EQ(context_.classFile, nullptr);
     EXPECT_EQ(context_.settings.recent_files()[0], U16(sample_));
     EXPECT_TRUE(context_.settings.recent_files()[1].empty());

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "app/class_document.h"
 #include "app/startup.h"
 #include "app_test_support.h"
 #include "base/text_convert.h"
@@ -150,6 +151,7 @@ TEST_F(StartupTest, ARelativeArgumentIsTakenFromTheCurrentDirectory) {
 // Every failure that start-up reports and goes on from: the window still opens, and the exit
 // code is 0.
 TEST_F(StartupTest, ReportedFailuresGoOn) {
+    const std::u16string kNoSuchFile = u"\nThe file cannot be opened: No such file or directory.";
     struct Case {
         const char* name;
         bool reference_file;          // whether jvmspec.dat is in the program folder
@@ -160,18 +162,27 @@ TEST_F(StartupTest, ReportedFailuresGoOn) {
         {"no argument", true, "", {}, {}},
         {"missing jvmspec.dat", false, "", {}, {kMissingReference}},
         {"damaged jvmspec.dat", true, "\x10\0\0\0garbage", {}, {kMissingReference}},
-        {"missing class file", true, "", {"/nonexistent/A.class"}, {u"Can't load /nonexistent/A.class file."}},
+        {"missing class file", true, "", {"/nonexistent/A.class"}, {u"Can't load /nonexistent/A.class file." + kNoSuchFile}},
         {"both, in order", false, "", {"/nonexistent/A.class"},
-         {kMissingReference, u"Can't load /nonexistent/A.class file."}},
-        {"not a class file", true, "", {"{program}/jvmspec.dat"}, {u"Can't load {program}/jvmspec.dat file."}},
-        {"/RDI is a path", true, "", {"/RDI", "A.class"}, {u"Can't load /RDI file."}},
-        {"/Rdi is a path", true, "", {"/Rdi", "A.class"}, {u"Can't load /Rdi file."}},
-        {"/rdi alone is a path", true, "", {"/rdi"}, {u"Can't load /rdi file."}},
+         {kMissingReference, u"Can't load /nonexistent/A.class file." + kNoSuchFile}},
+        {"not a class file", true, "", {"{program}/jvmspec.dat"},
+         {u"Can't load {program}/jvmspec.dat file.\n{reason}"}},
+        {"/RDI is a path", true, "", {"/RDI", "A.class"}, {u"Can't load /RDI file." + kNoSuchFile}},
+        {"/Rdi is a path", true, "", {"/Rdi", "A.class"}, {u"Can't load /Rdi file." + kNoSuchFile}},
+        {"/rdi alone is a path", true, "", {"/rdi"}, {u"Can't load /rdi file." + kNoSuchFile}},
     };
     std::string program = ProgramDir().string();
+    // The loader's reason for the opcode file, which is no class file.
+    CLogDummy quiet;
+    CClassFile not_a_class(&quiet);
+    EXPECT_FALSE(not_a_class.Load(Utf8ToUtf16(fs::path(VELLMORA_PROGRAM_DIR).string() + "/jvmspec.dat")));
+    const std::string reason = *Utf16ToUtf8(LoadFailureReason(not_a_class));
+    EXPECT_FALSE(reason.empty());
     auto expand = [&](std::string text) {
-        auto at = text.find("{program}");
-        return at == std::string::npos ? text : text.replace(at, 9, program);
+        for (auto [marker, value] : {std::pair<std::string, std::string>{"{program}", program}, {"{reason}", reason}}) {
+            if (auto at = text.find(marker); at != std::string::npos) text.replace(at, marker.size(), value);
+        }
+        return text;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

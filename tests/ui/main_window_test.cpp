@@ -223,7 +223,8 @@ TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {
 
     fs::remove(other_);
     window_->RunCommand(command::kFirstRecentFile + 1);
-    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Error during file loading."});
+    EXPECT_EQ(Messages(), std::vector<std::u16string>{
+                              u"Error during file loading.\nThe file cannot be opened: No such file or directory."});
     EXPECT_EQ(context_.classFile, nullptr);
     EXPECT_EQ(RecentMenuTexts(), QStringList{Q(sample_)});
     EXPECT_FALSE(Command(command::kSave).isEnabled());
@@ -239,7 +240,8 @@ TEST_F(MainWindowTest, DropOpensTheFirstFileOnly) {
     const fs::path text = temp_.path() / "readme.txt";
     std::ofstream(text) << "not a class";
     Drop({text});
-    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Error during file loading."});
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Messages()[0].starts_with(u"Error during file loading.\nUnknown constant tag")) << Utf16ToUtf8(Messages()[0]).value_or("");
     EXPECT_EQ(context_.classFile, nullptr);
 }
 

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Starts the program in a virtual X server (Xvfb) on a sample class built with javac and saves a PNG
+# of each of its four pages, for the manual and for review.
+# Usage: bash scripts/screenshots.sh [OUTPUT_DIR]   (default resources/help; build first)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/resources/help}
+program=$root/build/bin/vellmora
+[ -x "$program" ] || { echo "build first: $program is missing" >&2; exit 1; }
+for tool in Xvfb xwd xwdtopnm pnmtopng xdotool javac; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup.sh" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+  [ -n "${xserver:-}" ] && kill "$xserver" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/program" "$work/config" "$work/data" "$work/tmp" "$work/classes" "$out"
+cp "$program" "$root/build/bin/jvmspec.dat" "$work/program/"
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TMPDIR=$work/tmp
+unset QT_QPA_PLATFORM
+
+cat > "$work/classes/Greeter.java" <<'JAVA'
+import java.util.ArrayList;
+import java.util.List;
+
+/** The sample class of the manual's pictures. */
+public class Greeter implements Comparable<Greeter>, java.io.Serializable {
+    private static final long serialVersionUID = 1L;
+    public static final String GREETING = "Hello, ";
+    private final String name;
+    private final List<String> seen = new ArrayList<>();
+
+    public Greeter(String name) { this.name = name; }
+
+    public String greet(String other) {
+        seen.add(other);
+        return GREETING + other + " from " + name;
+    }
+
+    public int timesGreeted() { return seen.size(); }
+
+    @Override
+    public int compareTo(Greeter o) { return name.compareTo(o.name); }
+
+    public static void main(String[] args) {
+        System.out.println(new Greeter("Vellmora").greet(args.length > 0 ? args[0] : "world"));
+    }
+}
+JAVA
+javac -g --release 8 -d "$work/classes" "$work/classes/Greeter.java"
+class_file=$work/classes/Greeter.class
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xserver=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+
+"$work/program/vellmora" "$class_file" &
+app=$!
+window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $class_file" 30)
+sleep 1
+
+# No window manager: place the window at the origin and size it, then click each tab in turn.
+xdotool windowmove "$window" 0 0 windowsize "$window" 900 620
+sleep 0.5
+pages=(overview constant-pool fields methods)
+for i in "${!pages[@]}"; do
+  # The tabs sit below the menu bar; each label is about 90 pixels wide.
+  xdotool mousemove --window "$window" $((40 + i * 95)) 40 click 1
+  sleep 0.7
+  xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng > "$out/screenshot-${pages[$i]}.png"
+  echo "$out/screenshot-${pages[$i]}.png"
+done
+python3 "$root/tools/x11_window.py" close "$window"
+wait "$app"
+app=

@@ -6,11 +6,12 @@
 # the JVM's reason. The lists of every run are kept in OUT_DIR.
 #
 # Usage: tools/rdi-corpus/measure.sh BUILD_DIR [OUT_DIR]
-# Corpus: the jars of JARS (default: a few Debian Java library packages, see below) and the
-# classes of the running JDK whose module image paths match JDK_INCLUDE (jimage's --include).
-# The JDK's classes are patched into their modules (--patch-module), so a class that the JVM
-# refuses while it starts stops the whole run: such a class is reported ("the JVM cannot start
-# with it"), put back as shipped, and the run repeated.
+# Corpus: the jars of JARS (default: a few Debian Java library packages, see below; empty: none)
+# and the classes of the running JDK whose module image paths match JDK_INCLUDE (jimage's
+# --include). The JDK's classes are patched into their modules (--patch-module), so a class that
+# the JVM refuses while it starts stops the whole run: such a class (named by the JVM, or found by
+# halving the restored classes when the JVM crashes) is reported ("the JVM cannot start with it"),
+# put back as shipped, and the run repeated.
 set -euo pipefail
 
 build=$(realpath "${1:?usage: measure.sh BUILD_DIR [OUT_DIR]}")
@@ -19,7 +20,7 @@ vellmora=$build/bin/vellmora
 [[ -x $vellmora ]] || { echo "no $vellmora: build the vellmora target first" >&2; exit 1; }
 here=$(dirname "$(realpath "$0")")
 
-JARS=${JARS:-"/usr/share/java/commons-lang3.jar /usr/share/java/guava.jar /usr/share/java/asm.jar
+JARS=${JARS-"/usr/share/java/commons-lang3.jar /usr/share/java/guava.jar /usr/share/java/asm.jar
   /usr/share/java/asm-tree.jar /usr/share/java/asm-util.jar /usr/share/java/commons-io.jar"}
 JDK_INCLUDE=${JDK_INCLUDE:-"regex:/java.base/java/util/.*,/java.xml/javax/xml/.*,/java.logging/.*,/java.sql/.*"}
 
@@ -68,7 +69,8 @@ for jar in $JARS; do
     class_names "$dir/before" > "$dir/classes.txt"
     echo "$name: $(restore_all "$dir/after")"
     for side in before after; do
-        java -Xverify:all -cp "$out/harness" LoadAll "$dir/classes.txt" "$dir/$side:$deps" > "$dir/$side.txt" 2>/dev/null || true
+        (cd "$out" && java -Xverify:all -XX:ErrorFile="$out/hs_err_%p.log" -cp "$out/harness" LoadAll \
+            "$dir/classes.txt" "$dir/$side:$deps" > "$dir/$side.txt" 2>/dev/null) || true
         grep -q '^DONE$' "$dir/$side.txt" || echo "$name: the $side run did not finish" >&2
     done
     compare "$name" "$dir/classes.txt" "$dir/before.txt" "$dir/after.txt"
@@ -83,24 +85,48 @@ cp -a "$dir/before" "$dir/after"
 : > "$dir/classes.txt"
 for module in "$dir/before"/*/; do class_names "$module" >> "$dir/classes.txt"; done
 echo "jdk: $(restore_all "$dir/after")"
-run_jdk() {
-    local side=$1 patches=()
-    for module in "$dir/$side"/*/; do patches+=(--patch-module "$(basename "$module")=$module"); done
-    java -Xverify:all "${patches[@]}" -cp "$out/harness" LoadAll "$dir/classes.txt" > "$dir/$side.txt" 2>&1 || true
+# Runs LoadAll on LIST with the modules patched from folder PATCH; the JVM's crash reports, if
+# any, go to the output folder.
+run_patched() {
+    local patch=$1 list=$2 patches=()
+    for module in "$patch"/*/; do patches+=(--patch-module "$(basename "$module")=$module"); done
+    (cd "$out" && java -Xverify:all -XX:ErrorFile="$out/hs_err_%p.log" "${patches[@]}" -cp "$out/harness" LoadAll "$list" 2>&1) || true
 }
-run_jdk before
+# Whether the JVM starts with the classes of `after` named in FILES (relative paths) patched in
+# over the shipped ones.
+starts_with() {
+    rm -rf "$dir/trial" && cp -a "$dir/before" "$dir/trial"
+    (cd "$dir/after" && xargs -a "$1" cp --parents -t "$dir/trial")
+    run_patched "$dir/trial" /dev/null | grep -q '^DONE$'
+}
+# One restored class the JVM cannot start with, found by halving when the JVM names none (a crash).
+find_culprit() {
+    (cd "$dir/after" && find . -name '*.class' | sort) > "$dir/suspects.txt"
+    while (( $(wc -l < "$dir/suspects.txt") > 1 )); do
+        local half=$(( $(wc -l < "$dir/suspects.txt") / 2 ))
+        head -n "$half" "$dir/suspects.txt" > "$dir/half.txt"
+        if starts_with "$dir/half.txt"; then
+            tail -n "+$((half + 1))" "$dir/suspects.txt" > "$dir/half.txt"
+        fi
+        mv "$dir/half.txt" "$dir/suspects.txt"
+    done
+    sed 's|^\./[^/]*/||; s|\.class$||' "$dir/suspects.txt"
+}
+run_patched "$dir/before" "$dir/classes.txt" > "$dir/before.txt"
 grep -q '^DONE$' "$dir/before.txt" || echo "jdk: the run before /rdi did not finish" >&2
 : > "$dir/cannot-start.txt"
 for attempt in $(seq 1 50); do
-    run_jdk after
+    run_patched "$dir/after" "$dir/classes.txt" > "$dir/after.txt"
     grep -q '^DONE$' "$dir/after.txt" && break
-    # "... in class file java/util/Foo" or "... (java.util.Foo)": the class the JVM stopped on.
-    culprit=$(grep -oE 'class file [A-Za-z0-9_/$]+' "$dir/after.txt" | head -1 | cut -d' ' -f3)
-    [[ -n $culprit ]] || { echo "jdk: the JVM did not start and named no class:" >&2; head -5 "$dir/after.txt" >&2; break; }
-    echo "$culprit: $(grep -m1 -E 'Error|Exception' "$dir/after.txt")" >> "$dir/cannot-start.txt"
+    # "... in class file java/util/Foo": the class the JVM stopped on; after a crash, searched for.
+    culprit=$(grep -oE 'class file [A-Za-z0-9_/$]+' "$dir/after.txt" | head -1 | cut -d' ' -f3 || true)
+    reason=$(grep -m1 -E 'Error|Exception|SIGSEGV' "$dir/after.txt" || true)
+    [[ -n $culprit ]] || culprit=$(find_culprit)
+    echo "$culprit: $reason" >> "$dir/cannot-start.txt"
     original=$(cd "$dir/before" && find . -path "*/$culprit.class" | head -1)
     cp "$dir/before/$original" "$dir/after/$original"
 done
+rm -rf "$dir/trial"
 # A class put back as shipped loads only because it was put back: it counts as lost.
 while IFS= read -r line; do
     cls=${line%%: *}

@@ -120,7 +120,8 @@ for attempt in $(seq 1 50); do
     grep -q '^DONE$' "$dir/after.txt" && break
     # "... in class file java/util/Foo": the class the JVM stopped on; after a crash, searched for.
     culprit=$(grep -oE 'class file [A-Za-z0-9_/$]+' "$dir/after.txt" | head -1 | cut -d' ' -f3 || true)
-    reason=$(grep -m1 -E 'Error|Exception|SIGSEGV' "$dir/after.txt" || true)
+    reason=$(grep -m1 -E 'FormatError|VerifyError|LinkageError|SIGSEGV' "$dir/after.txt" ||
+        grep -m1 -E 'Error|Exception' "$dir/after.txt" || true)
     [[ -n $culprit ]] || culprit=$(find_culprit)
     echo "$culprit: $reason" >> "$dir/cannot-start.txt"
     original=$(cd "$dir/before" && find . -path "*/$culprit.class" | head -1)

@@ -1,20 +1,33 @@
 #include "ui/common/list_view.h"
 
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QWheelEvent>
 
 #include <algorithm>
-
-#include <vector>
 
 #include "text/list_text.h"
 #include "ui/common/qt_text.h"
 
 namespace vel {
 
-ListView::ListView(QWidget* parent) : QListView(parent) {
+class ListView::RowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    int row_width = 0;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (row_width > 0) size.setWidth(row_width);
+        return size;
+    }
+};
+
+ListView::ListView(QWidget* parent) : QListView(parent), delegate_(new RowDelegate(this)) {
+    setItemDelegate(delegate_);
     setUniformItemSizes(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -80,6 +93,22 @@ std::optional<std::u16string> ListView::RowsText(bool selected_only) const {
         row_text = ToU16(model()->index(rows[i], 0).data().toString());
         return row_text;
     });
+}
+
+void ListView::SetRowWidth(int width) {
+    delegate_->row_width = width;
+    // The cached row size is measured again on the next layout.
+    setUniformItemSizes(false);
+    setUniformItemSizes(true);
+    scheduleDelayedItemsLayout();
+}
+
+int ListView::MeasureRowWidth(const std::vector<std::u16string>& rows) const {
+    constexpr int kMargin = 10;
+    QFontMetrics metrics(font());
+    int widest = 0;
+    for (const std::u16string& row : rows) widest = std::max(widest, metrics.horizontalAdvance(ToQString(row)));
+    return widest + kMargin;
 }
 
 void ListView::keyPressEvent(QKeyEvent* event) {

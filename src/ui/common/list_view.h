@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vel {
 
@@ -36,6 +37,12 @@ public:
     // none when no row is taken.
     std::optional<std::u16string> RowsText(bool selected_only) const;
 
+    // Rows share the first row's size, so a list whose rows differ in width is told how wide its
+    // widest row is (in pixels) for its horizontal scroll bar; 0 goes back to the first row's width.
+    void SetRowWidth(int width);
+    // The width of the widest of `rows` in the list's font, plus a margin.
+    int MeasureRowWidth(const std::vector<std::u16string>& rows) const;
+
 signals:
     // kListKeyMessage and kListCharMessage: set `*handled` to keep the list from acting on it.
     void keyOffered(QKeyEvent* event, bool* handled);
@@ -60,6 +67,8 @@ protected:
 private:
     int RowAt(const QPoint& pos) const;
 
+    class RowDelegate;
+    RowDelegate* delegate_;
     bool wheel_scrolling_ = false;
 };
 

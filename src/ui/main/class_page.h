@@ -26,6 +26,7 @@ signals:
 
 protected:
     AppContext& context() { return context_; }
+    const AppContext& context() const { return context_; }
 
 private:
     AppContext& context_;

@@ -1,0 +1,185 @@
+#include "ui/main/constant_pool_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <string>
+
+#include "text/constant_pool_list.h"
+#include "text/constant_text.h"
+#include "ui/common/clipboard.h"
+#include "ui/common/font.h"
+#include "ui/common/list_view.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/row_text_model.h"
+#include "ui/main/context_menus.h"
+#include "ui/main/list_window.h"
+
+namespace vel {
+
+namespace {
+
+// The rows start below the buttons, the check boxes and the two labelled boxes.
+constexpr int kListTop = 40;
+constexpr int kLabelTop = 2;
+constexpr int kBoxTop = 16;
+constexpr int kBoxWidth = 180;
+constexpr int kBoxHeight = 22;
+
+// The commands whose dialogs (entry editors, add entry, script decrypters) the program has yet to
+// get: they are shown and stay disabled.
+bool CommandAvailable(int command) {
+    return command == command::kCopyPoolText || command == command::kShowReferences;
+}
+
+}  // namespace
+
+ConstantPoolPage::ConstantPoolPage(AppContext& context, QWidget* parent)
+    : ClassPage(context, parent),
+      model_(new RowTextModel(
+          [this] { return static_cast<int>(row_to_index_.size()); },
+          [this, row = std::u16string()](int r) mutable -> std::u16string_view {
+              const ConstantPool* pool = Pool();
+              if (!pool) return {};
+              PoolRowText(*pool, row_to_index_[static_cast<std::size_t>(r)],
+                          this->context().settings.flags.cp_hex_indexes, row);
+              return row;
+          },
+          this)),
+      list_(new ListView(this)),
+      edit_button_(new QPushButton(QStringLiteral("Edit item"), this)),
+      add_button_(new QPushButton(QStringLiteral("Add Item"), this)),
+      references_button_(new QPushButton(QStringLiteral("Show Refs"), this)),
+      hex_indexes_(new QCheckBox(QStringLiteral("Hex indexes"), this)),
+      case_sensitive_(new QCheckBox(QStringLiteral("Case sensitive search"), this)),
+      search_label_(new QLabel(QStringLiteral("Active search:"), this)),
+      search_(new QLineEdit(this)),
+      filter_label_(new QLabel(QStringLiteral("Object filter:"), this)),
+      filter_(new QComboBox(this)),
+      menu_(MakeContextMenu(ContextMenu::kConstantPool, this)) {
+    list_->setModel(model_);
+    list_->setFont(FontFromSpec(context.settings.font()));
+    for (const ConstantKindFilter& kind : kConstantKindFilters) filter_->addItem(ToQString(kind.label));
+    filter_->setCurrentIndex(0);
+    hex_indexes_->setChecked(context.settings.flags.cp_hex_indexes);
+    case_sensitive_->setChecked(context.settings.flags.cp_case_sensitive);
+    edit_button_->setEnabled(CommandAvailable(command::kEditPoolItem));
+    add_button_->setEnabled(CommandAvailable(command::kAddPoolItem));
+
+    int x = 0;
+    for (QPushButton* button : {edit_button_, add_button_, references_button_}) {
+        button->setGeometry(x, 0, 80, 20);
+        x += 84;
+    }
+    hex_indexes_->setGeometry(0, 21, 110, 18);
+    case_sensitive_->setGeometry(114, 21, 170, 18);
+
+    connect(edit_button_, &QPushButton::clicked, this, [this] { RunCommand(command::kEditPoolItem); });
+    connect(add_button_, &QPushButton::clicked, this, [this] { RunCommand(command::kAddPoolItem); });
+    connect(references_button_, &QPushButton::clicked, this, [this] { RunCommand(command::kShowReferences); });
+    connect(hex_indexes_, &QCheckBox::clicked, this, [this](bool checked) {
+        this->context().settings.flags.cp_hex_indexes = checked;
+        Refresh();
+    });
+    connect(case_sensitive_, &QCheckBox::clicked, this, [this](bool checked) {
+        this->context().settings.flags.cp_case_sensitive = checked;
+        Refresh();
+    });
+    // Only the user's choice refreshes: filling the drop-down list must not.
+    connect(filter_, &QComboBox::activated, this, [this] { Refresh(); });
+    connect(search_, &QLineEdit::textChanged, this, [this] { Refresh(); });
+    connect(list_, &ListView::doubleClickReported, this, [this](int row) {
+        if (row >= 0) RunCommand(command::kEditPoolItem);
+    });
+    connect(list_, &ListView::rightClicked, this, &ConstantPoolPage::ShowContextMenu);
+    connect(menu_, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
+}
+
+const ConstantPool* ConstantPoolPage::Pool() const {
+    const auto& klass = context().classFile;
+    return klass ? &klass->Pool() : nullptr;
+}
+
+void ConstantPoolPage::Refresh() {
+    const int selected = list_->SelectedRow();
+    const int top = list_->TopRow();
+    const std::u16string search = ToU16(search_->text());
+    const AppSettings::Flags& flags = context().settings.flags;
+    row_to_index_.clear();
+    if (const ConstantPool* pool = Pool()) {
+        row_to_index_ = ListPoolRows(*pool, {.filter_tag = FilterTagAt(filter_->currentIndex()),
+                                             .search = search,
+                                             .case_sensitive = flags.cp_case_sensitive,
+                                             .hex_indexes = flags.cp_hex_indexes});
+    }
+    model_->Reset();
+    // The same row number again, which may now be another entry or no row at all.
+    list_->SelectRow(selected);
+    list_->ScrollToTopRow(top);
+}
+
+std::optional<std::uint16_t> ConstantPoolPage::SelectedIndex() const {
+    const ConstantPool* pool = Pool();
+    if (!pool) return std::nullopt;
+    return PoolIndexOfRow(row_to_index_, *pool, list_->SelectedRow());
+}
+
+void ConstantPoolPage::RunCommand(int command) {
+    if (!context().classFile || !CommandAvailable(command)) return;
+    switch (command) {
+    case command::kShowReferences:
+        ShowReferences();
+        break;
+    case command::kCopyPoolText:
+        CopyText();
+        break;
+    default:
+        break;
+    }
+}
+
+void ConstantPoolPage::ShowContextMenu(const QPoint& global) {
+    PoolMenuGreying greyed;
+    if (const ConstantPool* pool = Pool()) {
+        greyed = PoolMenuGreyed(*pool, SelectedIndex(), context().settings.python_version());
+    }
+    for (QAction* action : menu_->actions()) {
+        const int command = action->data().toInt();
+        bool enabled = CommandAvailable(command);
+        if (command == command::kRunPythonScript) enabled = enabled && !greyed.run_script;
+        if (command == command::kRunPythonScriptOnAll) enabled = enabled && !greyed.run_script_on_all;
+        if (!action->isSeparator()) action->setEnabled(enabled);
+    }
+    menu_->popup(global);
+}
+
+void ConstantPoolPage::ShowReferences() {
+    std::optional<std::uint16_t> index = SelectedIndex();
+    if (!index) return;
+    ListWindow::ForReferences(context(), *index, this)->open();
+}
+
+void ConstantPoolPage::CopyText() {
+    std::optional<std::uint16_t> index = SelectedIndex();
+    if (!index) return;
+    if (std::optional<std::u16string> text = ConstantEntryText(context().classFile->Pool(), *index, true)) {
+        CopyTextToClipboard(*text);
+    }
+}
+
+void ConstantPoolPage::resizeEvent(QResizeEvent* event) {
+    ClassPage::resizeEvent(event);
+    const int w = width();
+    list_->setGeometry(0, kListTop, w, std::max(0, height() - kListTop));
+    filter_->setGeometry(w - kBoxWidth, kBoxTop, kBoxWidth, kBoxHeight);
+    filter_label_->setGeometry(w - kBoxWidth, kLabelTop, kBoxWidth, 14);
+    const int search_x = w - 2 * kBoxWidth - 4;
+    search_->setGeometry(search_x, kBoxTop, kBoxWidth, kBoxHeight);
+    search_label_->setGeometry(search_x, kLabelTop, kBoxWidth, 14);
+}
+
+}  // namespace vel

@@ -1,0 +1,308 @@
+#include "ui/main/member_page.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include "text/attribute_text.h"
+#include "text/class_overview.h"
+#include "text/member_details.h"
+#include "ui/common/clipboard.h"
+#include "ui/common/font.h"
+#include "ui/common/list_view.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/row_text_model.h"
+#include "ui/main/context_menus.h"
+#include "ui/main/list_window.h"
+
+namespace vel {
+
+namespace {
+
+// Where the details sit in the "Info" box (pixels): four labelled boxes at the left, the attribute
+// names at the right, the attribute's text below both.
+constexpr int kLabelWidth = 100;
+constexpr int kRowTop = 20;
+constexpr int kRowPitch = 28;
+constexpr int kBoxHeight = 22;
+constexpr int kButtonWidth = 28;
+constexpr int kPropertiesLeft = 6;
+constexpr int kPropertiesTop = 160;
+
+constexpr std::array<const char*, MemberPage::kDetailCount> kDetailLabels{
+    "Name:", "Descriptor:", "Access Flags:", "Demangled name:"};
+
+// The commands whose dialogs (the member editor, the attribute editors, the add-attribute dialog)
+// the program has yet to get: they are shown and stay disabled.
+bool CommandAvailable(int command) {
+    switch (command) {
+    case command::kDeleteMethod:
+    case command::kDeleteField:
+    case command::kViewAttribute:
+    case command::kDeleteAttribute:
+    case command::kCopySelection:
+    case command::kCopyAll:
+        return true;
+    default:
+        return false;
+    }
+}
+
+RowTextModel* RowsModel(const std::vector<std::u16string>& rows, QObject* parent) {
+    return new RowTextModel([&rows] { return static_cast<int>(rows.size()); },
+                            [&rows](int row) -> std::u16string_view { return rows[static_cast<std::size_t>(row)]; },
+                            parent);
+}
+
+bool IsRowOf(int row, std::size_t size) { return row >= 0 && static_cast<std::size_t>(row) < size; }
+
+}  // namespace
+
+MemberPage::MemberPage(AppContext& context, Kind kind, QWidget* parent)
+    : ClassPage(context, parent),
+      kind_(kind),
+      members_model_(RowsModel(member_names_, this)),
+      attributes_model_(RowsModel(attribute_names_, this)),
+      properties_model_(RowsModel(properties_, this)),
+      members_list_(new ListView(this)),
+      details_box_(new QGroupBox(QStringLiteral("Info"), this)),
+      attributes_label_(new QLabel(QStringLiteral("Attributes:"), details_box_)),
+      attributes_list_(new ListView(details_box_)),
+      properties_list_(new ListView(details_box_)),
+      members_menu_(MakeContextMenu(kind == Kind::kMethods ? ContextMenu::kMethods : ContextMenu::kFields, this)),
+      attributes_menu_(MakeContextMenu(ContextMenu::kAttributes, this)),
+      properties_menu_(MakeContextMenu(ContextMenu::kAttributeProperties, this)) {
+    const QFont settings_font = FontFromSpec(context.settings.font());
+    for (auto [list, model] : {std::pair{members_list_, members_model_}, std::pair{attributes_list_, attributes_model_},
+                               std::pair{properties_list_, properties_model_}}) {
+        list->setModel(model);
+        list->setFont(settings_font);
+    }
+    properties_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+
+    for (int i = 0; i < kDetailCount; ++i) {
+        const int y = kRowTop + i * kRowPitch;
+        auto* label = new QLabel(QString::fromLatin1(kDetailLabels[static_cast<std::size_t>(i)]), details_box_);
+        label->setGeometry(6, y, kLabelWidth - 8, kBoxHeight);
+        auto* edit = new QLineEdit(details_box_);
+        edit->setReadOnly(true);
+        details_[static_cast<std::size_t>(i)] = edit;
+        if (i != kDeclaration) {
+            // The name, descriptor and flags editors come with the editor dialogs.
+            auto* button = new QPushButton(QStringLiteral("..."), details_box_);
+            button->setEnabled(false);
+            edit_buttons_[static_cast<std::size_t>(i)] = button;
+        }
+    }
+
+    for (QMenu* menu : {members_menu_, attributes_menu_, properties_menu_}) {
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) action->setEnabled(CommandAvailable(action->data().toInt()));
+        }
+        connect(menu, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
+    }
+    connect(members_list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!filling_) SelectionChanged();
+    });
+    connect(attributes_list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!filling_) AttributeSelected(attributes_list_->SelectedRow());
+    });
+    connect(members_list_, &ListView::rightClicked, members_menu_, [this](const QPoint& at) { members_menu_->popup(at); });
+    connect(attributes_list_, &ListView::rightClicked, this, [this](const QPoint& at) { attributes_menu_->popup(at); });
+    connect(properties_list_, &ListView::rightClicked, this, [this](const QPoint& at) { properties_menu_->popup(at); });
+    // A double click edits an attribute (the member's first, from the member list).
+    for (ListView* list : {members_list_, attributes_list_, properties_list_}) {
+        connect(list, &ListView::doubleClickReported, this, [this] { RunCommand(command::kEditAttribute); });
+    }
+}
+
+MemberList* MemberPage::Members() {
+    if (!context().classFile) return nullptr;
+    return kind_ == Kind::kMethods ? &context().classFile->Methods() : &context().classFile->Fields();
+}
+
+field_info* MemberPage::SelectedMember() {
+    MemberList* members = Members();
+    const int row = members_list_->SelectedRow();
+    if (!members || !IsRowOf(row, members->size())) return nullptr;
+    return (*members)[static_cast<std::size_t>(row)].get();
+}
+
+void MemberPage::Refresh() {
+    if (!Members()) {
+        ClearDetails(true);
+        return;
+    }
+    const int selected = members_list_->SelectedRow();
+    FillMembers(selected < 0 ? 0 : selected);
+    SelectionChanged();
+}
+
+void MemberPage::FillMembers(int select_row) {
+    const int top = members_list_->TopRow();
+    member_names_.clear();
+    if (MemberList* members = Members()) {
+        const ConstantPool& pool = context().classFile->Pool();
+        member_names_.reserve(members->size());
+        for (const auto& member : *members) member_names_.push_back(MemberNameText(pool, *member));
+    }
+    filling_ = true;
+    members_model_->Reset();
+    // A row that no longer exists leaves no row selected.
+    members_list_->SelectRow(select_row);
+    members_list_->ScrollToTopRow(top);
+    filling_ = false;
+}
+
+void MemberPage::ClearDetails(bool with_members) {
+    filling_ = true;
+    if (with_members) {
+        member_names_.clear();
+        members_model_->Reset();
+    }
+    attribute_names_.clear();
+    attributes_model_->Reset();
+    properties_.clear();
+    properties_model_->Reset();
+    filling_ = false;
+    for (QLineEdit* edit : details_) edit->clear();
+}
+
+void MemberPage::SelectionChanged() {
+    MemberList* members = Members();
+    if (!members || members->empty()) {
+        ClearDetails(true);
+        return;
+    }
+    const int row = members_list_->SelectedRow();
+    if (row < 0) {
+        ClearDetails(false);
+        return;
+    }
+    field_info* member = SelectedMember();
+    if (!member) return;
+    ShowMember(*member);
+    FillAttributes(*member);
+    properties_.clear();
+    properties_model_->Reset();
+    if (!member->Attributes().empty()) {
+        filling_ = true;
+        attributes_list_->SelectRow(0);
+        filling_ = false;
+        AttributeSelected(0);
+    }
+}
+
+void MemberPage::ShowMember(const field_info& member) {
+    const FlagsForm form = kind_ == Kind::kMethods ? FlagsForm::kMethod : FlagsForm::kOther;
+    MemberDetails texts = MakeMemberDetails(context().classFile->Pool(), member, form);
+    details_[kName]->setText(ToQString(texts.name));
+    details_[kDescriptor]->setText(ToQString(texts.descriptor));
+    details_[kAccessFlags]->setText(ToQString(texts.access_flags));
+    details_[kDeclaration]->setText(ToQString(texts.declaration));
+}
+
+void MemberPage::FillAttributes(const field_info& member) {
+    const ConstantPool& pool = context().classFile->Pool();
+    attribute_names_.clear();
+    for (const auto& attribute : member.Attributes()) attribute_names_.push_back(AttributeNameText(pool, *attribute));
+    filling_ = true;
+    attributes_model_->Reset();
+    filling_ = false;
+}
+
+void MemberPage::AttributeSelected(int row) {
+    properties_.clear();
+    field_info* member = SelectedMember();
+    if (member && IsRowOf(row, member->Attributes().size())) {
+        properties_ = AttributeLines(*member->Attributes()[static_cast<std::size_t>(row)], context().classFile->Pool());
+    }
+    properties_model_->Reset();
+    properties_list_->SetRowWidth(properties_list_->MeasureRowWidth(properties_));
+}
+
+void MemberPage::RunCommand(int command) {
+    if (!Members() || !CommandAvailable(command)) return;
+    switch (command) {
+    case command::kDeleteMethod:
+    case command::kDeleteField:
+        DeleteMember();
+        break;
+    case command::kDeleteAttribute:
+        DeleteAttribute();
+        break;
+    case command::kViewAttribute:
+        ViewAttribute();
+        break;
+    case command::kCopySelection:
+        CopyProperties(true);
+        break;
+    case command::kCopyAll:
+        CopyProperties(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void MemberPage::DeleteMember() {
+    MemberList* members = Members();
+    const int row = members_list_->SelectedRow();
+    if (!IsRowOf(row, members->size())) return;
+    members->erase(members->begin() + row);
+    context().classFile->SetModified();
+    emit classChanged();
+    FillMembers(row);
+    SelectionChanged();
+}
+
+void MemberPage::DeleteAttribute() {
+    field_info* member = SelectedMember();
+    if (!member) return;
+    AttributeList& attributes = member->Attributes();
+    const int row = attributes_list_->SelectedRow();
+    if (IsRowOf(row, attributes.size())) attributes.erase(attributes.begin() + row);
+    // Marked modified also when nothing was selected; the properties keep their old text.
+    context().classFile->SetModified();
+    emit classChanged();
+    FillAttributes(*member);
+}
+
+void MemberPage::ViewAttribute() {
+    field_info* member = SelectedMember();
+    if (!member) return;
+    const int row = attributes_list_->SelectedRow();
+    if (!IsRowOf(row, member->Attributes().size())) return;
+    ListWindow::ForAttribute(context(), *member->Attributes()[static_cast<std::size_t>(row)], this)->open();
+}
+
+void MemberPage::CopyProperties(bool selected_only) {
+    if (std::optional<std::u16string> text = properties_list_->RowsText(selected_only)) CopyTextToClipboard(*text);
+}
+
+void MemberPage::resizeEvent(QResizeEvent* event) {
+    ClassPage::resizeEvent(event);
+    const int w = width();
+    const int list_height = height() / 3;
+    members_list_->setGeometry(0, 0, w, list_height);
+    const int details_height = std::max(0, height() * 2 / 3 - 4);
+    details_box_->setGeometry(0, list_height + 4, w, details_height);
+
+    const int half = w / 2;
+    for (int i = 0; i < kDetailCount; ++i) {
+        const int y = kRowTop + i * kRowPitch;
+        QPushButton* button = edit_buttons_[static_cast<std::size_t>(i)];
+        const int edit_width = std::max(0, half - kLabelWidth - (button ? kButtonWidth + 4 : 0));
+        details_[static_cast<std::size_t>(i)]->setGeometry(kLabelWidth, y, edit_width, kBoxHeight);
+        if (button) button->setGeometry(kLabelWidth + edit_width + 4, y, kButtonWidth, kBoxHeight);
+    }
+    attributes_label_->setGeometry(half + 8, kRowTop - 4, 120, 16);
+    attributes_list_->setGeometry(half + 8, kRowTop + 14, std::max(0, w - half - 14),
+                                  kPropertiesTop - kRowTop - 20);
+    properties_list_->setGeometry(kPropertiesLeft, kPropertiesTop, std::max(0, w - 12),
+                                  std::max(0, details_height - 166));
+}
+
+}  // namespace vel

@@ -1,0 +1,190 @@
+#include "ui/main/overview_page.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "text/class_overview.h"
+#include "ui/common/clipboard.h"
+#include "ui/common/font.h"
+#include "ui/common/list_view.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/row_text_model.h"
+#include "ui/main/context_menus.h"
+#include "ui/main/list_window.h"
+
+namespace vel {
+
+namespace {
+
+struct FieldLayout {
+    const char* label;
+    bool right_aligned;
+    bool has_editor;  // a "..." button beside it
+};
+
+constexpr std::array<FieldLayout, OverviewPage::kFieldCount> kFields{{
+    {"Magic:", true, false},
+    {"Minor version:", true, true},
+    {"Major version:", true, true},
+    {"Access flags:", false, true},
+    {"This class:", false, true},
+    {"Super class:", false, true},
+    {"Constant Pool count:", true, false},
+    {"Interfaces count:", true, false},
+    {"Fields count:", true, false},
+    {"Methods count:", true, false},
+    {"Attributes count:", true, false},
+}};
+
+// The commands whose dialogs (the class chooser, the attribute editors, the add-attribute dialog)
+// the program has yet to get: they are shown and stay disabled.
+bool CommandAvailable(int command) {
+    return command == command::kCopyInterfaceText || command == command::kDeleteInterface ||
+           command == command::kViewAttribute || command == command::kDeleteAttribute;
+}
+
+RowTextModel* RowsModel(const std::vector<std::u16string>& rows, QObject* parent) {
+    return new RowTextModel([&rows] { return static_cast<int>(rows.size()); },
+                            [&rows](int row) -> std::u16string_view { return rows[static_cast<std::size_t>(row)]; },
+                            parent);
+}
+
+}  // namespace
+
+OverviewPage::OverviewPage(AppContext& context, QWidget* parent)
+    : ClassPage(context, parent),
+      interfaces_model_(RowsModel(interfaces_, this)),
+      attributes_model_(RowsModel(attributes_, this)),
+      interfaces_list_(new ListView(this)),
+      attributes_list_(new ListView(this)),
+      interfaces_menu_(MakeContextMenu(ContextMenu::kInterfaces, this)),
+      attributes_menu_(MakeContextMenu(ContextMenu::kAttributes, this)) {
+    auto* group = new QGroupBox(QStringLiteral("Class File Overview"), this);
+    auto* grid = new QGridLayout(group);
+    for (int i = 0; i < kFieldCount; ++i) {
+        const FieldLayout& layout = kFields[static_cast<std::size_t>(i)];
+        auto* edit = new QLineEdit(group);
+        edit->setReadOnly(true);
+        if (layout.right_aligned) edit->setAlignment(Qt::AlignRight);
+        fields_[static_cast<std::size_t>(i)] = edit;
+        grid->addWidget(new QLabel(QString::fromLatin1(layout.label), group), i, 0);
+        grid->addWidget(edit, i, 1);
+        if (layout.has_editor) {
+            // The number, flags and class editors come with the editor dialogs.
+            auto* button = new QPushButton(QStringLiteral("..."), group);
+            button->setFixedWidth(28);
+            button->setEnabled(false);
+            grid->addWidget(button, i, 2);
+        }
+    }
+    const QFont list_font = FontFromSpec(context.settings.font());
+    int row = 0;
+    for (auto [label, list, model] : {std::tuple{"Implements:", interfaces_list_, interfaces_model_},
+                                      std::tuple{"Attributes:", attributes_list_, attributes_model_}}) {
+        list->setModel(model);
+        list->setFont(list_font);
+        grid->addWidget(new QLabel(QString::fromLatin1(label), group), row, 3);
+        grid->addWidget(list, row + 1, 3, kFieldCount / 2 - 1, 1);
+        row += kFieldCount / 2;
+    }
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    auto* page_layout = new QVBoxLayout(this);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    page_layout->addWidget(group);
+
+    for (QMenu* menu : {interfaces_menu_, attributes_menu_}) {
+        for (QAction* action : menu->actions()) {
+            if (!action->isSeparator()) action->setEnabled(CommandAvailable(action->data().toInt()));
+        }
+        connect(menu, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
+    }
+    connect(interfaces_list_, &ListView::rightClicked, this,
+            [this](const QPoint& global) { ShowMenu(interfaces_menu_, global); });
+    connect(attributes_list_, &ListView::rightClicked, this,
+            [this](const QPoint& global) { ShowMenu(attributes_menu_, global); });
+    connect(interfaces_list_, &ListView::doubleClickReported, this, [this] { RunCommand(command::kEditInterface); });
+    connect(attributes_list_, &ListView::doubleClickReported, this, [this] { RunCommand(command::kEditAttribute); });
+}
+
+void OverviewPage::Refresh() {
+    interfaces_.clear();
+    attributes_.clear();
+    if (context().classFile) {
+        ClassOverview overview = MakeClassOverview(*context().classFile);
+        const std::array<const std::u16string*, kFieldCount> texts{
+            &overview.magic,         &overview.minor_version,   &overview.major_version,
+            &overview.access_flags,  &overview.this_class,      &overview.super_class,
+            &overview.constant_pool_count, &overview.interfaces_count, &overview.fields_count,
+            &overview.methods_count, &overview.attributes_count};
+        for (std::size_t i = 0; i < texts.size(); ++i) fields_[i]->setText(ToQString(*texts[i]));
+        interfaces_ = std::move(overview.interfaces);
+        attributes_ = std::move(overview.attributes);
+    } else {
+        for (QLineEdit* edit : fields_) edit->clear();
+    }
+    interfaces_model_->Reset();
+    attributes_model_->Reset();
+}
+
+void OverviewPage::RunCommand(int command) {
+    if (!context().classFile || !CommandAvailable(command)) return;
+    switch (command) {
+    case command::kCopyInterfaceText:
+        CopyInterfaceText();
+        break;
+    case command::kDeleteInterface:
+        DeleteInterface();
+        break;
+    case command::kViewAttribute:
+        ViewAttribute();
+        break;
+    case command::kDeleteAttribute:
+        DeleteAttribute();
+        break;
+    default:
+        break;
+    }
+}
+
+void OverviewPage::ShowMenu(QMenu* menu, const QPoint& global) { menu->popup(global); }
+
+void OverviewPage::CopyInterfaceText() {
+    const int row = interfaces_list_->SelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= interfaces_.size()) return;
+    CopyTextToClipboard(interfaces_[static_cast<std::size_t>(row)]);
+}
+
+void OverviewPage::DeleteInterface() {
+    auto& interfaces = context().classFile->Interfaces();
+    const int row = interfaces_list_->SelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= interfaces.size()) return;
+    interfaces.erase(interfaces.begin() + row);
+    context().classFile->SetModified();
+    Refresh();
+    emit classChanged();
+}
+
+void OverviewPage::DeleteAttribute() {
+    auto& attributes = context().classFile->Attributes();
+    const int row = attributes_list_->SelectedRow();
+    if (row >= 0 && static_cast<std::size_t>(row) < attributes.size()) attributes.erase(attributes.begin() + row);
+    // Marked modified also when nothing was selected, as the command always has been.
+    context().classFile->SetModified();
+    Refresh();
+    emit classChanged();
+}
+
+void OverviewPage::ViewAttribute() {
+    const auto& attributes = context().classFile->Attributes();
+    const int row = attributes_list_->SelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= attributes.size()) return;
+    ListWindow::ForAttribute(context(), *attributes[static_cast<std::size_t>(row)], this)->open();
+}
+
+}  // namespace vel

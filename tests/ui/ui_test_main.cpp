@@ -14,9 +14,10 @@ int main(int argc, char** argv) {
     std::string pattern = (std::filesystem::temp_directory_path() / "vellmora-ui-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return 2;
     const std::filesystem::path root = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "TMPDIR"}) {
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
         std::filesystem::path folder = root / name;
         std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
         setenv(name, folder.c_str(), 1);
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

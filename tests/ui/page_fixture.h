@@ -1,0 +1,57 @@
+#pragma once
+// A javac-built class loaded into an AppContext whose program folder is a temporary folder, with the
+// lines `classtool dump` prints for the same class.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QMenu>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "base/text_convert.h"
+#include "class_dump.h"
+#include "java_build.h"
+#include "ui/common/list_view.h"
+#include "ui/common/qt_text.h"
+
+namespace vel::test {
+
+class PageTest : public testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    // Loads the sample class (again) into the context.
+    void LoadSample();
+    static const std::string& SamplePath();
+    static const DumpedClass& Dump();
+
+    // The texts of every row of a list, through its model.
+    static std::vector<std::u16string> Rows(const ListView& list);
+    // Right-clicks the row (or an empty spot for -1) and gives the menu that opened.
+    static QMenu* RightClick(ListView& list, int row, QWidget& menu_owner);
+    static void Select(ListView& list, int row);
+    // The enabled state of each command of a menu, in menu order.
+    static std::vector<std::pair<int, bool>> CommandStates(const QMenu& menu);
+
+    TempDir program_dir_;
+    AppContext context_{.classFile = {},
+                        .settings = AppSettings(Utf8ToUtf16(program_dir_.path().string() + "/")),
+                        .opcodeReference = {},
+                        .logger = {},
+                        .editedMemberName = {},
+                        .programDirectory = Utf8ToUtf16(program_dir_.path().string() + "/")};
+
+private:
+    struct Sample;
+    static std::unique_ptr<Sample> sample_;
+};
+
+}  // namespace vel::test

@@ -11,7 +11,7 @@
 #include "page_fixture.h"
 #include "text/constant_pool_list.h"
 #include "ui/main/constant_pool_page.h"
-#include "ui/main/context_menus.h"
+#include "ui/common/menu_resources.h"
 #include "ui/main/list_window.h"
 
 namespace vel {
@@ -123,8 +123,8 @@ TEST_F(ConstantPoolPageTest, ChangingTheFilterKeepsTheRowNumberSelected) {
 TEST_F(ConstantPoolPageTest, ContextMenuGreyingAndCopyText) {
     using namespace command;
     const std::vector<std::pair<int, bool>> states{
-        {kCopyPoolText, true},     {kEditPoolItem, false},        {kAddPoolItem, false},
-        {kShowReferences, true},   {kRunPythonScript, false},     {kRunPythonScriptOnAll, false}};
+        {kCpCopyText, true},     {kCpEditItem, false},        {kCpAddItem, false},
+        {kCpShowReferences, true},   {kCpRunPythonScript, false},     {kCpRunPythonScriptOnAll, false}};
     // Without a selection and with one: the commands without their dialogs stay disabled.
     QMenu* menu = RightClick(*page_->list(), 1, *page_);
     ASSERT_NE(menu, nullptr);
@@ -133,7 +133,7 @@ TEST_F(ConstantPoolPageTest, ContextMenuGreyingAndCopyText) {
     menu->hide();
 
     QGuiApplication::clipboard()->setText("before");
-    FindCommand(*menu, kCopyPoolText)->trigger();  // nothing selected: nothing copied
+    FindCommand(*menu, kCpCopyText)->trigger();  // nothing selected: nothing copied
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("before"));
 
     Select(*page_->list(), 1);
@@ -141,17 +141,17 @@ TEST_F(ConstantPoolPageTest, ContextMenuGreyingAndCopyText) {
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(page_->list()->SelectedRow(), 1);
     EXPECT_EQ(CommandStates(*menu), states);
-    FindCommand(*menu, kCopyPoolText)->trigger();
+    FindCommand(*menu, kCpCopyText)->trigger();
     const std::u16string& row = Dump().constants[1];
     EXPECT_EQ(ToU16(QGuiApplication::clipboard()->text()), row.substr(6));  // no index prefix
 }
 
 TEST_F(ConstantPoolPageTest, ShowReferencesOpensTheListWindowOnTheSelectedEntry) {
-    page_->RunCommand(command::kShowReferences);
+    page_->RunCommand(command::kCpShowReferences);
     EXPECT_TRUE(page_->findChildren<ListWindow*>().empty());
     Select(*page_->list(), 1);
     const int index = *page_->SelectedIndex();
-    page_->RunCommand(command::kShowReferences);
+    page_->RunCommand(command::kCpShowReferences);
     auto windows = page_->findChildren<ListWindow*>();
     ASSERT_EQ(windows.size(), 1);
     std::vector<std::u16string> expected = test::DumpReferences(SamplePath(), index);
@@ -178,8 +178,8 @@ TEST_F(ConstantPoolPageTest, RowsFollowThePoolAsItIsNowAndNoClassEmptiesThePage)
     page_->Refresh();
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(page_->SelectedIndex(), std::nullopt);
-    page_->RunCommand(command::kShowReferences);
-    page_->RunCommand(command::kCopyPoolText);
+    page_->RunCommand(command::kCpShowReferences);
+    page_->RunCommand(command::kCpCopyText);
     EXPECT_TRUE(page_->findChildren<ListWindow*>().empty());
 }
 

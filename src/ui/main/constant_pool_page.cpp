@@ -14,9 +14,9 @@
 #include "ui/common/clipboard.h"
 #include "ui/common/font.h"
 #include "ui/common/list_view.h"
+#include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/row_text_model.h"
-#include "ui/main/context_menus.h"
 #include "ui/main/list_window.h"
 
 namespace vel {
@@ -33,7 +33,7 @@ constexpr int kBoxHeight = 22;
 // The commands whose dialogs (entry editors, add entry, script decrypters) the program has yet to
 // get: they are shown and stay disabled.
 bool CommandAvailable(int command) {
-    return command == command::kCopyPoolText || command == command::kShowReferences;
+    return command == command::kCpCopyText || command == command::kCpShowReferences;
 }
 
 }  // namespace
@@ -60,15 +60,15 @@ ConstantPoolPage::ConstantPoolPage(AppContext& context, QWidget* parent)
       search_(new QLineEdit(this)),
       filter_label_(new QLabel(QStringLiteral("Object filter:"), this)),
       filter_(new QComboBox(this)),
-      menu_(MakeContextMenu(ContextMenu::kConstantPool, this)) {
+      menu_(CreateContextMenu("cp_menu", this)) {
     list_->setModel(model_);
     list_->setFont(FontFromSpec(context.settings.font()));
     for (const ConstantKindFilter& kind : kConstantKindFilters) filter_->addItem(ToQString(kind.label));
     filter_->setCurrentIndex(0);
     hex_indexes_->setChecked(context.settings.flags.cp_hex_indexes);
     case_sensitive_->setChecked(context.settings.flags.cp_case_sensitive);
-    edit_button_->setEnabled(CommandAvailable(command::kEditPoolItem));
-    add_button_->setEnabled(CommandAvailable(command::kAddPoolItem));
+    edit_button_->setEnabled(CommandAvailable(command::kCpEditItem));
+    add_button_->setEnabled(CommandAvailable(command::kCpAddItem));
 
     int x = 0;
     for (QPushButton* button : {edit_button_, add_button_, references_button_}) {
@@ -78,9 +78,9 @@ ConstantPoolPage::ConstantPoolPage(AppContext& context, QWidget* parent)
     hex_indexes_->setGeometry(0, 21, 110, 18);
     case_sensitive_->setGeometry(114, 21, 170, 18);
 
-    connect(edit_button_, &QPushButton::clicked, this, [this] { RunCommand(command::kEditPoolItem); });
-    connect(add_button_, &QPushButton::clicked, this, [this] { RunCommand(command::kAddPoolItem); });
-    connect(references_button_, &QPushButton::clicked, this, [this] { RunCommand(command::kShowReferences); });
+    connect(edit_button_, &QPushButton::clicked, this, [this] { RunCommand(command::kCpEditItem); });
+    connect(add_button_, &QPushButton::clicked, this, [this] { RunCommand(command::kCpAddItem); });
+    connect(references_button_, &QPushButton::clicked, this, [this] { RunCommand(command::kCpShowReferences); });
     connect(hex_indexes_, &QCheckBox::clicked, this, [this](bool checked) {
         this->context().settings.flags.cp_hex_indexes = checked;
         Refresh();
@@ -93,7 +93,7 @@ ConstantPoolPage::ConstantPoolPage(AppContext& context, QWidget* parent)
     connect(filter_, &QComboBox::activated, this, [this] { Refresh(); });
     connect(search_, &QLineEdit::textChanged, this, [this] { Refresh(); });
     connect(list_, &ListView::doubleClickReported, this, [this](int row) {
-        if (row >= 0) RunCommand(command::kEditPoolItem);
+        if (row >= 0) RunCommand(command::kCpEditItem);
     });
     connect(list_, &ListView::rightClicked, this, &ConstantPoolPage::ShowContextMenu);
     connect(menu_, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
@@ -131,10 +131,10 @@ std::optional<std::uint16_t> ConstantPoolPage::SelectedIndex() const {
 void ConstantPoolPage::RunCommand(int command) {
     if (!context().classFile || !CommandAvailable(command)) return;
     switch (command) {
-    case command::kShowReferences:
+    case command::kCpShowReferences:
         ShowReferences();
         break;
-    case command::kCopyPoolText:
+    case command::kCpCopyText:
         CopyText();
         break;
     default:
@@ -150,8 +150,8 @@ void ConstantPoolPage::ShowContextMenu(const QPoint& global) {
     for (QAction* action : menu_->actions()) {
         const int command = action->data().toInt();
         bool enabled = CommandAvailable(command);
-        if (command == command::kRunPythonScript) enabled = enabled && !greyed.run_script;
-        if (command == command::kRunPythonScriptOnAll) enabled = enabled && !greyed.run_script_on_all;
+        if (command == command::kCpRunPythonScript) enabled = enabled && !greyed.run_script;
+        if (command == command::kCpRunPythonScriptOnAll) enabled = enabled && !greyed.run_script_on_all;
         if (!action->isSeparator()) action->setEnabled(enabled);
     }
     menu_->popup(global);

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
 #include "text/attribute_text.h"
@@ -15,9 +16,9 @@
 #include "ui/common/clipboard.h"
 #include "ui/common/font.h"
 #include "ui/common/list_view.h"
+#include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/row_text_model.h"
-#include "ui/main/context_menus.h"
 
 namespace vel {
 
@@ -92,7 +93,7 @@ ListWindow::ListWindow(AppContext& context, Mode mode, std::vector<std::u16strin
       list_(new ListView(this)),
       search_(new QLineEdit(this)),
       case_sensitive_(new QCheckBox(QStringLiteral("Case sensitive"), this)),
-      copy_menu_(MakeContextMenu(ContextMenu::kAttributeProperties, this)) {
+      copy_menu_(CreateContextMenu("attrib_props_menu", this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setSizeGripEnabled(true);
     setMinimumSize(400, 200);
@@ -128,7 +129,7 @@ ListWindow::ListWindow(AppContext& context, Mode mode, std::vector<std::u16strin
     connect(case_sensitive_, &QCheckBox::toggled, this, &ListWindow::CaseSensitiveToggled);
     connect(list_, &ListView::rightClicked, this, &ListWindow::ShowCopyMenu);
     connect(copy_menu_, &QMenu::triggered, this,
-            [this](QAction* action) { Copy(action->data().toInt() == command::kCopySelection); });
+            [this](QAction* action) { Copy(action->data().toInt() == command::kPropsCopySelection); });
 }
 
 void ListWindow::Search(bool backward) {

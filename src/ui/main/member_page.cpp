@@ -12,9 +12,9 @@
 #include "ui/common/clipboard.h"
 #include "ui/common/font.h"
 #include "ui/common/list_view.h"
+#include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/row_text_model.h"
-#include "ui/main/context_menus.h"
 #include "ui/main/list_window.h"
 
 namespace vel {
@@ -38,12 +38,12 @@ constexpr std::array<const char*, MemberPage::kDetailCount> kDetailLabels{
 // the program has yet to get: they are shown and stay disabled.
 bool CommandAvailable(int command) {
     switch (command) {
-    case command::kDeleteMethod:
-    case command::kDeleteField:
-    case command::kViewAttribute:
-    case command::kDeleteAttribute:
-    case command::kCopySelection:
-    case command::kCopyAll:
+    case command::kMethodDelete:
+    case command::kFieldDelete:
+    case command::kAttributeView:
+    case command::kAttributeDelete:
+    case command::kPropsCopySelection:
+    case command::kPropsCopyAll:
         return true;
     default:
         return false;
@@ -71,9 +71,9 @@ MemberPage::MemberPage(AppContext& context, Kind kind, QWidget* parent)
       attributes_label_(new QLabel(QStringLiteral("Attributes:"), details_box_)),
       attributes_list_(new ListView(details_box_)),
       properties_list_(new ListView(details_box_)),
-      members_menu_(MakeContextMenu(kind == Kind::kMethods ? ContextMenu::kMethods : ContextMenu::kFields, this)),
-      attributes_menu_(MakeContextMenu(ContextMenu::kAttributes, this)),
-      properties_menu_(MakeContextMenu(ContextMenu::kAttributeProperties, this)) {
+      members_menu_(CreateContextMenu(kind == Kind::kMethods ? "methods_menu" : "fields_menu", this)),
+      attributes_menu_(CreateContextMenu("attributes_menu", this)),
+      properties_menu_(CreateContextMenu("attrib_props_menu", this)) {
     const QFont settings_font = FontFromSpec(context.settings.font());
     for (auto [list, model] : {std::pair{members_list_, members_model_}, std::pair{attributes_list_, attributes_model_},
                                std::pair{properties_list_, properties_model_}}) {
@@ -114,7 +114,7 @@ MemberPage::MemberPage(AppContext& context, Kind kind, QWidget* parent)
     connect(properties_list_, &ListView::rightClicked, this, [this](const QPoint& at) { properties_menu_->popup(at); });
     // A double click edits an attribute (the member's first, from the member list).
     for (ListView* list : {members_list_, attributes_list_, properties_list_}) {
-        connect(list, &ListView::doubleClickReported, this, [this] { RunCommand(command::kEditAttribute); });
+        connect(list, &ListView::doubleClickReported, this, [this] { RunCommand(command::kAttributeEdit); });
     }
 }
 
@@ -226,20 +226,20 @@ void MemberPage::AttributeSelected(int row) {
 void MemberPage::RunCommand(int command) {
     if (!Members() || !CommandAvailable(command)) return;
     switch (command) {
-    case command::kDeleteMethod:
-    case command::kDeleteField:
+    case command::kMethodDelete:
+    case command::kFieldDelete:
         DeleteMember();
         break;
-    case command::kDeleteAttribute:
+    case command::kAttributeDelete:
         DeleteAttribute();
         break;
-    case command::kViewAttribute:
+    case command::kAttributeView:
         ViewAttribute();
         break;
-    case command::kCopySelection:
+    case command::kPropsCopySelection:
         CopyProperties(true);
         break;
-    case command::kCopyAll:
+    case command::kPropsCopyAll:
         CopyProperties(false);
         break;
     default:

@@ -12,9 +12,9 @@
 #include "ui/common/clipboard.h"
 #include "ui/common/font.h"
 #include "ui/common/list_view.h"
+#include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/row_text_model.h"
-#include "ui/main/context_menus.h"
 #include "ui/main/list_window.h"
 
 namespace vel {
@@ -44,8 +44,8 @@ constexpr std::array<FieldLayout, OverviewPage::kFieldCount> kFields{{
 // The commands whose dialogs (the class chooser, the attribute editors, the add-attribute dialog)
 // the program has yet to get: they are shown and stay disabled.
 bool CommandAvailable(int command) {
-    return command == command::kCopyInterfaceText || command == command::kDeleteInterface ||
-           command == command::kViewAttribute || command == command::kDeleteAttribute;
+    return command == command::kInterfaceCopyText || command == command::kInterfaceDelete ||
+           command == command::kAttributeView || command == command::kAttributeDelete;
 }
 
 RowTextModel* RowsModel(const std::vector<std::u16string>& rows, QObject* parent) {
@@ -62,8 +62,8 @@ OverviewPage::OverviewPage(AppContext& context, QWidget* parent)
       attributes_model_(RowsModel(attributes_, this)),
       interfaces_list_(new ListView(this)),
       attributes_list_(new ListView(this)),
-      interfaces_menu_(MakeContextMenu(ContextMenu::kInterfaces, this)),
-      attributes_menu_(MakeContextMenu(ContextMenu::kAttributes, this)) {
+      interfaces_menu_(CreateContextMenu("interfaces_menu", this)),
+      attributes_menu_(CreateContextMenu("attributes_menu", this)) {
     auto* group = new QGroupBox(QStringLiteral("Class File Overview"), this);
     auto* grid = new QGridLayout(group);
     for (int i = 0; i < kFieldCount; ++i) {
@@ -108,8 +108,8 @@ OverviewPage::OverviewPage(AppContext& context, QWidget* parent)
             [this](const QPoint& global) { ShowMenu(interfaces_menu_, global); });
     connect(attributes_list_, &ListView::rightClicked, this,
             [this](const QPoint& global) { ShowMenu(attributes_menu_, global); });
-    connect(interfaces_list_, &ListView::doubleClickReported, this, [this] { RunCommand(command::kEditInterface); });
-    connect(attributes_list_, &ListView::doubleClickReported, this, [this] { RunCommand(command::kEditAttribute); });
+    connect(interfaces_list_, &ListView::doubleClickReported, this, [this] { RunCommand(command::kInterfaceEdit); });
+    connect(attributes_list_, &ListView::doubleClickReported, this, [this] { RunCommand(command::kAttributeEdit); });
 }
 
 void OverviewPage::Refresh() {
@@ -135,16 +135,16 @@ void OverviewPage::Refresh() {
 void OverviewPage::RunCommand(int command) {
     if (!context().classFile || !CommandAvailable(command)) return;
     switch (command) {
-    case command::kCopyInterfaceText:
+    case command::kInterfaceCopyText:
         CopyInterfaceText();
         break;
-    case command::kDeleteInterface:
+    case command::kInterfaceDelete:
         DeleteInterface();
         break;
-    case command::kViewAttribute:
+    case command::kAttributeView:
         ViewAttribute();
         break;
-    case command::kDeleteAttribute:
+    case command::kAttributeDelete:
         DeleteAttribute();
         break;
     default:

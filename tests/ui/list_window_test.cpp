@@ -1,0 +1,147 @@
+// The list window in its three modes: references, attribute text and plain text; its search box
+// and its copy menu.
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "model/attribute_info.h"
+#include "model/code_attribute.h"
+#include "page_fixture.h"
+#include "text/attribute_text.h"
+#include "ui/common/menu_resources.h"
+#include "ui/main/list_window.h"
+
+namespace vel {
+namespace {
+
+using test::PageTest;
+
+class ListWindowTest : public PageTest {
+protected:
+    ListWindow* Open(ListWindow* window) {
+        window_.reset(window);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return window;
+    }
+    std::vector<int> SelectedRows() {
+        std::vector<int> rows;
+        for (const QModelIndex& index : window_->list()->selectionModel()->selectedRows()) rows.push_back(index.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    QPushButton* Button(const char* text) {
+        for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+            if (button->text() == QString(text)) return button;
+        }
+        return nullptr;
+    }
+
+    QWidget owner_;
+    std::unique_ptr<ListWindow> window_;
+};
+
+TEST_F(ListWindowTest, ReferencesModeListsWhatClasstoolRefsLists) {
+    // java/lang/Object's Class entry, a Utf8 name used everywhere, and an index without places.
+    for (int index : {2, 5, 0, 60000}) {
+        Open(ListWindow::ForReferences(context_, static_cast<std::uint16_t>(index), nullptr));
+        std::vector<std::u16string> expected = test::DumpReferences(SamplePath(), index);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(ToU16(window_->windowTitle()), expected[0]) << index;
+        expected.erase(expected.begin());
+        EXPECT_EQ(Rows(*window_->list()), expected) << index;
+        EXPECT_EQ(window_->mode(), ListWindow::Mode::kReferences);
+        EXPECT_EQ(window_->list()->font(), window_->font());  // the window's own font in this mode
+    }
+}
+
+TEST_F(ListWindowTest, ReferencesOfABrokenCodeSayError) {
+    // Cut the last instruction of every method in half: the search fails as a whole.
+    for (auto& method : context_.classFile->Methods()) {
+        if (CAttrCode* code = FindCodeAttribute(*method)) {
+            auto& bytes = code->Code();
+            bytes.push_back(0x11);  // sipush without its operand
+        }
+    }
+    Open(ListWindow::ForReferences(context_, 2, nullptr));
+    EXPECT_EQ(window_->windowTitle(), QString("References (error)"));
+    EXPECT_EQ(window_->list()->model()->rowCount(), 0);
+}
+
+TEST_F(ListWindowTest, AttributeModeShowsTheLinesInTheSettingsFont) {
+    const attribute_info& attribute = *context_.classFile->Methods()[1]->Attributes()[0];
+    Open(ListWindow::ForAttribute(context_, attribute, nullptr));
+    EXPECT_EQ(window_->windowTitle(), QString("Code"));
+    EXPECT_EQ(Rows(*window_->list()), AttributeLines(attribute, context_.classFile->Pool()));
+    EXPECT_EQ(Rows(*window_->list()), Dump().methods[1].attributes[0].lines);
+    EXPECT_EQ(window_->list()->font().family(), ToQString(context_.settings.font().face));
+    EXPECT_EQ(window_->mode(), ListWindow::Mode::kAttribute);
+}
+
+TEST_F(ListWindowTest, PlainTextModeCutsRowsAndHasNoCaption) {
+    const std::u16string long_row = std::u16string(80, u'w');
+    Open(ListWindow::ForText(context_, u"first line\nsecond " + long_row + u" tail\n", nullptr));
+    EXPECT_TRUE(window_->windowTitle().isEmpty());
+    EXPECT_EQ(Rows(*window_->list()), (std::vector<std::u16string>{u"first line", u"second " + long_row, u"tail"}));
+    EXPECT_EQ(window_->mode(), ListWindow::Mode::kPlainText);
+    EXPECT_GE(window_->minimumWidth(), 400);
+    EXPECT_GE(window_->minimumHeight(), 200);
+}
+
+TEST_F(ListWindowTest, SearchBoxButtonsAndCaseSwitch) {
+    Open(ListWindow::ForText(context_, u"alpha\nBeta\ngamma\nbeta two\nalphabet", nullptr));
+    QTest::keyClicks(window_->searchEdit(), "bet");
+    EXPECT_EQ(SelectedRows(), std::vector<int>{1});
+    Button(">")->click();
+    EXPECT_EQ(SelectedRows(), std::vector<int>{3});
+    Button(">")->click();
+    EXPECT_EQ(SelectedRows(), std::vector<int>{4});
+    Button(">")->click();  // wraps to the first match
+    EXPECT_EQ(SelectedRows(), std::vector<int>{1});
+    Button("<")->click();
+    EXPECT_EQ(SelectedRows(), std::vector<int>{4});
+    // Enter in the search box presses no button.
+    QTest::keyClick(window_->searchEdit(), Qt::Key_Return);
+    EXPECT_EQ(SelectedRows(), std::vector<int>{4});
+    EXPECT_TRUE(window_->isVisible());
+
+    window_->searchEdit()->setText("Beta");
+    QTest::mouseClick(window_->caseSensitiveBox(), Qt::LeftButton);
+    EXPECT_TRUE(context_.settings.flags.list_case_sensitive);
+    EXPECT_EQ(SelectedRows(), std::vector<int>{1});
+    Button(">")->click();
+    EXPECT_EQ(SelectedRows(), std::vector<int>{1});  // "beta two" no longer matches
+    QTest::keyClicks(window_->searchEdit(), "x");
+    EXPECT_TRUE(SelectedRows().empty());
+}
+
+TEST_F(ListWindowTest, CopyMenuCopiesSelectedOrAllRows) {
+    Open(ListWindow::ForText(context_, u"one\ntwo\nthree", nullptr));
+    QMenu* menu = RightClick(*window_->list(), 1, *window_);
+    ASSERT_EQ(menu, window_->copyMenu());
+    EXPECT_TRUE(SelectedRows().empty());
+    QGuiApplication::clipboard()->setText("before");
+    FindCommand(*menu, command::kPropsCopySelection)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("before"));
+    FindCommand(*menu, command::kPropsCopyAll)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("one\r\ntwo\r\nthree\r\n"));
+    window_->list()->selectionModel()->select(window_->list()->model()->index(2, 0), QItemSelectionModel::Select);
+    window_->list()->selectionModel()->select(window_->list()->model()->index(0, 0), QItemSelectionModel::Select);
+    FindCommand(*menu, command::kPropsCopySelection)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("one\r\nthree\r\n"));
+    menu->hide();
+}
+
+TEST_F(ListWindowTest, EscapeClosesTheWindow) {
+    Open(ListWindow::ForText(context_, u"one", nullptr));
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window_->isVisible());
+}
+
+}  // namespace
+}  // namespace vel

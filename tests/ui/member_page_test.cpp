@@ -1,0 +1,189 @@
+// The Fields and Methods pages against classtool's dump of the same class, and their commands.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "page_fixture.h"
+#include "text/utf8_text.h"
+#include "ui/common/menu_resources.h"
+#include "ui/main/list_window.h"
+#include "ui/main/member_page.h"
+
+namespace vel {
+namespace {
+
+using test::DumpedMember;
+using test::PageTest;
+
+class MemberPageTest : public PageTest, public testing::WithParamInterface<MemberPage::Kind> {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (GetParam() == MemberPage::Kind::kMethods) page_ = std::make_unique<MethodsPage>(context_, nullptr);
+        else page_ = std::make_unique<FieldsPage>(context_, nullptr);
+        page_->resize(900, 700);
+        page_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        page_->Refresh();
+    }
+    static const std::vector<DumpedMember>& Members() {
+        return GetParam() == MemberPage::Kind::kMethods ? Dump().methods : Dump().fields;
+    }
+    MemberList& Model() {
+        return GetParam() == MemberPage::Kind::kMethods ? context_.classFile->Methods() : context_.classFile->Fields();
+    }
+    std::u16string Detail(MemberPage::Detail which) { return ToU16(page_->detail(which)->text()); }
+    // The member's name, from its dumped declaration: the word before "(" or the last word.
+    static std::u16string NameOf(const DumpedMember& member) {
+        std::u16string declaration = member.declaration.substr(0, member.declaration.find(u'('));
+        return declaration.substr(declaration.rfind(u' ') + 1);
+    }
+
+    std::unique_ptr<MemberPage> page_;
+};
+
+TEST_P(MemberPageTest, EveryMemberShowsWhatClasstoolDumps) {
+    std::vector<std::u16string> names;
+    for (const DumpedMember& member : Members()) names.push_back(NameOf(member));
+    ASSERT_EQ(Rows(*page_->membersList()), names);
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(page_->membersList()->SelectedRow(), 0);  // the first member is shown at once
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        Select(*page_->membersList(), static_cast<int>(i));
+        const DumpedMember& member = Members()[i];
+        EXPECT_EQ(Detail(MemberPage::kName), names[i]);
+        EXPECT_EQ(Detail(MemberPage::kDeclaration), member.declaration);
+        EXPECT_EQ(Detail(MemberPage::kDescriptor),
+                  Utf8EntryText(Utf8At(context_.classFile->Pool(), Model()[i]->DescriptorIndex())));
+        std::vector<std::u16string> attributes;
+        for (const auto& attribute : member.attributes) attributes.push_back(attribute.name);
+        EXPECT_EQ(Rows(*page_->attributesList()), attributes);
+        // The first attribute is selected and its text shown; each other one when selected.
+        if (attributes.empty()) {
+            EXPECT_EQ(page_->propertiesList()->model()->rowCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(page_->attributesList()->SelectedRow(), 0);
+        for (std::size_t j = 0; j < attributes.size(); ++j) {
+            if (j > 0) Select(*page_->attributesList(), static_cast<int>(j));
+            EXPECT_EQ(Rows(*page_->propertiesList()), member.attributes[j].lines) << "member " << i << " attribute " << j;
+        }
+    }
+}
+
+TEST_P(MemberPageTest, FlagsUseTheFormOfTheMemberKind) {
+    for (std::size_t i = 0; i < Model().size(); ++i) Model()[i]->SetAccessFlags(0x0040);
+    page_->Refresh();
+    EXPECT_EQ(Detail(MemberPage::kAccessFlags), GetParam() == MemberPage::Kind::kMethods ? u"bridge" : u"volatile");
+}
+
+TEST_P(MemberPageTest, MenusKeepCommandsWithoutTheirDialogsDisabled) {
+    using namespace command;
+    const bool methods = GetParam() == MemberPage::Kind::kMethods;
+    QMenu* menu = RightClick(*page_->membersList(), 1, *page_);
+    ASSERT_EQ(menu, page_->membersMenu());
+    EXPECT_EQ(page_->membersList()->SelectedRow(), 0);
+    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{methods ? kMethodAdd : kFieldAdd, false},
+                                                                       {methods ? kMethodDelete : kFieldDelete, true}}));
+    menu->hide();
+    menu = RightClick(*page_->propertiesList(), 0, *page_);
+    ASSERT_EQ(menu, page_->propertiesMenu());
+    EXPECT_EQ(CommandStates(*menu),
+              (std::vector<std::pair<int, bool>>{{kPropsCopySelection, true}, {kPropsCopyAll, true}}));
+    menu->hide();
+    menu = RightClick(*page_->attributesList(), 0, *page_);
+    ASSERT_EQ(menu, page_->attributesMenu());
+    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kAttributeEdit, false},
+                                                                       {kAttributeView, true},
+                                                                       {kAttributeAdd, false},
+                                                                       {kAttributeDelete, true}}));
+    menu->hide();
+}
+
+TEST_P(MemberPageTest, DeleteMemberSelectsTheRowThatMovedUpOrNoneAtTheEnd) {
+    QSignalSpy changed(page_.get(), &ClassPage::classChanged);
+    const int delete_command = GetParam() == MemberPage::Kind::kMethods ? command::kMethodDelete : command::kFieldDelete;
+    const std::size_t count = Model().size();
+    Select(*page_->membersList(), 1);
+    page_->RunCommand(delete_command);
+    ASSERT_EQ(Model().size(), count - 1);
+    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(page_->membersList()->SelectedRow(), 1);
+    EXPECT_EQ(Detail(MemberPage::kName), NameOf(Members()[2]));
+    Select(*page_->membersList(), static_cast<int>(count) - 2);
+    page_->RunCommand(delete_command);
+    EXPECT_EQ(Model().size(), count - 2);
+    EXPECT_EQ(page_->membersList()->SelectedRow(), -1);
+    EXPECT_TRUE(Detail(MemberPage::kName).empty());
+    EXPECT_EQ(page_->attributesList()->model()->rowCount(), 0);
+}
+
+TEST_P(MemberPageTest, DeleteAttributeKeepsThePropertiesAndMarksModified) {
+    // The first member with an attribute.
+    std::size_t member = 0;
+    while (member < Model().size() && Model()[member]->Attributes().empty()) ++member;
+    ASSERT_LT(member, Model().size());
+    Select(*page_->membersList(), static_cast<int>(member));
+    const std::vector<std::u16string> properties = Rows(*page_->propertiesList());
+    ASSERT_FALSE(properties.empty());
+    const std::size_t count = Model()[member]->Attributes().size();
+    page_->RunCommand(command::kAttributeDelete);
+    EXPECT_EQ(Model()[member]->Attributes().size(), count - 1);
+    EXPECT_EQ(Rows(*page_->attributesList()).size(), count - 1);
+    EXPECT_EQ(Rows(*page_->propertiesList()), properties);
+    EXPECT_TRUE(context_.classFile->Modified());
+    context_.classFile->SetModified(false);
+    page_->RunCommand(command::kAttributeDelete);  // no attribute row selected now
+    EXPECT_EQ(Model()[member]->Attributes().size(), count - 1);
+    EXPECT_TRUE(context_.classFile->Modified());
+}
+
+TEST_P(MemberPageTest, CopySelectionCopyAllAndViewAttribute) {
+    std::size_t member = 0;
+    while (member < Model().size() && Model()[member]->Attributes().empty()) ++member;
+    ASSERT_LT(member, Model().size());
+    Select(*page_->membersList(), static_cast<int>(member));
+    const std::vector<std::u16string> rows = Rows(*page_->propertiesList());
+    std::u16string all;
+    for (const std::u16string& row : rows) all += row + u"\r\n";
+    QGuiApplication::clipboard()->setText("before");
+    page_->RunCommand(command::kPropsCopySelection);  // nothing selected
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("before"));
+    page_->RunCommand(command::kPropsCopyAll);
+    EXPECT_EQ(ToU16(QGuiApplication::clipboard()->text()), all);
+    Select(*page_->propertiesList(), 0);
+    page_->RunCommand(command::kPropsCopySelection);
+    EXPECT_EQ(ToU16(QGuiApplication::clipboard()->text()), rows[0] + u"\r\n");
+
+    page_->RunCommand(command::kAttributeView);
+    auto windows = page_->findChildren<ListWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(Rows(*windows[0]->list()), rows);
+    EXPECT_EQ(ToU16(windows[0]->windowTitle()), Members()[member].attributes[0].name);
+    windows[0]->close();
+}
+
+TEST_P(MemberPageTest, NoClassEmptiesThePageAndIgnoresCommands) {
+    context_.classFile.reset();
+    page_->Refresh();
+    EXPECT_EQ(page_->membersList()->model()->rowCount(), 0);
+    EXPECT_EQ(page_->attributesList()->model()->rowCount(), 0);
+    EXPECT_EQ(page_->propertiesList()->model()->rowCount(), 0);
+    for (int detail = 0; detail < MemberPage::kDetailCount; ++detail) {
+        EXPECT_TRUE(page_->detail(static_cast<MemberPage::Detail>(detail))->text().isEmpty());
+    }
+    page_->RunCommand(command::kMethodDelete);
+    page_->RunCommand(command::kAttributeView);
+    EXPECT_TRUE(page_->findChildren<ListWindow*>().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MemberPageTest, testing::Values(MemberPage::Kind::kFields, MemberPage::Kind::kMethods),
+                         [](const auto& info) { return info.param == MemberPage::Kind::kFields ? "Fields" : "Methods"; });
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,135 @@
+// The Overview page against classtool's dump of the same class, and its commands.
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "page_fixture.h"
+#include "ui/common/menu_resources.h"
+#include "ui/main/list_window.h"
+#include "ui/main/overview_page.h"
+
+namespace vel {
+namespace {
+
+using test::PageTest;
+
+class OverviewPageTest : public PageTest {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        page_ = std::make_unique<OverviewPage>(context_, nullptr);
+        page_->resize(900, 600);
+        page_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page_.get()));
+        page_->Refresh();
+    }
+    std::u16string Field(OverviewPage::Field which) { return ToU16(page_->field(which)->text()); }
+    static const std::u16string& Header(const char16_t* key) { return Dump().header.at(key); }
+
+    std::unique_ptr<OverviewPage> page_;
+};
+
+TEST_F(OverviewPageTest, ShowsTheHeaderThatClasstoolDumps) {
+    EXPECT_EQ(Field(OverviewPage::kMagic), Header(u"magic"));
+    EXPECT_EQ(Field(OverviewPage::kMinorVersion), Header(u"minor_version"));
+    EXPECT_EQ(Field(OverviewPage::kMajorVersion), Header(u"major_version"));
+    EXPECT_EQ(Field(OverviewPage::kConstantPoolCount), Header(u"constant_pool_count"));
+    // The dump gives the flags as four hex digits and then the words.
+    EXPECT_EQ(Field(OverviewPage::kAccessFlags), Header(u"access_flags").substr(5));
+    EXPECT_EQ(Field(OverviewPage::kThisClass), Header(u"this_class"));
+    EXPECT_EQ(Field(OverviewPage::kSuperClass), Header(u"super_class"));
+    EXPECT_EQ(Field(OverviewPage::kInterfacesCount), Header(u"interfaces_count"));
+    EXPECT_EQ(Field(OverviewPage::kFieldsCount), Header(u"fields_count"));
+    EXPECT_EQ(Field(OverviewPage::kMethodsCount), Header(u"methods_count"));
+    EXPECT_EQ(Field(OverviewPage::kAttributesCount), Header(u"attributes_count"));
+    EXPECT_EQ(Rows(*page_->interfacesList()), Dump().interfaces);
+    std::vector<std::u16string> attributes;
+    for (const auto& attribute : Dump().attributes) attributes.push_back(attribute.name);
+    EXPECT_EQ(Rows(*page_->attributesList()), attributes);
+    EXPECT_EQ(Rows(*page_->interfacesList()), (std::vector<std::u16string>{u"java/lang/Runnable", u"java/io/Serializable"}));
+    EXPECT_TRUE(page_->field(OverviewPage::kMagic)->isReadOnly());
+}
+
+TEST_F(OverviewPageTest, MenusKeepCommandsWithoutTheirDialogsDisabled) {
+    using namespace command;
+    QMenu* menu = RightClick(*page_->interfacesList(), 0, *page_);
+    ASSERT_EQ(menu, page_->interfacesMenu());
+    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kInterfaceCopyText, true},
+                                                                       {kInterfaceEdit, false},
+                                                                       {kInterfaceAdd, false},
+                                                                       {kInterfaceDelete, true}}));
+    menu->hide();
+    menu = RightClick(*page_->attributesList(), 0, *page_);
+    ASSERT_EQ(menu, page_->attributesMenu());
+    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kAttributeEdit, false},
+                                                                       {kAttributeView, true},
+                                                                       {kAttributeAdd, false},
+                                                                       {kAttributeDelete, true}}));
+    menu->hide();
+}
+
+TEST_F(OverviewPageTest, CopyAndDeleteInterface) {
+    QSignalSpy changed(page_.get(), &ClassPage::classChanged);
+    Select(*page_->interfacesList(), 1);
+    FindCommand(*page_->interfacesMenu(), command::kInterfaceCopyText)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("java/io/Serializable"));
+    FindCommand(*page_->interfacesMenu(), command::kInterfaceDelete)->trigger();
+    EXPECT_EQ(Rows(*page_->interfacesList()), std::vector<std::u16string>{u"java/lang/Runnable"});
+    EXPECT_EQ(Field(OverviewPage::kInterfacesCount), u"1");
+    EXPECT_EQ(context_.classFile->Interfaces().size(), 1u);
+    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_EQ(changed.count(), 1);
+    // Nothing selected: nothing deleted.
+    page_->interfacesList()->SelectRow(-1);
+    page_->RunCommand(command::kInterfaceDelete);
+    EXPECT_EQ(context_.classFile->Interfaces().size(), 1u);
+}
+
+TEST_F(OverviewPageTest, DeleteAttributeMarksModifiedEvenWithoutASelection) {
+    const std::size_t count = context_.classFile->Attributes().size();
+    ASSERT_GE(count, 2u);
+    page_->RunCommand(command::kAttributeDelete);
+    EXPECT_EQ(context_.classFile->Attributes().size(), count);
+    EXPECT_TRUE(context_.classFile->Modified());
+    Select(*page_->attributesList(), 0);
+    page_->RunCommand(command::kAttributeDelete);
+    EXPECT_EQ(context_.classFile->Attributes().size(), count - 1);
+    EXPECT_EQ(Rows(*page_->attributesList()).size(), count - 1);
+    EXPECT_EQ(Field(OverviewPage::kAttributesCount), ToU16(QString::number(count - 1)));
+}
+
+TEST_F(OverviewPageTest, ViewAttributeShowsItsLinesInTheListWindow) {
+    Select(*page_->attributesList(), 0);
+    page_->RunCommand(command::kAttributeView);
+    auto windows = page_->findChildren<ListWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(ToU16(windows[0]->windowTitle()), Dump().attributes[0].name);
+    EXPECT_EQ(Rows(*windows[0]->list()), Dump().attributes[0].lines);
+    EXPECT_EQ(windows[0]->mode(), ListWindow::Mode::kAttribute);
+    windows[0]->close();
+}
+
+TEST_F(OverviewPageTest, SuperClassZeroAndNoClass) {
+    context_.classFile->SetSuperClass(0);
+    context_.classFile->SetThisClass(1);  // javac's first entry is a Methodref, not a Class
+    page_->Refresh();
+    EXPECT_EQ(Field(OverviewPage::kSuperClass), u"no super class");
+    EXPECT_EQ(Field(OverviewPage::kThisClass), u"#VEL#: error");
+    context_.classFile.reset();
+    page_->Refresh();
+    for (int field = 0; field < OverviewPage::kFieldCount; ++field) {
+        EXPECT_TRUE(page_->field(static_cast<OverviewPage::Field>(field))->text().isEmpty());
+    }
+    EXPECT_EQ(page_->interfacesList()->model()->rowCount(), 0);
+    EXPECT_EQ(page_->attributesList()->model()->rowCount(), 0);
+    page_->RunCommand(command::kInterfaceDelete);
+    page_->RunCommand(command::kAttributeView);
+    EXPECT_TRUE(page_->findChildren<ListWindow*>().empty());
+}
+
+}  // namespace
+}  // namespace vel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDropEvent>
 #include <QMenu>
@@ -17,9 +18,11 @@
 
 #include "app_test_support.h"
 #include "base/text_convert.h"
+#include "model/constant_pool.h"
 #include "java_build.h"
 #include "scripted_interaction.h"
 #include "ui/common/menu_resources.h"
+#include "ui/main/class_page.h"
 #include "ui_test_support.h"
 
 namespace vel {
@@ -121,6 +124,42 @@ TEST_F(MainWindowTest, EmptyWindow) {
     EXPECT_EQ(window_->minimumSize(), QSize(750, 520));
     EXPECT_TRUE(window_->acceptDrops());
     EXPECT_TRUE(RecentMenuTexts().isEmpty());
+}
+
+// The four pages in tab order; the current one shows the class at once after an open, and an
+// edit made while another page is current shows when its page is selected.
+TEST_F(MainWindowTest, TabsHoldTheFourPagesAndShowTheClass) {
+    QTabWidget& tabs = window_->tabs();
+    ASSERT_EQ(tabs.count(), 4);
+    EXPECT_EQ(tabs.tabText(0), "Overview");
+    EXPECT_EQ(tabs.tabText(1), "Constant Pool");
+    EXPECT_EQ(tabs.tabText(2), "Fields");
+    EXPECT_EQ(tabs.tabText(3), "Methods");
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    for (int i = 0; i < 4; ++i) EXPECT_NE(qobject_cast<ClassPage*>(tabs.widget(i)), nullptr) << i;
+
+    auto rows_shown = [&](int tab) {
+        int rows = 0;
+        for (QAbstractItemView* view : tabs.widget(tab)->findChildren<QAbstractItemView*>()) {
+            if (view->model()) rows += view->model()->rowCount();
+        }
+        return rows;
+    };
+    tabs.setCurrentIndex(1);
+    EXPECT_EQ(rows_shown(1), 0);
+    window_->OpenAfterSaveQuestion(U16(sample_));
+    const int pool_rows = rows_shown(1);
+    EXPECT_GT(pool_rows, 0) << "the current page shows the class just opened";
+
+    // An entry appended while another page is current shows once the pool page is selected.
+    tabs.setCurrentIndex(3);
+    ASSERT_NE(FindOrAddUtf8(context_.classFile->Pool(), u"appended while away", context_.logger.get()), 0);
+    tabs.setCurrentIndex(1);
+    EXPECT_EQ(rows_shown(1), pool_rows + 1);
+
+    fs::remove(other_);
+    window_->OpenAfterSaveQuestion(U16(other_));
+    EXPECT_EQ(rows_shown(1), 0) << "a failed open leaves no class and empty pages";
 }
 
 enum class Trigger { kOpen, kRecent, kDrop, kClose };

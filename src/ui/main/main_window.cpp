@@ -18,6 +18,9 @@
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/class_page.h"
+#include "ui/main/constant_pool_page.h"
+#include "ui/main/member_page.h"
+#include "ui/main/overview_page.h"
 #include "ui/main/gui_thread_services.h"
 
 namespace vel {
@@ -62,6 +65,13 @@ CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), 
 
     tabs_ = new QTabWidget(this);
     setCentralWidget(tabs_);
+    AddPage(QStringLiteral("Overview"), new OverviewPage(context_, tabs_));
+    AddPage(QStringLiteral("Constant Pool"), new ConstantPoolPage(context_, tabs_));
+    AddPage(QStringLiteral("Fields"), new FieldsPage(context_, tabs_));
+    AddPage(QStringLiteral("Methods"), new MethodsPage(context_, tabs_));
+    tabs_->setCurrentIndex(0);
+    // Connected after the pages were added: the first addTab already reports a change. Every
+    // selection rebuilds the page from the class, so an edit made elsewhere shows.
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { RefreshCurrentPage(); });
     setMinimumSize(750, 520);
     resize(800, 560);

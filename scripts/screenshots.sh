@@ -69,9 +69,9 @@ sleep 1
 xdotool windowmove "$window" 0 0 windowsize "$window" 900 620
 sleep 0.5
 pages=(overview constant-pool fields methods)
+tab_x=(40 135 217 284)  # the middle of each tab label, below the menu bar
 for i in "${!pages[@]}"; do
-  # The tabs sit below the menu bar; each label is about 90 pixels wide.
-  xdotool mousemove --window "$window" $((40 + i * 95)) 40 click 1
+  xdotool mousemove --window "$window" "${tab_x[$i]}" 32 click 1
   sleep 0.7
   xwd -silent -id "$window" | xwdtopnm 2>/dev/null | pnmtopng > "$out/screenshot-${pages[$i]}.png"
   echo "$out/screenshot-${pages[$i]}.png"

@@ -147,13 +147,7 @@ private:
     static std::uint8_t Hi(std::uint16_t v) { return static_cast<std::uint8_t>(v >> 8); }
     static std::uint8_t Lo(std::uint16_t v) { return static_cast<std::uint8_t>(v); }
 
-    std::uint16_t Add(std::unique_ptr<cp_info> entry) {
-        bool two_slots = TakesTwoSlots(entry->tag());
-        pool_.push_back(std::move(entry));
-        auto index = static_cast<std::uint16_t>(pool_.size() - 1);
-        if (two_slots) pool_.emplace_back();
-        return index;
-    }
+    std::uint16_t Add(std::unique_ptr<cp_info> entry) { return AppendConstant(pool_, std::move(entry)); }
     std::uint16_t Utf8(const std::string& text) {
         return Add(std::make_unique<CONSTANT_Utf8_info>(
             nullptr, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));

@@ -33,12 +33,8 @@ public:
     std::size_t slots() const { return klass_.Pool().size(); }
 
     std::uint16_t Add(std::unique_ptr<cp_info> entry) {
-        bool two_slots = TakesTwoSlots(entry->tag());
-        auto& pool = klass_.Pool();
-        if (pool.size() + (two_slots ? 2 : 1) > 0xFFFF) throw std::length_error("constant pool full");
-        pool.push_back(std::move(entry));
-        auto index = static_cast<std::uint16_t>(pool.size() - 1);
-        if (two_slots) pool.emplace_back();
+        std::uint16_t index = AppendConstant(klass_.Pool(), std::move(entry));
+        if (index == 0) throw std::length_error("constant pool full");
         return index;
     }
     std::uint16_t Utf8(std::string_view text) {

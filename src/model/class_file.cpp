@@ -20,7 +20,6 @@ void CClassFile::ClearContainers() {
     fields_.clear();
     methods_.clear();
     attributes_.clear();
-    constant_pool_count_ = 0;
 }
 
 void CClassFile::Reset() {
@@ -77,16 +76,16 @@ bool CClassFile::Parse(std::span<const std::uint8_t> bytes) {
     minor_version_ = header.U2();
     major_version_ = header.U2();
     Log(kLogTrace, "magic: %08X\nmin ver: %d\nmaj ver: %d\n", magic_, minor_version_, major_version_);
-    constant_pool_count_ = header.U2();
-    if (constant_pool_count_ == 0) {
+    std::uint16_t constant_pool_count = header.U2();
+    if (constant_pool_count == 0) {
         Log(kLogFailure, "constant_pool_count cannot be 0\n");
         return Fail({LoadErrorKind::kZeroConstantPoolCount, 8});
     }
     Log(kLogTrace, "magic: %08X\nmin ver: %d\nmaj ver: %d\nconst pools: %d\n", magic_, minor_version_,
-        major_version_, constant_pool_count_);
+        major_version_, constant_pool_count);
 
     std::size_t position = 10;
-    if (!ParseConstantPool(bytes, position)) return false;
+    if (!ParseConstantPool(bytes, position, constant_pool_count)) return false;
 
     // access_flags, this_class, super_class, interfaces_count follow the constant pool
     ByteReader after_pool(bytes, position);
@@ -121,11 +120,11 @@ LoadError ConstantFailure(std::span<const std::uint8_t> bytes, std::size_t posit
 
 }  // namespace
 
-bool CClassFile::ParseConstantPool(std::span<const std::uint8_t> bytes, std::size_t& position) {
-    pool_.reserve(constant_pool_count_);
+bool CClassFile::ParseConstantPool(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint16_t count) {
+    pool_.reserve(count);
     pool_.emplace_back();  // index 0 is never a valid reference
     bool previous_took_two_slots = false;
-    for (int n = 0; n + 1 < constant_pool_count_; ++n) {
+    for (int n = 0; n + 1 < count; ++n) {
         if (previous_took_two_slots) {
             pool_.emplace_back();
             previous_took_two_slots = false;
@@ -188,18 +187,17 @@ ReadFailure CClassFile::CheckInterface(std::uint16_t index) {
 
 std::optional<std::uint64_t> CClassFile::SerializedSize() {
     std::uint64_t total = 10 + 8 + 2ull * interfaces_.size();
-    bool skip = false;
+    bool after_two_slots = false;
     for (std::size_t i = 1; i < pool_.size(); ++i) {
-        if (skip) {
-            skip = false;
-            continue;
-        }
-        if (!pool_[i]) {
+        // The slot after a Long or Double is not written, so an entry there would be lost; every
+        // other slot must hold one.
+        bool occupied = pool_[i] != nullptr;
+        if (occupied == after_two_slots) {
             Log(kLogFailure, "Cannot write constant pool entry %d.\n", static_cast<int>(i));
             return std::nullopt;
         }
-        total += pool_[i]->Size();
-        skip = TakesTwoSlots(pool_[i]->tag());
+        after_two_slots = occupied && TakesTwoSlots(pool_[i]->tag());
+        if (occupied) total += pool_[i]->Size();
     }
     for (std::uint32_t list : {CountedListSize(fields_), CountedListSize(methods_), CountedListSize(attributes_)}) {
         if (list == kInvalidSize) return std::nullopt;
@@ -209,29 +207,22 @@ std::optional<std::uint64_t> CClassFile::SerializedSize() {
 }
 
 std::optional<std::vector<std::uint8_t>> CClassFile::Serialize() {
-    if (pool_.empty() || pool_.size() > 0xFFFF || interfaces_.size() > 0xFFFF) {
+    if (pool_.empty() || pool_.size() > kMaxConstantPoolSlots || interfaces_.size() > 0xFFFF) {
         Log(kLogFailure, "Cannot write a constant pool of %d slots.\n", static_cast<int>(pool_.size()));
         return std::nullopt;
     }
     auto size = SerializedSize();
     if (!size) return std::nullopt;
-    constant_pool_count_ = static_cast<std::uint16_t>(pool_.size());
 
     std::vector<std::uint8_t> out(*size);
     ByteWriter writer(out);
     writer.U4(magic_);
     writer.U2(minor_version_);
     writer.U2(major_version_);
-    writer.U2(constant_pool_count_);
-    bool skip = false;
+    writer.U2(static_cast<std::uint16_t>(pool_.size()));
+    // SerializedSize has checked that the empty slots are exactly those after a Long or Double.
     for (std::size_t i = 1; i < pool_.size(); ++i) {
-        // The slot after a Long or Double is not written.
-        if (skip) {
-            skip = false;
-            continue;
-        }
-        WriteObject(writer, *pool_[i]);
-        skip = TakesTwoSlots(pool_[i]->tag());
+        if (pool_[i]) WriteObject(writer, *pool_[i]);
     }
     writer.U2(access_flags_);
     writer.U2(this_class_);

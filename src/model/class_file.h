@@ -34,8 +34,8 @@ public:
     // the constant pool count, stores the path as the file name and clears modified.
     bool Save(const std::u16string& path);
     // The class file's bytes as Save writes them; none when the model cannot be written (an empty
-    // constant pool slot other than after a Long or Double, a count or length beyond its field,
-    // an invalid object).
+    // constant pool slot other than after a Long or Double, an entry in the slot after one, a
+    // count or length beyond its field, an invalid object).
     std::optional<std::vector<std::uint8_t>> Serialize();
 
     // Deletes every entry, member and attribute, and clears the count, file name, loaded, modified.
@@ -46,7 +46,8 @@ public:
     void SetMinorVersion(std::uint16_t v) { minor_version_ = v; }
     std::uint16_t MajorVersion() const { return major_version_; }
     void SetMajorVersion(std::uint16_t v) { major_version_ = v; }
-    std::uint16_t ConstantPoolCount() const { return constant_pool_count_; }
+    // constant_pool_count as the class has it now: the pool's size, which editors change.
+    std::size_t ConstantPoolCount() const { return pool_.size(); }
     ConstantPool& Pool() { return pool_; }
     const ConstantPool& Pool() const { return pool_; }
     std::uint16_t AccessFlags() const { return access_flags_; }
@@ -75,7 +76,7 @@ public:
 private:
     bool ParseAndName(std::span<const std::uint8_t> bytes, const std::u16string& file_name);
     bool Parse(std::span<const std::uint8_t> bytes);
-    bool ParseConstantPool(std::span<const std::uint8_t> bytes, std::size_t& position);
+    bool ParseConstantPool(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint16_t count);
     bool ParseInterfaces(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint16_t count);
     ReadFailure CheckInterface(std::uint16_t index);
     bool Fail(const LoadError& reason);
@@ -86,7 +87,6 @@ private:
     std::uint32_t magic_ = 0;
     std::uint16_t minor_version_ = 0;
     std::uint16_t major_version_ = 0;
-    std::uint16_t constant_pool_count_ = 0;
     ConstantPool pool_;
     std::uint16_t access_flags_ = 0;
     std::uint16_t this_class_ = 0;

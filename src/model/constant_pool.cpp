@@ -26,15 +26,23 @@ std::uint16_t FindUtf8(const ConstantPool& pool, std::optional<std::u16string_vi
     return 0;
 }
 
+std::uint16_t AppendConstant(ConstantPool& pool, std::unique_ptr<cp_info> entry) {
+    if (!entry || entry->error()) return 0;
+    bool pad = pool.empty() || (pool.back() && TakesTwoSlots(pool.back()->tag()));
+    std::size_t needed = (pad ? 1 : 0) + (TakesTwoSlots(entry->tag()) ? 2 : 1);
+    if (pool.size() > kMaxConstantPoolSlots || kMaxConstantPoolSlots - pool.size() < needed) return 0;
+    if (pad) pool.emplace_back();
+    bool two_slots = TakesTwoSlots(entry->tag());
+    pool.push_back(std::move(entry));
+    auto index = static_cast<std::uint16_t>(pool.size() - 1);
+    if (two_slots) pool.emplace_back();
+    return index;
+}
+
 std::uint16_t FindOrAddUtf8(ConstantPool& pool, std::optional<std::u16string_view> text, CLogger* logger) {
     if (!text) return 0;
     if (std::uint16_t found = FindUtf8(pool, text)) return found;
-    // An index must fit the u16 of constant_pool_count.
-    if (pool.size() >= 0xFFFF) return 0;
-    auto entry = std::make_unique<CONSTANT_Utf8_info>(*text, logger);
-    if (entry->error()) return 0;
-    pool.push_back(std::move(entry));
-    return static_cast<std::uint16_t>(pool.size() - 1);
+    return AppendConstant(pool, std::make_unique<CONSTANT_Utf8_info>(*text, logger));
 }
 
 namespace {

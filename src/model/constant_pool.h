@@ -33,6 +33,16 @@ inline const CONSTANT_Utf8_info* Utf8At(const ConstantPool& pool, std::size_t in
 // Whether the entry occupies two slots (Long and Double).
 inline bool TakesTwoSlots(std::uint8_t tag) { return tag == kTagLong || tag == kTagDouble; }
 
+// The most slots a constant pool can have: constant_pool_count is a u2, so the last index is 65,534.
+inline constexpr std::size_t kMaxConstantPoolSlots = 0xFFFF;
+
+// Appends `entry` and gives its index; a Long or Double gets the empty slot after it too. An
+// empty pool first gets its unused slot 0, and a pool that ends in a Long or Double without its
+// empty slot (a class file may end its pool so) gets that slot first, so that the new entry is
+// never put where it would not be written. 0, with nothing appended, when the entry has its error
+// flag set or the pool would pass kMaxConstantPoolSlots.
+std::uint16_t AppendConstant(ConstantPool& pool, std::unique_ptr<cp_info> entry);
+
 // The smallest index from 1 whose entry has `tag`; 0 when there is none.
 std::uint16_t FindTag(const ConstantPool& pool, std::uint8_t tag);
 
@@ -40,8 +50,9 @@ std::uint16_t FindTag(const ConstantPool& pool, std::uint8_t tag);
 // is none or `text` is empty of meaning (none given).
 std::uint16_t FindUtf8(const ConstantPool& pool, std::optional<std::u16string_view> text);
 
-// FindUtf8, or a new Utf8 entry appended at the end and its index. 0, with nothing appended, when
-// no text is given, the entry cannot be built, or the pool already holds 65,535 slots.
+// FindUtf8, or a new Utf8 entry appended by AppendConstant and its index. 0, with nothing
+// appended, when no text is given, the entry cannot be built (more than kMaxUtf8Bytes) or the pool
+// is full.
 std::uint16_t FindOrAddUtf8(ConstantPool& pool, std::optional<std::u16string_view> text, CLogger* logger);
 
 // The Utf8 entry that the entry's first u16 value points to (the name of a Class, the string of a

@@ -45,7 +45,7 @@ CONSTANT_Utf8_info::CONSTANT_Utf8_info(std::span<const std::uint8_t> bytes, CLog
 
 CONSTANT_Utf8_info::CONSTANT_Utf8_info(std::u16string_view text, CLogger* logger) : cp_info(logger, kTagUtf8) {
     auto utf8 = Utf16ToUtf8(text);
-    if (!utf8) {
+    if (!utf8 || utf8->size() > kMaxUtf8Bytes) {
         SetError();
         return;
     }
@@ -54,14 +54,20 @@ CONSTANT_Utf8_info::CONSTANT_Utf8_info(std::u16string_view text, CLogger* logger
 }
 
 CONSTANT_Utf8_info::CONSTANT_Utf8_info(CLogger* logger, std::span<const std::uint8_t> string_bytes)
-    : cp_info(logger, kTagUtf8), bytes_(string_bytes.begin(), string_bytes.end()) {
+    : cp_info(logger, kTagUtf8) {
+    if (string_bytes.size() > kMaxUtf8Bytes) {
+        SetError();
+        return;
+    }
+    bytes_.reserve(string_bytes.size() + 1);
+    bytes_.assign(string_bytes.begin(), string_bytes.end());
     bytes_.push_back(0);
 }
 
 bool CONSTANT_Utf8_info::Write(std::span<std::uint8_t> out) const {
     // A string longer than its u16 length field can hold cannot be written.
     std::size_t length = String().size();
-    if (bytes_.empty() || length > 0xFFFF) return false;
+    if (bytes_.empty() || length > kMaxUtf8Bytes) return false;
     return WriteFixed(out, Size(), [&](ByteWriter& w) {
         w.U1(tag());
         w.U2(static_cast<std::uint16_t>(length));

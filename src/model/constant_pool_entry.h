@@ -29,6 +29,9 @@ enum ConstantTag : std::uint8_t {
     kTagNameAndType = 12,
 };
 
+// The most bytes a Utf8 string can hold: its length is a u2.
+inline constexpr std::size_t kMaxUtf8Bytes = 0xFFFF;
+
 struct ConstantTagName {
     std::uint8_t tag;
     const char* structure_name;   // logged when an entry is created
@@ -126,9 +129,11 @@ class CONSTANT_Utf8_info final : public cp_info {
 public:
     // Reading: `bytes` starts at the tag byte.
     CONSTANT_Utf8_info(std::span<const std::uint8_t> bytes, CLogger* logger);
-    // From wide text, stored as UTF-8; error when the text cannot be encoded.
+    // From wide text, stored as UTF-8; error when the text cannot be encoded or its encoding is
+    // longer than kMaxUtf8Bytes.
     CONSTANT_Utf8_info(std::u16string_view text, CLogger* logger);
-    // From raw string bytes (without the terminating zero).
+    // From raw string bytes (without the terminating zero); error when they are more than
+    // kMaxUtf8Bytes.
     CONSTANT_Utf8_info(CLogger* logger, std::span<const std::uint8_t> string_bytes);
 
     bool Write(std::span<std::uint8_t> out) const override;

@@ -18,9 +18,6 @@ namespace vel {
 // The function every decryption script defines.
 inline constexpr const char* kScriptFunctionName = "vm_decryptUTF8";
 
-// The most bytes a Utf8 constant holds: its length field in the class file has 16 bits.
-inline constexpr std::size_t kMaxUtf8Bytes = 0xFFFF;
-
 // Appends `directory` to the process's PYTHONPATH, joined with ":"; an unset or empty PYTHONPATH
 // becomes the directory alone. Nothing changes when the directory is already one of its entries.
 // False, with nothing changed, when the directory is empty, holds ":" (which PYTHONPATH cannot

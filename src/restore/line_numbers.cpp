@@ -161,14 +161,10 @@ bool SetSourceFile(CClassFile& klass, const std::u16string& source_name, CLogger
     auto attribute = AttributeFromKind(kAttrSourceFile, pool, object_logger);
     if (pool.size() != pool_size) klass.SetModified();
     auto* body = attribute ? attribute->BodyAs<CAttrSourceFile>() : nullptr;
-    // The new name goes at the end of the pool, whose indexes stop at 65,534.
-    if (!body || (new_name && pool.size() >= 0xFFFF)) {
+    if (new_name && body) name_index = AppendConstant(pool, std::move(new_name));
+    if (!body || name_index == 0) {
         messages->Log(kLogFailure, "%s", kMemoryFailure);
         return false;
-    }
-    if (new_name) {
-        name_index = static_cast<std::uint16_t>(pool.size());
-        pool.push_back(std::move(new_name));
     }
     body->SetValue(name_index);
     RemoveAttributesOfKind(klass.Attributes(), pool, kAttrSourceFile);

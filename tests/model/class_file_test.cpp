@@ -34,7 +34,7 @@ protected:
         EXPECT_TRUE(klass.Fields().empty());
         EXPECT_TRUE(klass.Methods().empty());
         EXPECT_TRUE(klass.Attributes().empty());
-        EXPECT_EQ(klass.ConstantPoolCount(), 0);
+        EXPECT_EQ(klass.ConstantPoolCount(), 0u);
         EXPECT_FALSE(klass.Loaded());
     }
 };
@@ -44,7 +44,7 @@ TEST_F(ClassFileTest, LoadsAndWritesBackByteForByte) {
     ASSERT_TRUE(Load(bytes)) << log.text();
     EXPECT_TRUE(klass.Loaded());
     EXPECT_EQ(klass.FileName(), u"T.class");
-    EXPECT_EQ(klass.ConstantPoolCount(), 9);
+    EXPECT_EQ(klass.ConstantPoolCount(), 9u);
     ASSERT_EQ(klass.Pool().size(), 9u);
     EXPECT_EQ(klass.Pool()[0], nullptr);
     EXPECT_EQ(klass.Pool()[6], nullptr);  // after the Long
@@ -148,10 +148,10 @@ TEST_F(ClassFileTest, SavingRecomputesCountsAndDropsTrailingBytes) {
     klass.Interfaces().clear();
     auto written = klass.Serialize();
     ASSERT_TRUE(written);
-    EXPECT_EQ(klass.ConstantPoolCount(), 8);
+    EXPECT_EQ(klass.ConstantPoolCount(), 8u);
     CClassFile again(&log);
     ASSERT_TRUE(again.LoadFromBytes(*written, u"again"));
-    EXPECT_EQ(again.ConstantPoolCount(), 8);
+    EXPECT_EQ(again.ConstantPoolCount(), 8u);
     EXPECT_TRUE(again.Interfaces().empty());
 }
 

@@ -34,8 +34,8 @@ inline std::unique_ptr<CClassFile> BuildClass(const std::vector<MethodSpec>& met
     if (!klass->LoadFromBytes(b.v, u"T.class")) return nullptr;
     ConstantPool& pool = klass->Pool();
     for (const auto& text : strings) {
-        pool.push_back(std::make_unique<CONSTANT_Utf8_info>(text, logger));
-        pool.push_back(std::make_unique<CONSTANT_U16_info>(logger, kTagString, static_cast<std::uint16_t>(pool.size() - 1)));
+        std::uint16_t utf8 = AppendConstant(pool, std::make_unique<CONSTANT_Utf8_info>(text, logger));
+        AppendConstant(pool, std::make_unique<CONSTANT_U16_info>(logger, kTagString, utf8));
     }
     for (const auto& spec : methods) {
         auto method = std::make_unique<field_info>(logger, &pool, spec.flags, FindOrAddUtf8(pool, spec.name, logger),

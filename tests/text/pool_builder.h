@@ -19,13 +19,7 @@ public:
 
     ConstantPool& pool() { return pool_; }
 
-    std::uint16_t Add(std::unique_ptr<cp_info> entry) {
-        bool two_slots = TakesTwoSlots(entry->tag());
-        pool_.push_back(std::move(entry));
-        auto index = static_cast<std::uint16_t>(pool_.size() - 1);
-        if (two_slots) pool_.emplace_back();
-        return index;
-    }
+    std::uint16_t Add(std::unique_ptr<cp_info> entry) { return AppendConstant(pool_, std::move(entry)); }
     std::uint16_t Utf8(std::u16string_view text) { return Add(std::make_unique<CONSTANT_Utf8_info>(text, nullptr)); }
     // Raw string bytes, which need not be valid UTF-8.
     std::uint16_t Utf8Bytes(std::string_view bytes) {

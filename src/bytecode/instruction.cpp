@@ -20,10 +20,10 @@ std::span<const std::uint8_t> SwitchFields(const Instruction& instruction) {
 }  // namespace
 
 std::optional<Instruction> DecodeInstruction(std::span<const std::uint8_t> code, std::size_t position) {
-    int length = InstructionLength(code, position);
-    if (length == kInstructionUndefined) return Instruction{position, code.subspan(position, 1), &OpcodeRow(code[position])};
-    if (length < 1 || static_cast<std::size_t>(length) > code.size() - position) return std::nullopt;
-    Instruction instruction{position, code.subspan(position, static_cast<std::size_t>(length)), &OpcodeRow(code[position])};
+    InstructionSize size = InstructionLength(code, position);
+    if (size.fault == DecodeFault::kUndefinedOpcode) return Instruction{position, code.subspan(position, 1), &OpcodeRow(code[position])};
+    if (!size || size.length > code.size() - position) return std::nullopt;
+    Instruction instruction{position, code.subspan(position, size.length), &OpcodeRow(code[position])};
     if (code[position] == kOpWide) {
         instruction.wide = true;
         instruction.row = &OpcodeRow(code[position + 1]);

@@ -9,10 +9,14 @@ namespace vel {
 
 namespace {
 
+constexpr InstructionSize kCutOff{0, DecodeFault::kLengthCutOff};
+constexpr InstructionSize kInvalid{0, DecodeFault::kInvalidOperands};
+
 // tableswitch and lookupswitch: opcode, padding, then s4 fields. The switch's length is computed in
 // 64 bits, so that no table size overflows; a length beyond the largest int is invalid.
-int SwitchLength(std::int64_t length) {
-    return length > std::numeric_limits<int>::max() ? kInstructionInvalid : static_cast<int>(length);
+InstructionSize SwitchLength(std::int64_t length) {
+    if (length > std::numeric_limits<int>::max()) return kInvalid;
+    return {static_cast<std::size_t>(length)};
 }
 
 // The s4 value `field` places after the padding of the switch at `position`; the caller has
@@ -22,48 +26,48 @@ std::int32_t SwitchField(std::span<const std::uint8_t> code, std::size_t positio
     return static_cast<std::int32_t>(reader.U4());
 }
 
-int TableSwitchLength(std::span<const std::uint8_t> code, std::size_t position) {
+InstructionSize TableSwitchLength(std::span<const std::uint8_t> code, std::size_t position) {
     std::size_t pad = SwitchPadding(position);
     // default, low, high
-    if (code.size() - position < pad + 13) return kInstructionTruncated;
+    if (code.size() - position < pad + 13) return kCutOff;
     std::int64_t low = SwitchField(code, position, 1);
     std::int64_t high = SwitchField(code, position, 2);
-    if (high < low) return kInstructionInvalid;
+    if (high < low) return kInvalid;
     return SwitchLength(static_cast<std::int64_t>(pad) + 17 + 4 * (high - low));
 }
 
-int LookupSwitchLength(std::span<const std::uint8_t> code, std::size_t position) {
+InstructionSize LookupSwitchLength(std::span<const std::uint8_t> code, std::size_t position) {
     std::size_t pad = SwitchPadding(position);
     // default, npairs
-    if (code.size() - position < pad + 9) return kInstructionTruncated;
+    if (code.size() - position < pad + 9) return kCutOff;
     std::int64_t pairs = SwitchField(code, position, 1);
-    if (pairs < 0) return kInstructionInvalid;
+    if (pairs < 0) return kInvalid;
     return SwitchLength(static_cast<std::int64_t>(pad) + 9 + 8 * pairs);
 }
 
-int WideLength(std::span<const std::uint8_t> code, std::size_t position) {
-    if (code.size() - position < 2) return kInstructionTruncated;
+InstructionSize WideLength(std::span<const std::uint8_t> code, std::size_t position) {
+    if (code.size() - position < 2) return kCutOff;
     std::uint8_t widened = code[position + 1];
-    if (!CanBeWidened(widened)) return kInstructionInvalid;
+    if (!CanBeWidened(widened)) return kInvalid;
     // wide, opcode, u2 index (and s2 constant for iinc)
-    return widened == kOpIinc ? 6 : 4;
+    return {widened == kOpIinc ? 6u : 4u};
 }
 
 }  // namespace
 
 bool CanBeWidened(std::uint8_t opcode) { return (OpcodeRow(opcode).operand_kinds & kOperandLocal8) != 0; }
 
-int InstructionLength(std::span<const std::uint8_t> code, std::size_t position) {
-    if (position >= code.size()) return kInstructionTruncated;
+InstructionSize InstructionLength(std::span<const std::uint8_t> code, std::size_t position) {
+    if (position >= code.size()) return kCutOff;
     std::uint8_t opcode = code[position];
     int length = OpcodeRow(opcode).length;
-    if (length == kLengthUndefined) return kInstructionUndefined;
-    if (length != kLengthComputed) return length;
+    if (length == kLengthUndefined) return {0, DecodeFault::kUndefinedOpcode};
+    if (length != kLengthComputed) return {static_cast<std::size_t>(length)};
     switch (opcode) {
         case kOpTableSwitch: return TableSwitchLength(code, position);
         case kOpLookupSwitch: return LookupSwitchLength(code, position);
         case kOpWide: return WideLength(code, position);
-        default: return kInstructionUnknownVariable;
+        default: return kInvalid;  // a computed length this routine does not know
     }
 }
 

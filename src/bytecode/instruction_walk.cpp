@@ -4,25 +4,13 @@
 
 namespace vel {
 
-namespace {
-
-DecodeFault FaultOfLength(int length) {
-    switch (length) {
-        case kInstructionUndefined: return DecodeFault::kUndefinedOpcode;
-        case kInstructionTruncated: return DecodeFault::kLengthCutOff;
-        default: return DecodeFault::kInvalidOperands;
-    }
-}
-
-}  // namespace
-
 CodeStep DecodeStep(std::span<const std::uint8_t> code, std::size_t offset) {
     CodeStep step;
     step.offset = offset;
     step.opcode = code[offset];
-    int length = InstructionLength(code, offset);
-    if (length < 1) {
-        step.fault = FaultOfLength(length);
+    InstructionSize size = InstructionLength(code, offset);
+    if (!size) {
+        step.fault = size.fault;
         step.length = 1;
         return step;
     }
@@ -32,7 +20,7 @@ CodeStep DecodeStep(std::span<const std::uint8_t> code, std::size_t offset) {
         step.length = code.size() - offset;
         return step;
     }
-    step.length = static_cast<std::size_t>(length);
+    step.length = size.length;
     return step;
 }
 

@@ -9,17 +9,9 @@
 #include <span>
 
 #include "bytecode/instruction.h"
+#include "bytecode/instruction_length.h"
 
 namespace vel {
-
-// Why the bytes at an offset do not decode as an instruction.
-enum class DecodeFault {
-    kNone,
-    kUndefinedOpcode,
-    kLengthCutOff,      // the bytes that decide a switch's or wide's length are not all there
-    kInvalidOperands,   // an invalid switch table or widened opcode
-    kRunsPastEnd,       // the length is known but the instruction does not end inside the code
-};
 
 // One step of the walk: the instruction at `offset`, or the fault that stops it from decoding.
 struct CodeStep {

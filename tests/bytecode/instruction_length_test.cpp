@@ -1,4 +1,4 @@
-// Instruction length: fixed lengths, switch padding, wide, and the four failure results.
+// Instruction length: fixed lengths, switch padding, wide, and the three faults.
 
 #include <gtest/gtest.h>
 
@@ -41,11 +41,17 @@ Bytes LookupSwitchAt(std::size_t position, std::int32_t pairs, std::size_t writt
     return code;
 }
 
+constexpr InstructionSize kUndefined{0, DecodeFault::kUndefinedOpcode};
+constexpr InstructionSize kCutOff{0, DecodeFault::kLengthCutOff};
+constexpr InstructionSize kInvalid{0, DecodeFault::kInvalidOperands};
+
+constexpr InstructionSize Length(std::size_t length) { return {length}; }
+
 struct LengthCase {
     const char* name;
     Bytes code;
     std::size_t position;
-    int length;
+    InstructionSize length;
 };
 
 // Test names show the case's name rather than a dump of its bytes.
@@ -61,46 +67,46 @@ TEST_P(InstructionLengthTest, Computes) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstructionLengthTest,
     testing::Values(
-        LengthCase{"nop", {0x00}, 0, 1},
-        LengthCase{"bipush_needs_no_operand_to_know_its_length", {0x10}, 0, 2},
-        LengthCase{"iload", {0x15, 0x04}, 0, 2},
-        LengthCase{"sipush", {0x11, 0, 0}, 0, 3},
-        LengthCase{"multianewarray", {0xC5, 0, 1, 2}, 0, 4},
-        LengthCase{"invokeinterface", {0xB9, 0, 1, 1, 0}, 0, 5},
-        LengthCase{"goto_w", {0xC8, 0, 0, 0, 0}, 0, 5},
-        LengthCase{"notused", {0xBA}, 0, 1},
-        LengthCase{"impdep2", {0xFF}, 0, 1},
-        LengthCase{"undefined_CB", {0xCB}, 0, kInstructionUndefined},
-        LengthCase{"undefined_FD", {0xFD}, 0, kInstructionUndefined},
-        LengthCase{"position_at_end", {0x00}, 1, kInstructionTruncated},
-        LengthCase{"position_past_end", {0x00}, 7, kInstructionTruncated},
-        LengthCase{"empty_code", {}, 0, kInstructionTruncated},
-        LengthCase{"tableswitch_at_0_low_1_high_3", TableSwitchAt(0, 1, 3, 3), 0, 28},
-        LengthCase{"tableswitch_at_3_has_no_padding", TableSwitchAt(3, 5, 5, 1), 3, 17},
-        LengthCase{"tableswitch_at_2_pads_1", TableSwitchAt(2, 0, 0, 1), 2, 18},
-        LengthCase{"tableswitch_length_ignores_missing_table", TableSwitchAt(0, 0, 9, 0), 0, 3 + 17 + 36},
-        LengthCase{"tableswitch_high_below_low", TableSwitchAt(0, 2, 1, 0), 0, kInstructionInvalid},
+        LengthCase{"nop", {0x00}, 0, Length(1)},
+        LengthCase{"bipush_needs_no_operand_to_know_its_length", {0x10}, 0, Length(2)},
+        LengthCase{"iload", {0x15, 0x04}, 0, Length(2)},
+        LengthCase{"sipush", {0x11, 0, 0}, 0, Length(3)},
+        LengthCase{"multianewarray", {0xC5, 0, 1, 2}, 0, Length(4)},
+        LengthCase{"invokeinterface", {0xB9, 0, 1, 1, 0}, 0, Length(5)},
+        LengthCase{"goto_w", {0xC8, 0, 0, 0, 0}, 0, Length(5)},
+        LengthCase{"notused", {0xBA}, 0, Length(1)},
+        LengthCase{"impdep2", {0xFF}, 0, Length(1)},
+        LengthCase{"undefined_CB", {0xCB}, 0, kUndefined},
+        LengthCase{"undefined_FD", {0xFD}, 0, kUndefined},
+        LengthCase{"position_at_end", {0x00}, 1, kCutOff},
+        LengthCase{"position_past_end", {0x00}, 7, kCutOff},
+        LengthCase{"empty_code", {}, 0, kCutOff},
+        LengthCase{"tableswitch_at_0_low_1_high_3", TableSwitchAt(0, 1, 3, 3), 0, Length(28)},
+        LengthCase{"tableswitch_at_3_has_no_padding", TableSwitchAt(3, 5, 5, 1), 3, Length(17)},
+        LengthCase{"tableswitch_at_2_pads_1", TableSwitchAt(2, 0, 0, 1), 2, Length(18)},
+        LengthCase{"tableswitch_length_ignores_missing_table", TableSwitchAt(0, 0, 9, 0), 0, Length(3 + 17 + 36)},
+        LengthCase{"tableswitch_high_below_low", TableSwitchAt(0, 2, 1, 0), 0, kInvalid},
         LengthCase{"tableswitch_full_range_overflows_int", TableSwitchAt(0, std::numeric_limits<std::int32_t>::min(),
                                                                           std::numeric_limits<std::int32_t>::max(), 0),
-                   0, kInstructionInvalid},
-        LengthCase{"tableswitch_largest_valid", TableSwitchAt(0, 0, 536870906, 0), 0, 2147483644},
-        LengthCase{"tableswitch_one_past_largest", TableSwitchAt(0, 0, 536870907, 0), 0, kInstructionInvalid},
-        LengthCase{"tableswitch_header_cut", Bytes{0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, kInstructionTruncated},
-        LengthCase{"tableswitch_padding_cut", Bytes{0x00, 0xAA, 0}, 1, kInstructionTruncated},
-        LengthCase{"lookupswitch_at_1_no_pairs", LookupSwitchAt(1, 0, 0), 1, 11},
-        LengthCase{"lookupswitch_two_pairs", LookupSwitchAt(0, 2, 2), 0, 28},
-        LengthCase{"lookupswitch_negative_pairs", LookupSwitchAt(0, -1, 0), 0, kInstructionInvalid},
+                   0, kInvalid},
+        LengthCase{"tableswitch_largest_valid", TableSwitchAt(0, 0, 536870906, 0), 0, Length(2147483644)},
+        LengthCase{"tableswitch_one_past_largest", TableSwitchAt(0, 0, 536870907, 0), 0, kInvalid},
+        LengthCase{"tableswitch_header_cut", Bytes{0xAA, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, kCutOff},
+        LengthCase{"tableswitch_padding_cut", Bytes{0x00, 0xAA, 0}, 1, kCutOff},
+        LengthCase{"lookupswitch_at_1_no_pairs", LookupSwitchAt(1, 0, 0), 1, Length(11)},
+        LengthCase{"lookupswitch_two_pairs", LookupSwitchAt(0, 2, 2), 0, Length(28)},
+        LengthCase{"lookupswitch_negative_pairs", LookupSwitchAt(0, -1, 0), 0, kInvalid},
         LengthCase{"lookupswitch_too_many_pairs", LookupSwitchAt(0, std::numeric_limits<std::int32_t>::max(), 0), 0,
-                   kInstructionInvalid},
-        LengthCase{"lookupswitch_header_cut", Bytes{0xAB, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, kInstructionTruncated},
-        LengthCase{"wide_iinc", {0xC4, 0x84, 1, 0, 0, 5}, 0, 6},
-        LengthCase{"wide_iload", {0xC4, 0x15, 1, 0}, 0, 4},
-        LengthCase{"wide_astore", {0xC4, 0x3A, 1, 0}, 0, 4},
-        LengthCase{"wide_ret", {0xC4, 0xA9, 1, 0}, 0, 4},
-        LengthCase{"wide_iadd", {0xC4, 0x60}, 0, kInstructionInvalid},
-        LengthCase{"wide_wide", {0xC4, 0xC4, 0x15, 0, 0}, 0, kInstructionInvalid},
-        LengthCase{"wide_iload_0", {0xC4, 0x1A}, 0, kInstructionInvalid},
-        LengthCase{"wide_last_byte", {0x00, 0xC4}, 1, kInstructionTruncated}),
+                   kInvalid},
+        LengthCase{"lookupswitch_header_cut", Bytes{0xAB, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0, kCutOff},
+        LengthCase{"wide_iinc", {0xC4, 0x84, 1, 0, 0, 5}, 0, Length(6)},
+        LengthCase{"wide_iload", {0xC4, 0x15, 1, 0}, 0, Length(4)},
+        LengthCase{"wide_astore", {0xC4, 0x3A, 1, 0}, 0, Length(4)},
+        LengthCase{"wide_ret", {0xC4, 0xA9, 1, 0}, 0, Length(4)},
+        LengthCase{"wide_iadd", {0xC4, 0x60}, 0, kInvalid},
+        LengthCase{"wide_wide", {0xC4, 0xC4, 0x15, 0, 0}, 0, kInvalid},
+        LengthCase{"wide_iload_0", {0xC4, 0x1A}, 0, kInvalid},
+        LengthCase{"wide_last_byte", {0x00, 0xC4}, 1, kCutOff}),
     [](const testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
 
 TEST(InstructionLength, EveryFixedLengthRowNeedsNoMoreThanItsOpcode) {
@@ -108,7 +114,7 @@ TEST(InstructionLength, EveryFixedLengthRowNeedsNoMoreThanItsOpcode) {
         const OpcodeInfo& row = kOpcodeTable[op];
         if (row.length < 1) continue;
         Bytes code{static_cast<std::uint8_t>(op)};
-        EXPECT_EQ(InstructionLength(code, 0), row.length) << std::hex << op;
+        EXPECT_EQ(InstructionLength(code, 0), Length(static_cast<std::size_t>(row.length))) << std::hex << op;
     }
 }
 

@@ -14,6 +14,7 @@ packages=(
   openjdk-17-jdk-headless
   xvfb xauth
   x11-apps xdotool netpbm
+  locales
 )
 
 missing=()

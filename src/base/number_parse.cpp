@@ -74,11 +74,19 @@ std::optional<std::int64_t> ParseInt64(std::u16string_view text) {
     return ParseWide(text, [](std::string_view t) { return ParseInt64(t); });
 }
 
-std::optional<std::uint64_t> ParseHex(std::string_view text, std::uint64_t max) {
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+std::optional<std::uint64_t> ParseHexDigits(std::string_view text, std::uint64_t max) {
     auto value = WholeText<std::uint64_t>(text, 16);
     if (!value || *value > max) return std::nullopt;
     return value;
+}
+
+std::optional<std::uint64_t> ParseHexDigits(std::u16string_view text, std::uint64_t max) {
+    return ParseWide(text, [max](std::string_view t) { return ParseHexDigits(t, max); });
+}
+
+std::optional<std::uint64_t> ParseHex(std::string_view text, std::uint64_t max) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    return ParseHexDigits(text, max);
 }
 
 std::optional<std::uint64_t> ParseHex(std::u16string_view text, std::uint64_t max) {

@@ -22,6 +22,10 @@ std::optional<std::int32_t> ParseInt32(std::u16string_view text);
 std::optional<std::int64_t> ParseInt64(std::string_view text);
 std::optional<std::int64_t> ParseInt64(std::u16string_view text);
 
+// Hexadecimal digits only (either case), at most `max`.
+std::optional<std::uint64_t> ParseHexDigits(std::string_view text, std::uint64_t max);
+std::optional<std::uint64_t> ParseHexDigits(std::u16string_view text, std::uint64_t max);
+
 // Hexadecimal digits (either case), with or without a leading "0x" or "0X", at most `max`.
 std::optional<std::uint64_t> ParseHex(std::string_view text, std::uint64_t max);
 std::optional<std::uint64_t> ParseHex(std::u16string_view text, std::uint64_t max);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "base/number_parse.h"
 #include "text/constant_text.h"
 #include "text/number_format.h"
 
@@ -48,15 +49,9 @@ public:
     // with the character that ends it; none for anything else.
     std::optional<std::pair<std::uint32_t, char16_t>> NextHex() {
         auto component = Next();
-        if (!component || component->text.empty()) return std::nullopt;
-        std::uint64_t value = 0;
-        for (char16_t c : component->text) {
-            int digit = HexDigit(c);
-            if (digit < 0) return std::nullopt;
-            value = value * 16 + static_cast<std::uint64_t>(digit);
-            if (value > UINT32_MAX) return std::nullopt;
-        }
-        return std::pair{static_cast<std::uint32_t>(value), component->end};
+        auto value = component ? ParseHexDigits(component->text, UINT32_MAX) : std::nullopt;
+        if (!value) return std::nullopt;
+        return std::pair{static_cast<std::uint32_t>(*value), component->end};
     }
 
     // The same, when it ends with `end`.
@@ -67,13 +62,6 @@ public:
     }
 
 private:
-    static int HexDigit(char16_t c) {
-        if (c >= u'0' && c <= u'9') return c - u'0';
-        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-        return -1;
-    }
-
     std::u16string_view rest_;
 };
 

@@ -115,6 +115,9 @@ TEST(NumberParse, Hexadecimal) {
     for (const auto& c : cases) {
         EXPECT_EQ(ParseHex(std::u16string_view(c.text), c.max), c.value);
     }
+    EXPECT_EQ(ParseHexDigits(u"1f", 0xFF), 0x1Fu);
+    EXPECT_EQ(ParseHexDigits(u"0x1f", 0xFF), std::nullopt);  // digits only
+    EXPECT_EQ(ParseHexDigits(u"100", 0xFF), std::nullopt);
     EXPECT_EQ(ParseHex32(u"FFFFFFFF"), 0xFFFFFFFFu);
     EXPECT_EQ(ParseHex32(u"0x100000000"), std::nullopt);
     EXPECT_EQ(ParseHex32(u"7fffffff"), 0x7FFFFFFFu);

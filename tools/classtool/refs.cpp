@@ -1,10 +1,10 @@
 // Lists the places of a class that use a constant pool entry, with the caption and the lines that
 // the references list of the program shows.
 
-#include <charconv>
 #include <cstdint>
 #include <cstdio>
 
+#include "base/number_parse.h"
 #include "commands.h"
 #include "text/reference_path_text.h"
 #include "text/references_search.h"
@@ -15,11 +15,10 @@ namespace vel::classtool {
 namespace {
 
 // A constant pool index in decimal, 0 to 65535.
-std::optional<std::uint16_t> ParseIndex(const std::string& text) {
-    std::uint16_t index = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return index;
+std::optional<std::uint16_t> ParseIndex(std::string_view text) {
+    auto index = ParseUnsignedDecimal(text, 0xFFFF);
+    if (!index) return std::nullopt;
+    return static_cast<std::uint16_t>(*index);
 }
 
 }  // namespace

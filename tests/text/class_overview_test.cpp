@@ -13,15 +13,7 @@ namespace {
 // A class built in memory: its pool holds the entries a test adds.
 class OverviewTest : public testing::Test {
 protected:
-    std::uint16_t Add(std::unique_ptr<cp_info> entry) {
-        ConstantPool& pool = klass_.Pool();
-        if (pool.empty()) pool.emplace_back();
-        const bool two_slots = TakesTwoSlots(entry->tag());
-        pool.push_back(std::move(entry));
-        auto index = static_cast<std::uint16_t>(pool.size() - 1);
-        if (two_slots) pool.emplace_back();
-        return index;
-    }
+    std::uint16_t Add(std::unique_ptr<cp_info> entry) { return AppendConstant(klass_.Pool(), std::move(entry)); }
     std::uint16_t Utf8(std::u16string_view text) { return Add(std::make_unique<CONSTANT_Utf8_info>(text, nullptr)); }
     std::uint16_t U16(std::uint8_t tag, std::uint16_t value) {
         return Add(std::make_unique<CONSTANT_U16_info>(nullptr, tag, value));

@@ -1,8 +1,6 @@
 #!/usr/bin/env bash
 # Sets classtool against two programs a user could pick instead, in one run on the same classes:
-# the running JDK's java.base, extracted with jimage into a temporary folder and reduced to the
-# files our model loads (classes with constants of kinds it does not know are left out for every
-# program alike).
+# every class of the running JDK's java.base, extracted with jimage into a temporary folder.
 #
 #   round trip   `classtool roundtrip` against a small Java program over the ObjectWeb ASM library
 #                (bench/AsmRoundTrip.java: ClassReader into a new ClassWriter), each as a whole
@@ -130,8 +128,8 @@ row() { printf '%-31s %15s %18s %8s   %-9s %s\n' "$@"; }
 echo
 echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(nproc) CPUs, Linux $(uname -r);"
 echo "$(java -version 2>&1 | head -1); ASM $(basename "$(readlink -f "$asm_jar")" .jar | sed 's/^asm-//')."
-echo "Classes: ${#files[@]} of the $all_files class files of java.base (the others hold constants of"
-echo "kinds the model does not know), $corpus_bytes bytes. Whole processes: best of $repeat runs."
+echo "Classes: ${#files[@]} of the $all_files class files of java.base, $corpus_bytes bytes."
+echo "Whole processes: best of $repeat runs."
 if [ "$cpu" = all ]; then echo "Every program may use every CPU."; else echo "Every program runs on CPU $cpu alone."; fi
 echo
 row "" "classtool" "peer" "ratio" "goal" ""

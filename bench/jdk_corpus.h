@@ -3,9 +3,8 @@
 // image with `jimage extract` into a temporary folder when the benchmark starts (nothing extracted
 // is kept), or the classes below the folder named by the environment variable
 // VELLMORA_BENCH_CLASSES when it is set (bench/compare.sh passes its corpus this way, so that every
-// program works on the same files). Only the classes that the model loads are kept; those with
-// constants of kinds the model does not know are left out, as `classtool roundtrip
-// --skip-unsupported` leaves them out.
+// program works on the same files). Only the classes that the model loads are kept (every class
+// the JDK's tools make loads; a damaged file would be left out).
 
 #include <benchmark/benchmark.h>
 

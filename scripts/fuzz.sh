@@ -20,7 +20,7 @@ seeds=$build/seeds
 if [ ! -d "$seeds/classes" ] && command -v javac > /dev/null; then
   mkdir -p "$seeds/src" "$seeds/classes"
   cp "$root"/tests/fuzz/java/*.java "$seeds/src/"
-  javac --release 8 -g -d "$seeds/classes" "$seeds"/src/*.java
+  javac --release 17 -g -parameters -d "$seeds/classes" "$seeds"/src/*.java
 fi
 
 status=0

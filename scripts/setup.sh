@@ -12,6 +12,7 @@ packages=(
   libutfcpp-dev
   libcurl4-openssl-dev
   openjdk-17-jdk-headless
+  libasm-java
   xvfb xauth
   x11-apps xdotool netpbm
   locales

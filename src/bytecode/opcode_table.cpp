@@ -196,7 +196,7 @@ const std::array<OpcodeInfo, 256> kOpcodeTable = {{
     {0xB7, kLocalNone, "invokespecial", u"invokespecial", 3, kOperandConstant16},  // B7
     {0xB8, kLocalNone, "invokestatic", u"invokestatic", 3, kOperandConstant16},  // B8
     {0xB9, kLocalNone, "invokeinterface", u"invokeinterface", 5, kOperandConstant16 | kOperandCount},  // B9
-    {0xBA, kLocalNone, nullptr, u"notused", 1, 0},  // BA
+    {0xBA, kLocalNone, "invokedynamic", u"invokedynamic", 5, kOperandConstant16},  // BA
     {0xBB, kLocalNone, "new", u"new", 3, kOperandConstant16},  // BB
     {0xBC, kLocalNone, "newarray", u"newarray", 2, kOperandArrayType},  // BC
     {0xBD, kLocalNone, "anewarray", u"anewarray", 3, kOperandConstant16},  // BD

@@ -7,7 +7,7 @@
 
 namespace vel {
 
-const std::array<ConstantTagName, 11> kConstantTagNames = {{
+const std::array<ConstantTagName, 17> kConstantTagNames = {{
     {kTagUtf8, "CONSTANT_Utf8_info", u"CONSTANT_Utf8"},
     {kTagInteger, "CONSTANT_Integer_info", u"CONSTANT_Integer"},
     {kTagFloat, "CONSTANT_Float_info", u"CONSTANT_Float"},
@@ -19,6 +19,12 @@ const std::array<ConstantTagName, 11> kConstantTagNames = {{
     {kTagMethodref, "CONSTANT_Methodref_info", u"CONSTANT_Methodref"},
     {kTagInterfaceMethodref, "CONSTANT_InterfaceMethodref_info", u"CONSTANT_InterfaceMethodref"},
     {kTagNameAndType, "CONSTANT_NameAndType_info", u"CONSTANT_NameAndType"},
+    {kTagMethodHandle, "CONSTANT_MethodHandle_info", u"CONSTANT_MethodHandle"},
+    {kTagMethodType, "CONSTANT_MethodType_info", u"CONSTANT_MethodType"},
+    {kTagDynamic, "CONSTANT_Dynamic_info", u"CONSTANT_Dynamic"},
+    {kTagInvokeDynamic, "CONSTANT_InvokeDynamic_info", u"CONSTANT_InvokeDynamic"},
+    {kTagModule, "CONSTANT_Module_info", u"CONSTANT_Module"},
+    {kTagPackage, "CONSTANT_Package_info", u"CONSTANT_Package"},
 }};
 
 const ConstantTagName* FindConstantTagName(std::uint8_t tag) {
@@ -113,9 +119,23 @@ std::unique_ptr<cp_info> CreateConstantPoolEntry(std::span<const std::uint8_t> b
             return Build<CONSTANT_U32U32_info>(bytes, logger);
         case kTagClass:
         case kTagString:
+        case kTagMethodType:
+        case kTagModule:
+        case kTagPackage:
             return Build<CONSTANT_U16_info>(bytes, logger);
-        default:
+        case kTagFieldref:
+        case kTagMethodref:
+        case kTagInterfaceMethodref:
+        case kTagNameAndType:
+        case kTagDynamic:
+        case kTagInvokeDynamic:
             return Build<CONSTANT_U16U16_info>(bytes, logger);
+        case kTagMethodHandle:
+            return Build<CONSTANT_U8U16_info>(bytes, logger);
+        default:
+            // Every named tag has its case above; a tag read with the wrong length would shift the
+            // rest of the pool.
+            return nullptr;
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Constant pool entries: one class per encoding shape, not per tag. A tag byte followed by one
-// value (Class, String, Integer, Float), by two values (the member references, NameAndType, Long,
-// Double) or by a counted byte string (Utf8).
+// value (Class, String, Integer, Float, MethodType, Module, Package), by two values (the member
+// references, NameAndType, Long, Double, Dynamic, InvokeDynamic; MethodHandle's one-byte kind and
+// two-byte index) or by a counted byte string (Utf8).
 
 #include <array>
 #include <cstdint>
@@ -27,6 +28,12 @@ enum ConstantTag : std::uint8_t {
     kTagMethodref = 10,
     kTagInterfaceMethodref = 11,
     kTagNameAndType = 12,
+    kTagMethodHandle = 15,
+    kTagMethodType = 16,
+    kTagDynamic = 17,
+    kTagInvokeDynamic = 18,
+    kTagModule = 19,
+    kTagPackage = 20,
 };
 
 // The most bytes a Utf8 string can hold: its length is a u2.
@@ -38,9 +45,9 @@ struct ConstantTagName {
     const char16_t* display_name; // shown in lists, filters and captions
 };
 
-// Every tag this program knows, Utf8 first and then 3 to 12: the order in which lists that offer a
-// choice of entry kinds fill themselves.
-extern const std::array<ConstantTagName, 11> kConstantTagNames;
+// Every tag this program knows, Utf8 first, then 3 to 12, then 15 to 20: the order in which lists
+// that offer a choice of entry kinds fill themselves.
+extern const std::array<ConstantTagName, 17> kConstantTagNames;
 
 // The names of a known tag; none for an unknown one.
 const ConstantTagName* FindConstantTagName(std::uint8_t tag);
@@ -56,7 +63,7 @@ private:
     std::uint8_t tag_;
 };
 
-// Class and String (u16), Integer and Float (u32).
+// Class, String, MethodType, Module and Package (u16), Integer and Float (u32).
 template <typename T>
 class CONSTANT_uX_info final : public cp_info {
 public:
@@ -84,8 +91,8 @@ private:
     T value_{};
 };
 
-// Fieldref, Methodref, InterfaceMethodref and NameAndType (u16, u16); Long and Double (u32 high
-// half, u32 low half).
+// Fieldref, Methodref, InterfaceMethodref, NameAndType, Dynamic and InvokeDynamic (u16, u16); Long
+// and Double (u32 high half, u32 low half); MethodHandle (u8 reference kind, u16 reference index).
 template <typename T1, typename T2>
 class CONSTANT_uXuX_info final : public cp_info {
 public:
@@ -122,6 +129,7 @@ using CONSTANT_U16_info = CONSTANT_uX_info<unsigned short>;
 using CONSTANT_U32_info = CONSTANT_uX_info<unsigned int>;
 using CONSTANT_U16U16_info = CONSTANT_uXuX_info<unsigned short, unsigned short>;
 using CONSTANT_U32U32_info = CONSTANT_uXuX_info<unsigned int, unsigned int>;
+using CONSTANT_U8U16_info = CONSTANT_uXuX_info<unsigned char, unsigned short>;
 
 // Utf8: the string's bytes exactly as in the file, followed by one terminating zero that is never
 // written. The model never decodes them; viewers decode with standard UTF-8.

@@ -3,6 +3,7 @@
 #include "bytecode/instruction_walk.h"
 #include "model/attribute_types.h"
 #include "text/access_flags_text.h"
+#include "text/attribute_indexes.h"
 #include "text/constant_text.h"
 #include "text/instruction_text.h"
 #include "text/number_format.h"
@@ -36,7 +37,7 @@ public:
             case kAttrDeprecated: return Line(u"Attribute Deprecated is an empty attribute.");
             case kAttrEnclosingMethod:
                 return WriteBody<CAttrEnclosingMethod>(attribute, &AttributeLineWriter::WriteEnclosingMethod);
-            default: return Line(u"Unknown attribute.");
+            default: return WriteHeldIndexes(attribute);
         }
     }
 
@@ -45,6 +46,22 @@ private:
     void WriteBody(const attribute_info& attribute, void (AttributeLineWriter::*write)(const Body&)) {
         if (const Body* body = attribute.BodyAs<Body>()) (this->*write)(*body);
         else Line(kMismatch);
+    }
+
+    // One line per constant index of a body kept raw (BootstrapMethods and the others): its label
+    // and the entry's row with its kind.
+    void WriteHeldIndexes(const attribute_info& attribute) {
+        auto held = HeldIndexes(attribute, pool_);
+        if (!held) return Line(u"Unknown attribute.");
+        if (held->empty()) return Line(u"No constant pool entries.");
+        for (const HeldIndex& h : *held) {
+            line_ = h.label;
+            line_ += u" : ";
+            if (h.index == 0) line_ += u"NULL";
+            else if (!AppendConstantRowText(line_, pool_, std::nullopt, ConstantAt(pool_, h.index), {.with_kind = true}))
+                line_ += u"##ERROR##";
+            Emit();
+        }
     }
 
     void WriteConstantValue(const CAttrConstantValue& body) { ConstantLine(body.Value(), true); }

@@ -32,10 +32,16 @@ struct LongValue { std::uint64_t bits; };
 struct DoubleValue { std::uint64_t bits; };
 
 // What a row's value part is made of, found before anything is written: the Utf8 entry whose text
-// it shows (a Utf8 entry itself, a Class's name, a String's string), a number, or the entries of
-// a reference or NameAndType.
+// it shows (a Utf8 entry itself, a Class's name, a String's string, a MethodType's descriptor, a
+// Module's or Package's name), a number, or the entries of a reference, NameAndType, method handle
+// or dynamic constant.
 using RowValue = std::variant<const CONSTANT_Utf8_info*, IntegerValue, FloatValue, LongValue, DoubleValue,
-                              MemberRefEntries, NameAndTypeEntries>;
+                              MemberRefEntries, NameAndTypeEntries, MethodHandleEntries, DynamicEntries>;
+
+template <typename Entries>
+std::optional<RowValue> EntriesValue(std::optional<Entries> entries) {
+    return entries ? std::optional<RowValue>(*entries) : std::nullopt;
+}
 
 template <typename Value, typename Bits>
 std::optional<RowValue> NumberValue(std::optional<Bits> bits) {
@@ -54,15 +60,17 @@ std::optional<RowValue> FindRowValue(const ConstantPool& pool, const cp_info& en
         case kTagLong: return NumberValue<LongValue>(Bits64(entry));
         case kTagDouble: return NumberValue<DoubleValue>(Bits64(entry));
         case kTagClass:
-        case kTagString: return TextValue(Utf8OfFirstValue(&entry, pool));
+        case kTagString:
+        case kTagMethodType:
+        case kTagModule:
+        case kTagPackage: return TextValue(Utf8OfFirstValue(&entry, pool));
         case kTagFieldref:
         case kTagMethodref:
-        case kTagInterfaceMethodref:
-            if (auto member = FindMemberRef(pool, &entry)) return *member;
-            return std::nullopt;
-        case kTagNameAndType:
-            if (auto name_and_type = FindNameAndType(pool, &entry)) return *name_and_type;
-            return std::nullopt;
+        case kTagInterfaceMethodref: return EntriesValue(FindMemberRef(pool, &entry));
+        case kTagNameAndType: return EntriesValue(FindNameAndType(pool, &entry));
+        case kTagMethodHandle: return EntriesValue(FindMethodHandle(pool, &entry));
+        case kTagDynamic:
+        case kTagInvokeDynamic: return EntriesValue(FindDynamic(pool, &entry));
         default: return std::nullopt;
     }
 }
@@ -94,6 +102,8 @@ void AppendRowValue(std::u16string& out, const RowValue& value) {
                    [&](DoubleValue v) { AppendGeneral25(out, std::bit_cast<double>(v.bits)); },
                    [&](const MemberRefEntries& member) { AppendMemberRefText(out, member); },
                    [&](const NameAndTypeEntries& name_and_type) { AppendNameAndTypeText(out, name_and_type); },
+                   [&](const MethodHandleEntries& handle) { AppendMethodHandleText(out, handle); },
+                   [&](const DynamicEntries& dynamic) { AppendDynamicText(out, dynamic); },
                },
                value);
 }
@@ -125,6 +135,31 @@ bool AppendMemberValue(std::u16string& out, const MemberRefEntries& member) {
         name += u'.';
         AppendUtf8Text(name, *member.name_and_type.name);
     });
+}
+
+// 'REF_invokeStatic java.lang.String java.lang.String.valueOf(int)': the kind's name, then the
+// member as above. False, with nothing appended, when the member's descriptor is malformed.
+bool AppendMethodHandleValue(std::u16string& out, const MethodHandleEntries& handle) {
+    std::size_t start = out.size();
+    AppendReferenceKindName(out, handle.kind);
+    out += u' ';
+    if (AppendMemberValue(out, handle.reference)) return true;
+    out.resize(start);
+    return false;
+}
+
+// 'java.lang.String concat(int) [bootstrap 5]': the descriptor declared with the name, then the
+// position of the bootstrap method.
+bool AppendDynamicValue(std::u16string& out, const DynamicEntries& dynamic) {
+    const NameAndTypeEntries& name_and_type = dynamic.name_and_type;
+    if (!AppendDeclaration(out, u"", name_and_type.descriptor->ZeroTerminated(),
+                           [&](std::u16string& name) { AppendUtf8Text(name, *name_and_type.name); })) {
+        return false;
+    }
+    out += u" [bootstrap ";
+    AppendDecimal(out, dynamic.bootstrap);
+    out += u']';
+    return true;
 }
 
 void AppendRow(std::u16string& out, std::optional<std::size_t> row_index, const cp_info& entry,
@@ -182,6 +217,10 @@ bool AppendConstantValueText(std::u16string& out, const ConstantPool& pool, std:
         case kTagFieldref:
         case kTagMethodref:
         case kTagInterfaceMethodref: return AppendMemberValue(out, std::get<MemberRefEntries>(*value));
+        case kTagMethodType: AppendUtf8Text(out, *std::get<const CONSTANT_Utf8_info*>(*value)); return true;
+        case kTagMethodHandle: return AppendMethodHandleValue(out, std::get<MethodHandleEntries>(*value));
+        case kTagDynamic:
+        case kTagInvokeDynamic: return AppendDynamicValue(out, std::get<DynamicEntries>(*value));
         default: return false;
     }
 }

@@ -33,9 +33,11 @@ std::optional<std::u16string> ConstantEntryText(const ConstantPool& pool, std::s
 
 // Appends the value of the constant at `index` as an operand comment: Utf8 and String quoted,
 // numbers in decimal, a Class as a type, a member reference as a declaration
-// ('void java.io.PrintStream.println(java.lang.String)'). False, with nothing appended, for an
-// index without entry, a NameAndType or unknown entry, or a reference whose texts cannot be found or
-// whose descriptor is malformed.
+// ('void java.io.PrintStream.println(java.lang.String)'), a method handle as its kind and member
+// declaration, a MethodType as its descriptor, a Dynamic or InvokeDynamic as a declaration with its
+// bootstrap position ('java.lang.String concat(int) [bootstrap 5]'). False, with nothing
+// appended, for an index without entry, a NameAndType, Module, Package or unknown entry, or a
+// reference whose texts cannot be found or whose descriptor is malformed.
 bool AppendConstantValueText(std::u16string& out, const ConstantPool& pool, std::size_t index);
 std::optional<std::u16string> ConstantValueText(const ConstantPool& pool, std::size_t index);
 

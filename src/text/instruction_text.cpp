@@ -63,9 +63,14 @@ private:
         out_ += u')';
     }
 
+    // invokeinterface's reference and count, invokedynamic's reference (its two zero bytes are not
+    // shown), goto_w's and jsr_w's target.
     void WriteLength5(const OpcodeInfo& row) {
-        if (row.operand_kinds == (kOperandConstant16 | kOperandCount)) return WriteReferenceAndCount();
-        WritePosition(static_cast<std::int32_t>(operands_.U4()));
+        switch (row.operand_kinds) {
+            case kOperandConstant16 | kOperandCount: return WriteReferenceAndCount();
+            case kOperandConstant16: return WriteConstant(operands_.U2(), 4);
+            default: return WritePosition(static_cast<std::int32_t>(operands_.U4()));
+        }
     }
 
     void WriteByteOperand(std::uint32_t kinds, std::uint8_t value) {

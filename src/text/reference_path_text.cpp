@@ -155,8 +155,8 @@ private:
         out_ += u"attribute: ";
         out_ += name->text;
         if (name->end == u';') return Then(Step::kEnd);
-        if (name->text == u"inner_classes") return EntryField();
-        if (name->text == u"Exceptions") return AppendNumber(u';', u"[", u"]") ? Then(Step::kEnd) : Step::kFail;
+        if (IsTable(name->text)) return EntryField();
+        if (IsList(name->text)) return AppendNumber(u';', u"[", u"]") ? Then(Step::kEnd) : Step::kFail;
         return Then(Step::kContinue);
     }
 
@@ -173,12 +173,25 @@ private:
         return EntryField();
     }
 
-    // A table entry's field: position ":" field ";", shown as "[%d]." and the field name.
+    // Tables whose entries have named fields, and lists of plain indexes.
+    static bool IsTable(std::u16string_view name) {
+        return name == u"inner_classes" || name == u"bootstrap_methods" || name == u"parameters" ||
+               name == u"components" || name == u"entries";
+    }
+    static bool IsList(std::u16string_view name) {
+        return name == u"Exceptions" || name == u"NestMembers" || name == u"PermittedSubclasses" ||
+               name == u"ModulePackages";
+    }
+
+    // A table entry's field: position ":" field ";", shown as "[%d]." and the field name; or a
+    // list inside the entry: position ":" list ":" position ";", shown as "[%d].list[%d]".
     Step EntryField() {
         if (!AppendNumber(u':', u"[", u"].")) return Step::kFail;
         auto field = reader_.Next();
-        if (!field || field->end != u';') return Step::kFail;
-        return Piece(field->text, Step::kEnd);
+        if (!field) return Step::kFail;
+        if (field->end == u';') return Piece(field->text, Step::kEnd);
+        out_ += field->text;
+        return AppendNumber(u';', u"[", u"]") ? Then(Step::kEnd) : Step::kFail;
     }
 
     // A position that ends with `end`, shown in decimal between `open` and `close`.

@@ -1,5 +1,8 @@
 #include "text/reference_text.h"
 
+#include <array>
+
+#include "text/number_format.h"
 #include "text/utf8_text.h"
 
 namespace vel {
@@ -11,6 +14,12 @@ bool IsMemberRef(std::uint8_t tag) {
 }
 
 const CONSTANT_U16U16_info* AsIndexPair(const cp_info* entry) { return ExactCast<const CONSTANT_U16U16_info>(entry); }
+
+// Reference kinds 1 to 9, in JVMS order.
+constexpr std::array<std::u16string_view, 9> kReferenceKindNames = {
+    u"REF_getField",      u"REF_getStatic",      u"REF_putField",         u"REF_putStatic",       u"REF_invokeVirtual",
+    u"REF_invokeStatic",  u"REF_invokeSpecial",  u"REF_newInvokeSpecial", u"REF_invokeInterface",
+};
 
 }  // namespace
 
@@ -34,6 +43,41 @@ std::optional<MemberRefEntries> FindMemberRef(const ConstantPool& pool, const cp
     auto name_and_type = FindNameAndType(pool, ConstantAt(pool, pair->Second()));
     if (!class_name || !name_and_type) return std::nullopt;
     return MemberRefEntries{class_name, *name_and_type};
+}
+
+std::optional<MethodHandleEntries> FindMethodHandle(const ConstantPool& pool, const cp_info* entry) {
+    const auto* handle = ExactCast<const CONSTANT_U8U16_info>(entry);
+    if (!handle || handle->tag() != kTagMethodHandle) return std::nullopt;
+    auto reference = FindMemberRef(pool, ConstantAt(pool, handle->Second()));
+    if (!reference) return std::nullopt;
+    return MethodHandleEntries{handle->First(), *reference};
+}
+
+std::optional<DynamicEntries> FindDynamic(const ConstantPool& pool, const cp_info* entry) {
+    const auto* pair = AsIndexPair(entry);
+    if (!pair || (pair->tag() != kTagDynamic && pair->tag() != kTagInvokeDynamic)) return std::nullopt;
+    auto name_and_type = FindNameAndType(pool, ConstantAt(pool, pair->Second()));
+    if (!name_and_type) return std::nullopt;
+    return DynamicEntries{pair->First(), *name_and_type};
+}
+
+void AppendReferenceKindName(std::u16string& out, std::uint8_t kind) {
+    if (kind >= 1 && kind <= kReferenceKindNames.size()) out += kReferenceKindNames[kind - 1];
+    else AppendDecimal(out, kind);
+}
+
+void AppendMethodHandleText(std::u16string& out, const MethodHandleEntries& entries) {
+    out += u"kind: ";
+    AppendReferenceKindName(out, entries.kind);
+    out += u", ";
+    AppendMemberRefText(out, entries.reference);
+}
+
+void AppendDynamicText(std::u16string& out, const DynamicEntries& entries) {
+    out += u"bootstrap: ";
+    AppendDecimal(out, entries.bootstrap);
+    out += u", ";
+    AppendNameAndTypeText(out, entries.name_and_type);
 }
 
 void AppendNameAndTypeText(std::u16string& out, const NameAndTypeEntries& entries) {

@@ -9,6 +9,7 @@
 
 #include "bytecode/instruction_walk.h"
 #include "model/attribute_types.h"
+#include "text/attribute_indexes.h"
 #include "text/number_format.h"
 
 namespace vel {
@@ -68,7 +69,8 @@ private:
         }
     }
 
-    // Only Class, String, the member references and NameAndType hold indexes.
+    // The entries that hold pool indexes. A MethodHandle's kind is no index, nor is the bootstrap
+    // position of Dynamic and InvokeDynamic (it counts in the BootstrapMethods attribute).
     void SearchConstantPool() {
         const ConstantPool& pool = klass_.Pool();
         for (std::size_t n = 1; n < pool.size(); ++n) {
@@ -81,6 +83,12 @@ private:
                 case kTagMethodref:
                 case kTagInterfaceMethodref: CheckTwo(entry, n, u"class_index;", u"name_and_type_index;"); break;
                 case kTagNameAndType: CheckTwo(entry, n, u"name_index;", u"descriptor_index;"); break;
+                case kTagMethodHandle: CheckReferenceIndex(entry, n); break;
+                case kTagMethodType: CheckOne(entry, n, u"descriptor_index;"); break;
+                case kTagDynamic:
+                case kTagInvokeDynamic: CheckNameAndTypeIndex(entry, n); break;
+                case kTagModule:
+                case kTagPackage: CheckOne(entry, n, u"name_index;"); break;
                 default: break;
             }
         }
@@ -96,6 +104,18 @@ private:
         if (const auto* two = ExactCast<const CONSTANT_U16U16_info>(entry)) {
             Check(two->First(), u"c:", Position4(n), u":", first);
             Check(two->Second(), u"c:", Position4(n), u":", second);
+        }
+    }
+
+    void CheckReferenceIndex(const cp_info* entry, std::size_t n) {
+        if (const auto* handle = ExactCast<const CONSTANT_U8U16_info>(entry)) {
+            Check(handle->Second(), u"c:", Position4(n), u":reference_index;");
+        }
+    }
+
+    void CheckNameAndTypeIndex(const cp_info* entry, std::size_t n) {
+        if (const auto* two = ExactCast<const CONSTANT_U16U16_info>(entry)) {
+            Check(two->Second(), u"c:", Position4(n), u":name_and_type_index;");
         }
     }
 
@@ -151,8 +171,16 @@ private:
                                  {&local_vars::DescriptorIndex, u":descriptor_index;"}});
                 }
                 return true;
-            default: return true;
+            default: SearchHeldIndexes(attribute); return true;
         }
+    }
+
+    // The kinds whose bodies are kept raw but whose indexes are known (BootstrapMethods and the
+    // others); nothing for a body that does not parse.
+    void SearchHeldIndexes(const attribute_info& attribute) {
+        auto held = HeldIndexes(attribute, klass_.Pool());
+        if (!held) return;
+        for (const HeldIndex& h : *held) Check(h.index, std::u16string_view(h.place));
     }
 
     void CheckValue(const attribute_info& attribute, std::u16string_view ending) {

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"multianewarray", {0xC5, 0, 1, 2}, 0, Length(4)},
         LengthCase{"invokeinterface", {0xB9, 0, 1, 1, 0}, 0, Length(5)},
         LengthCase{"goto_w", {0xC8, 0, 0, 0, 0}, 0, Length(5)},
-        LengthCase{"notused", {0xBA}, 0, Length(1)},
+        LengthCase{"invokedynamic", {0xBA}, 0, Length(5)},
         LengthCase{"impdep2", {0xFF}, 0, Length(1)},
         LengthCase{"undefined_CB", {0xCB}, 0, kUndefined},
         LengthCase{"undefined_FD", {0xFD}, 0, kUndefined},

@@ -74,11 +74,11 @@ TEST(OpcodeReference, EveryReferenceNameLinksItsOpcodesToItsRecord) {
     }
 }
 
-TEST(OpcodeReference, NotusedBreakpointImpdepAndUndefinedBytesHaveNoRecord) {
+TEST(OpcodeReference, BreakpointImpdepAndUndefinedBytesHaveNoRecord) {
     OpcodeReference reference;
     reference.LoadFromBytes(FileOf(ReferenceRecords()));
     ASSERT_FALSE(reference.LoadFailed());
-    for (int op : {0xBA, 0xCA, 0xCB, 0xE0, 0xFD, 0xFE, 0xFF}) {
+    for (int op : {0xCA, 0xCB, 0xE0, 0xFD, 0xFE, 0xFF}) {
         SCOPED_TRACE(op);
         EXPECT_EQ(reference.RecordIndex(static_cast<std::uint8_t>(op)), -1);
         const OpcodeHelpRecord& none = reference.RecordOrNoData(static_cast<std::uint8_t>(op));

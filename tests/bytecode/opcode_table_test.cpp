@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedRow{0xAA, u"tableswitch", "tableswitch", kLengthComputed, 0, kLocalNone},
                     NamedRow{0xAB, u"lookupswitch", "lookupswitch", kLengthComputed, 0, kLocalNone},
                     NamedRow{0xB9, u"invokeinterface", "invokeinterface", 5, kOperandConstant16 | kOperandCount, kLocalNone},
-                    NamedRow{0xBA, u"notused", nullptr, 1, 0, kLocalNone},
+                    NamedRow{0xBA, u"invokedynamic", "invokedynamic", 5, kOperandConstant16, kLocalNone},
                     NamedRow{0xBC, u"newarray", "newarray", 2, kOperandArrayType, kLocalNone},
                     NamedRow{0xC4, u"wide", "wide", kLengthComputed, 0, kLocalNone},
                     NamedRow{0xC5, u"multianewarray", "multianewarray", 4, kOperandConstant16 | kOperandCount, kLocalNone},

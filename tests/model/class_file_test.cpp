@@ -87,10 +87,34 @@ TEST_F(ClassFileTest, ConstantPoolEdges) {
 
 TEST_F(ClassFileTest, UnknownConstantFailsWithItsNumber) {
     Bytes bytes = test::ClassHeader(4);
-    bytes.utf8("x").u1(15).u1(1).u2(1).utf8("y");
+    bytes.utf8("x").u1(21).u1(1).u2(1).utf8("y");  // 21: no kind has that tag
     EXPECT_FALSE(Load(bytes));
     EXPECT_EQ(log.text(), "Cannot create cp_info object (num 1).\n");
     ExpectEmpty();
+}
+
+// The kinds of later class files: each is read with its own length, so the entries after it stay
+// in place, and the class is written back unchanged.
+TEST_F(ClassFileTest, NewerConstantKindsKeepThePoolInPlace) {
+    Bytes bytes = test::ClassHeader(13);
+    bytes.utf8("x")                  // 1
+        .u1(15).u1(6).u2(9)          // 2 MethodHandle
+        .u1(16).u2(1)                // 3 MethodType
+        .u1(17).u2(0).u2(10)         // 4 Dynamic
+        .u1(18).u2(1).u2(10)         // 5 InvokeDynamic
+        .u1(19).u2(1)                // 6 Module
+        .u1(20).u2(1)                // 7 Package
+        .utf8("C")                   // 8
+        .u1(10).u2(11).u2(10)        // 9 Methodref
+        .u1(12).u2(1).u2(1)          // 10 NameAndType
+        .u1(7).u2(8)                 // 11 Class
+        .utf8("after");              // 12
+    bytes.raw(test::ClassBody({}, 11)).u2(0).u2(0).u2(0);  // no fields, methods or attributes
+    ASSERT_TRUE(Load(bytes)) << log.text();
+    const std::uint8_t tags[] = {1, 15, 16, 17, 18, 19, 20, 1, 10, 12, 7, 1};
+    for (std::size_t i = 0; i < std::size(tags); ++i) EXPECT_EQ(klass.Pool()[i + 1]->tag(), tags[i]) << i + 1;
+    EXPECT_EQ(Utf8At(klass.Pool(), 12)->Text(), u"after");
+    EXPECT_EQ(klass.Serialize(), bytes.v);
 }
 
 TEST_F(ClassFileTest, InterfaceChecks) {

@@ -32,6 +32,12 @@ TEST(ConstantPoolEntry, ReadsAndWritesEveryShape) {
         {{10, 0, 1, 0, 2}, 5},
         {{11, 0, 1, 0, 2}, 5},
         {{12, 0, 1, 0, 2}, 5},                           // NameAndType
+        {{15, 6, 0, 9}, 4},                              // MethodHandle: one-byte kind, two-byte index
+        {{16, 0, 3}, 3},                                 // MethodType
+        {{17, 0, 0, 0, 7}, 5},                           // Dynamic
+        {{18, 0, 5, 0, 7}, 5},                           // InvokeDynamic
+        {{19, 0x12, 0x34}, 3},                           // Module
+        {{20, 0, 1}, 3},                                 // Package
     };
     for (const auto& c : cases) {
         // Extra bytes after the entry are not taken.
@@ -59,10 +65,14 @@ TEST(ConstantPoolEntry, KeepsValuesInHostOrder) {
     EXPECT_EQ(pair.Second(), 0x05060708u);
     auto klass = CreateConstantPoolEntry(std::vector<std::uint8_t>{7, 0x12, 0x34}, nullptr);
     EXPECT_EQ(dynamic_cast<CONSTANT_U16_info&>(*klass).Value(), 0x1234);
+    auto handle = CreateConstantPoolEntry(std::vector<std::uint8_t>{15, 9, 0xAB, 0xCD}, nullptr);
+    auto& kind_and_index = dynamic_cast<CONSTANT_U8U16_info&>(*handle);
+    EXPECT_EQ(kind_and_index.First(), 9);
+    EXPECT_EQ(kind_and_index.Second(), 0xABCD);
 }
 
 TEST(ConstantPoolEntry, UnknownTagsAreLoggedAndRefused) {
-    for (std::uint8_t tag : {0, 2, 13, 14, 15, 16, 17, 18, 19, 20, 255}) {
+    for (std::uint8_t tag : {0, 2, 13, 14, 21, 22, 255}) {
         CLogMemory log;
         EXPECT_FALSE(CreateConstantPoolEntry(std::vector<std::uint8_t>{tag, 0, 0, 0, 0, 0, 0, 0, 0}, &log));
         char expected[40];
@@ -107,12 +117,16 @@ TEST(ConstantPoolEntry, WriteWithTooLittleRoomWritesNothing) {
 }
 
 TEST(ConstantPoolEntry, DisplayNamesInListOrder) {
-    ASSERT_EQ(kConstantTagNames.size(), 11u);
+    // The kinds added later come after the first eleven, so that those keep their positions.
+    ASSERT_EQ(kConstantTagNames.size(), 17u);
     EXPECT_EQ(kConstantTagNames[0].tag, kTagUtf8);
     EXPECT_EQ(std::u16string(kConstantTagNames[0].display_name), u"CONSTANT_Utf8");
-    for (std::size_t i = 1; i < kConstantTagNames.size(); ++i) EXPECT_EQ(kConstantTagNames[i].tag, i + 2);
+    for (std::size_t i = 1; i < 11; ++i) EXPECT_EQ(kConstantTagNames[i].tag, i + 2);
+    for (std::size_t i = 11; i < kConstantTagNames.size(); ++i) EXPECT_EQ(kConstantTagNames[i].tag, i + 4);
     EXPECT_EQ(std::string(FindConstantTagName(11)->structure_name), "CONSTANT_InterfaceMethodref_info");
-    EXPECT_EQ(FindConstantTagName(2), nullptr);
+    EXPECT_EQ(std::string(FindConstantTagName(15)->structure_name), "CONSTANT_MethodHandle_info");
+    EXPECT_EQ(std::u16string(FindConstantTagName(20)->display_name), u"CONSTANT_Package");
+    for (std::uint8_t unknown : {2, 13, 14, 21}) EXPECT_EQ(FindConstantTagName(unknown), nullptr);
 }
 
 // A pool: 0 empty, 1 Utf8 "Code", 2 Class #1, 3 Long, 4 empty, 5 Utf8 invalid bytes, 6 Utf8 "Code",

@@ -49,6 +49,21 @@ TEST(ConstantRowText, RowsOfEveryKind) {
         {b.Ref(kTagInterfaceMethodref, u"java/util/List", u"size", u"()I"),
          u"CONSTANT_InterfaceMethodref : class: java/util/List, name: size, descriptor: ()I"},
         {b.NameAndType(u"x", u"I"), u"CONSTANT_NameAndType : name: x, descriptor: I"},
+        {b.MethodHandle(6, b.Ref(kTagMethodref, u"java/lang/String", u"valueOf", u"(I)Ljava/lang/String;")),
+         u"CONSTANT_MethodHandle : kind: REF_invokeStatic, class: java/lang/String, name: valueOf, "
+         u"descriptor: (I)Ljava/lang/String;"},
+        {b.MethodHandle(1, b.Ref(kTagFieldref, u"p/A", u"f", u"J")),
+         u"CONSTANT_MethodHandle : kind: REF_getField, class: p/A, name: f, descriptor: J"},
+        {b.MethodHandle(9, b.Ref(kTagInterfaceMethodref, u"p/I", u"m", u"()V")),
+         u"CONSTANT_MethodHandle : kind: REF_invokeInterface, class: p/I, name: m, descriptor: ()V"},
+        {b.MethodHandle(12, b.Ref(kTagMethodref, u"p/A", u"m", u"()V")),
+         u"CONSTANT_MethodHandle : kind: 12, class: p/A, name: m, descriptor: ()V"},
+        {b.MethodType(u"(I)Ljava/lang/String;"), u"CONSTANT_MethodType : (I)Ljava/lang/String;"},
+        {b.Dynamic(kTagInvokeDynamic, 5, u"concat", u"(I)Ljava/lang/String;"),
+         u"CONSTANT_InvokeDynamic : bootstrap: 5, name: concat, descriptor: (I)Ljava/lang/String;"},
+        {b.Dynamic(kTagDynamic, 0, u"MAX_VALUE", u"I"), u"CONSTANT_Dynamic : bootstrap: 0, name: MAX_VALUE, descriptor: I"},
+        {b.Module(u"java.base"), u"CONSTANT_Module : java.base"},
+        {b.Package(u"demo/app"), u"CONSTANT_Package : demo/app"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Row(b.pool(), c.index, {.with_kind = true}, std::nullopt), c.row);
@@ -77,8 +92,15 @@ TEST(ConstantRowText, FailuresLeaveTheBufferAsItWas) {
     auto string_past_end = b.U16(kTagString, 999);
     auto long_value = b.Long(7);
     auto bad_ref = b.Pair(kTagMethodref, class_to_string, 1);
+    auto handle_to_string = b.MethodHandle(6, string);
+    auto handle_past_end = b.MethodHandle(6, 4000);
+    auto dynamic_to_class = b.Pair(kTagInvokeDynamic, 0, class_to_string);
+    auto type_to_string = b.U16(kTagMethodType, string);
+    auto module_past_end = b.U16(kTagModule, 4000);
     const auto& pool = b.pool();
-    const std::size_t failing[] = {0, class_to_string, string_past_end, long_value + 1u, bad_ref, 5000};
+    const std::size_t failing[] = {0,          class_to_string,  string_past_end, long_value + 1u,
+                                   bad_ref,    handle_to_string, handle_past_end, dynamic_to_class,
+                                   type_to_string, module_past_end, 5000};
     for (std::size_t index : failing) {
         std::u16string row = u"previous row";
         EXPECT_FALSE(ConstantRowText(pool, row, 3, ConstantAt(pool, index), kKindHex)) << index;
@@ -125,6 +147,17 @@ TEST(ConstantValueText, ValuesOfEveryKind) {
          u"java.lang.Object java.util.Map.get(java.lang.Object)"},
         {b.Ref(kTagMethodref, u"p/A", u"bad", u"(Q)V"), std::nullopt},
         {b.NameAndType(u"x", u"I"), std::nullopt},
+        {b.MethodHandle(6, b.Ref(kTagMethodref, u"java/lang/String", u"valueOf", u"(I)Ljava/lang/String;")),
+         u"REF_invokeStatic java.lang.String java.lang.String.valueOf(int)"},
+        {b.MethodHandle(2, b.Ref(kTagFieldref, u"java/lang/Integer", u"MAX_VALUE", u"I")),
+         u"REF_getStatic int java.lang.Integer.MAX_VALUE"},
+        {b.MethodHandle(6, b.Ref(kTagMethodref, u"p/A", u"bad", u"(Q)V")), std::nullopt},
+        {b.MethodType(u"(I)Ljava/lang/String;"), u"(I)Ljava/lang/String;"},
+        {b.Dynamic(kTagInvokeDynamic, 5, u"concat", u"(I)Ljava/lang/String;"), u"java.lang.String concat(int) [bootstrap 5]"},
+        {b.Dynamic(kTagDynamic, 0, u"MAX_VALUE", u"I"), u"int MAX_VALUE [bootstrap 0]"},
+        {b.Dynamic(kTagDynamic, 1, u"x", u"Q"), std::nullopt},
+        {b.Module(u"java.base"), std::nullopt},
+        {b.Package(u"demo/app"), std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ConstantValueText(b.pool(), c.index), c.text) << c.index;
     EXPECT_EQ(ConstantValueText(b.pool(), 0), std::nullopt);
@@ -134,8 +167,10 @@ TEST(ConstantValueText, ValuesOfEveryKind) {
 TEST(ConstantValueText, AppendsNothingOnFailure) {
     PoolBuilder b;
     auto bad = b.Ref(kTagMethodref, u"p/A", u"m", u"(L)V");
+    auto bad_handle = b.MethodHandle(5, bad);
     std::u16string out = u"before";
     EXPECT_FALSE(AppendConstantValueText(out, b.pool(), bad));
+    EXPECT_FALSE(AppendConstantValueText(out, b.pool(), bad_handle));
     EXPECT_EQ(out, u"before");
 }
 

@@ -69,7 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"jsr_w_before_start", {0xC9, 0xFF, 0xFF, 0xFF, 0xF0}, 0, Line(u"jsr_w", u"pos.FFFFFFF0")},
         TextCase{"ifnull", {0x00, 0x00, 0xC6, 0x00, 0x10}, 2, Line(u"ifnull", u"pos.00000012")},
         TextCase{"undefined", {0xE0}, 0, u"undefined opcode"},
-        TextCase{"notused", {0xBA}, 0, u"notused"},
+        TextCase{"invokedynamic_no_pool", {0xBA, 0x00, 0x07, 0x00, 0x00}, 0, Line(u"invokedynamic", u"cp.0007")},
+        // not a branch, whatever its last four bytes say
+        TextCase{"invokedynamic_is_no_goto_w", {0xBA, 0x12, 0x34, 0x00, 0x00}, 0, Line(u"invokedynamic", u"cp.1234")},
+        TextCase{"invokedynamic_cut", {0xBA, 0x00, 0x07, 0x00}, 0, std::nullopt},
         TextCase{"breakpoint", {0xCA}, 0, u"breakpoint"},
         TextCase{"position_at_end", {0x00}, 1, std::nullopt},
         TextCase{"empty_code", {}, 0, std::nullopt},

@@ -52,6 +52,18 @@ public:
         return Pair(tag, class_index, NameAndType(name, descriptor));
     }
 
+    std::uint16_t MethodHandle(std::uint8_t kind, std::uint16_t reference_index) {
+        return Add(std::make_unique<CONSTANT_U8U16_info>(nullptr, kTagMethodHandle, kind, reference_index));
+    }
+    std::uint16_t MethodType(std::u16string_view descriptor) { return U16(kTagMethodType, Utf8(descriptor)); }
+    // Dynamic or InvokeDynamic; `bootstrap` counts in the BootstrapMethods attribute.
+    std::uint16_t Dynamic(std::uint8_t tag, std::uint16_t bootstrap, std::u16string_view name,
+                          std::u16string_view descriptor) {
+        return Pair(tag, bootstrap, NameAndType(name, descriptor));
+    }
+    std::uint16_t Module(std::u16string_view name) { return U16(kTagModule, Utf8(name)); }
+    std::uint16_t Package(std::u16string_view name) { return U16(kTagPackage, Utf8(name)); }
+
 private:
     std::uint16_t Wide(std::uint8_t tag, std::uint64_t bits) {
         return Add(std::make_unique<CONSTANT_U32U32_info>(nullptr, tag, static_cast<std::uint32_t>(bits >> 32),

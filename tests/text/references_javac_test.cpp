@@ -117,11 +117,16 @@ const Chosen kChosen[] = {
     {"Class java/lang/Object",
      {{"g:super_class;", "Overview: super_class"},
       {"c:{Methodref java/lang/Object.\"<init>\":()V}:class_index;",
-       "Constant pool: {Methodref java/lang/Object.\"<init>\":()V}"}}},
+       "Constant pool: {Methodref java/lang/Object.\"<init>\":()V}"},
+      // the stack map frame at the handler: locals this, Object, Runnable
+      {"m:0005:a:0000:Code:a:0002:entries:0000:locals:0001;",
+       "Method: use, attribute: Code, attribute: entries[0].locals[1]"}}},
     {"Class java/lang/Runnable",
      {{"g:interfaces:00000000;", "Overview: interfaces[0]"},
       {"c:{InterfaceMethodref java/lang/Runnable.run:()V}:class_index;",
-       "Constant pool: {InterfaceMethodref java/lang/Runnable.run:()V}"}}},
+       "Constant pool: {InterfaceMethodref java/lang/Runnable.run:()V}"},
+      {"m:0005:a:0000:Code:a:0002:entries:0000:locals:0002;",
+       "Method: use, attribute: Code, attribute: entries[0].locals[2]"}}},
     {"Class p/Refs",
      {{"g:this_class;", "Overview: this_class"},
       {"c:{Fieldref p/Refs.value:I}:class_index;", "Constant pool: {Fieldref p/Refs.value:I}"},
@@ -131,10 +136,14 @@ const Chosen kChosen[] = {
       {"c:{Methodref p/Refs.compareTo:(Lp/Refs;)I}:class_index;",
        "Constant pool: {Methodref p/Refs.compareTo:(Lp/Refs;)I}"},
       {"a:0002:inner_classes:0000:outer_class_info_index;", "attribute: inner_classes[0].outer_class_info_index"},
+      {"m:0005:a:0000:Code:a:0002:entries:0000:locals:0000;",
+       "Method: use, attribute: Code, attribute: entries[0].locals[0]"},
       {"m:0006:a:0000:Code:bc:00000002;", "Method: compareTo, attribute: Code, bytecode@00000002"}}},  // checkcast
     {"Class java/io/IOException",
      {{"m:0005:a:0000:Code:exception_table:0000:catch_type;",
        "Method: use, attribute: Code, exception_table[0].catch_type"},
+      {"m:0005:a:0000:Code:a:0002:entries:0001:stack:0000;",
+       "Method: use, attribute: Code, attribute: entries[1].stack[0]"},  // the caught exception
       {"m:0005:a:0000:Code:bc:00000027;", "Method: use, attribute: Code, bytecode@00000027"},  // anewarray
       {"m:0005:a:0000:Code:bc:0000002D;", "Method: use, attribute: Code, bytecode@0000002D"},  // instanceof
       {"m:0005:a:0000:Code:bc:00000034;", "Method: use, attribute: Code, bytecode@00000034"},  // checkcast

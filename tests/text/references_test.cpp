@@ -365,6 +365,33 @@ TEST_F(ReferencesTest, EditedAttributeNameChangesWhatIsSearched) {
               0);
 }
 
+// The pool indexes of the newer kinds are found; a MethodHandle's kind and the bootstrap position
+// of Dynamic and InvokeDynamic are not pool indexes, even when they hold the searched number.
+TEST(ReferencesOfNewerKinds, OnlyPoolIndexesAreFound) {
+    test::PoolBuilder b;
+    const std::uint16_t searched = b.Utf8(u"T");
+    ASSERT_EQ(searched, 1);
+    const std::uint16_t other = b.Utf8(u"()V");
+    const std::uint16_t handle = b.MethodHandle(1, searched);
+    b.MethodHandle(1, other);
+    const std::uint16_t type = b.MethodType(u"()V");
+    b.Add(std::make_unique<CONSTANT_U16_info>(nullptr, kTagMethodType, searched));
+    const std::uint16_t indy = b.Pair(kTagInvokeDynamic, searched, searched);
+    b.Pair(kTagDynamic, searched, other);
+    const std::uint16_t module = b.U16(kTagModule, searched);
+    const std::uint16_t package = b.U16(kTagPackage, searched);
+    CClassFile klass(nullptr);
+    klass.Pool() = std::move(b.pool());
+    klass.SetThisClass(other);
+    klass.SetSuperClass(other);
+    auto c = [](std::uint16_t n, std::u16string_view field) { return u"c:" + Hex(n, 4) + u":" + std::u16string(field); };
+    auto paths = FindReferences(klass, searched);
+    ASSERT_TRUE(paths);
+    EXPECT_EQ(*paths, (Paths{c(handle, u"reference_index;"), c(type + 1, u"descriptor_index;"),
+                             c(indy, u"name_and_type_index;"), c(module, u"name_index;"), c(package, u"name_index;")}));
+    for (const auto& path : *paths) EXPECT_TRUE(RenderReferencePath(klass, path)) << std::string(path.begin(), path.end());
+}
+
 TEST(ReferencesCaption, CountOrError) {
     EXPECT_EQ(ReferencesCaption(Paths{}), u"References (0)");
     EXPECT_EQ(ReferencesCaption(Paths(123)), u"References (123)");

@@ -27,30 +27,27 @@ TEST(ClasstoolRoundTrip, ReportsFailuresAndSummary) {
 
     auto all = test::RunCommand({kClasstool, "roundtrip", dir.string()});
     EXPECT_EQ(all.exit_code, 1);
-    // A, A$B pass; the lambda class holds a method handle constant (tag 15); Cut fails.
+    // A, A$B and the lambda class (method handle, method type and invokedynamic constants) pass;
+    // Cut fails.
     EXPECT_NE(all.output.find((dir / "p" / "Cut.class").string() + ": The file ends too early: the item at offset "),
               std::string::npos)
         << all.output;
-    EXPECT_NE(all.output.find((dir / "p" / "Lambda.class").string() + ": Unknown constant tag "), std::string::npos)
-        << all.output;
-    EXPECT_NE(all.output.find("\n2 passed, 2 failed\n"), std::string::npos) << all.output;
-
-    auto skipping = test::RunCommand({kClasstool, "roundtrip", "--skip-unsupported", dir.string()});
-    EXPECT_EQ(skipping.exit_code, 1);
-    EXPECT_EQ(skipping.output.find("Lambda.class"), std::string::npos) << skipping.output;
-    EXPECT_NE(skipping.output.find("2 passed, 1 failed\n"), std::string::npos) << skipping.output;
+    EXPECT_EQ(all.output.find("Lambda.class"), std::string::npos) << all.output;
+    EXPECT_NE(all.output.find("\n3 passed, 1 failed\n"), std::string::npos) << all.output;
 
     auto good = test::RunCommand({kClasstool, "roundtrip", (dir / "p" / "A.class").string()});
     EXPECT_EQ(good.exit_code, 0);
     EXPECT_EQ(good.output, "1 passed, 0 failed\n");
 }
 
-TEST(ClasstoolRoundTrip, JdkClasses) {
+// Every class of java.base, module-info and the classes with lambdas, records and string
+// concatenation included, comes back byte for byte.
+TEST(ClasstoolRoundTrip, EveryJavaBaseClass) {
     test::TempDir temp;
-    auto extract = test::ExtractJdkClasses(temp.path(), "regex:/java.base/java/(lang|util)/.*");
+    auto extract = test::ExtractJdkClasses(temp.path(), "regex:/java.base/.*");
     if (!extract.skip_reason.empty()) GTEST_SKIP() << extract.skip_reason;
     ASSERT_TRUE(extract.error.empty()) << extract.error;
-    auto run = test::RunCommand({kClasstool, "roundtrip", "--skip-unsupported", temp.path().string()});
+    auto run = test::RunCommand({kClasstool, "roundtrip", temp.path().string()});
     EXPECT_EQ(run.exit_code, 0) << run.output.substr(0, 4000);
     EXPECT_NE(run.output.find(" passed, 0 failed\n"), std::string::npos);
 }

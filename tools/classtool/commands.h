@@ -6,7 +6,7 @@
 
 namespace vel::classtool {
 
-// `classtool roundtrip [--skip-unsupported] PATH...`
+// `classtool roundtrip PATH...`
 int RunRoundTrip(const std::vector<std::string>& args);
 
 // `classtool dump FILE...`

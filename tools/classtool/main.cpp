@@ -11,7 +11,7 @@ namespace {
 
 void PrintUsage() {
     std::fprintf(stderr,
-                 "usage: classtool roundtrip [--skip-unsupported] PATH...\n"
+                 "usage: classtool roundtrip PATH...\n"
                  "       classtool dump FILE...\n"
                  "       classtool refs FILE INDEX\n"
                  "  roundtrip  load every .class file given or found below the given folders, write it\n"

@@ -37,18 +37,12 @@ std::size_t FirstDifference(const std::vector<std::uint8_t>& a, std::span<const 
 }  // namespace
 
 int RunRoundTrip(const std::vector<std::string>& args) {
-    bool skip_unsupported = false;
-    std::vector<std::string> paths;
-    for (const auto& arg : args) {
-        if (arg == "--skip-unsupported") skip_unsupported = true;
-        else paths.push_back(arg);
-    }
-    if (paths.empty()) {
-        std::fprintf(stderr, "usage: classtool roundtrip [--skip-unsupported] PATH...\n");
+    if (args.empty()) {
+        std::fprintf(stderr, "usage: classtool roundtrip PATH...\n");
         return 2;
     }
-    int passed = 0, failed = 0, skipped = 0;
-    for (const auto& file : CollectClassFiles(paths)) {
+    int passed = 0, failed = 0;
+    for (const auto& file : CollectClassFiles(args)) {
         std::u16string name = Utf8ToUtf16(file);
         FileReadFailure read_failure;
         auto bytes = ReadWholeFile(name, nullptr, &read_failure);
@@ -56,10 +50,6 @@ int RunRoundTrip(const std::vector<std::string>& args) {
         CClassFile klass(&log);
         if (!bytes || !klass.LoadFromBytes(*bytes, name)) {
             LoadError reason = bytes ? klass.LastLoadError().value() : LoadErrorOf(read_failure);
-            if (skip_unsupported && reason.kind == LoadErrorKind::kUnknownConstantTag) {
-                ++skipped;
-                continue;
-            }
             std::printf("%s: %s\n", file.c_str(), LoadErrorReason(reason).c_str());
             ++failed;
             continue;
@@ -78,7 +68,6 @@ int RunRoundTrip(const std::vector<std::string>& args) {
             ++passed;
         }
     }
-    if (skip_unsupported) std::printf("%d skipped (constants of tags the model does not know)\n", skipped);
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

@@ -72,8 +72,8 @@ std::optional<std::string_view> InstructionLineText(std::string_view line) {
     return line.substr(start + 11);
 }
 
-// Every JDK class that the model loads dumps without a crash, and no method that javac produced
-// has an instruction without text.
+// Every JDK class loads and dumps without a crash, and no method that javac produced has an
+// instruction without text.
 TEST(ClasstoolDump, JdkClasses) {
     test::TempDir temp;
     auto extract = test::ExtractJdkClasses(temp.path(), "regex:/java.base/java/(lang|util)/.*");
@@ -81,7 +81,7 @@ TEST(ClasstoolDump, JdkClasses) {
     ASSERT_TRUE(extract.error.empty()) << extract.error;
     auto run = test::RunCommand({kClasstool, "dump", temp.path().string()});
     ASSERT_NE(run.exit_code, -1);
-    EXPECT_LE(run.exit_code, 1);  // 1: some classes hold constants the model does not know
+    EXPECT_EQ(run.exit_code, 0);
     std::istringstream lines(run.output);
     std::string line;
     std::size_t classes = 0, instructions = 0, bad = 0;
@@ -89,7 +89,7 @@ TEST(ClasstoolDump, JdkClasses) {
         if (line.rfind("file: ", 0) == 0) {
             ++classes;
         } else if (Contains(line, ": cannot be loaded: ")) {
-            EXPECT_TRUE(Contains(line, ": cannot be loaded: Unknown constant tag ")) << line;
+            ADD_FAILURE() << line;
         } else if (auto text = InstructionLineText(line)) {
             ++instructions;
             if ((*text == "error" || *text == "#UNKNOWN OPCODE#") && ++bad <= 10) ADD_FAILURE() << line;

@@ -3,16 +3,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <filesystem>
 #include <optional>
 
 #include "app/desktop_paths.h"
 #include "app/ini_file.h"
+#include "base/file_io.h"
 #include "base/paths.h"
+#include "base/plain_text.h"
 #include "base/text_convert.h"
-#include "model/file_io.h"
 
 namespace vel {
 
@@ -52,16 +52,8 @@ public:
     std::optional<int> Integer(std::string_view key) const {
         auto text = ini_.Value(kSection, key);
         if (!text || text->empty()) return std::nullopt;
-        std::string_view digits = *text;
-        bool negative = digits.starts_with('-');
-        if (negative || digits.starts_with('+')) digits.remove_prefix(1);
-        long long value = 0;
-        for (char c : digits) {
-            if (c < '0' || c > '9') break;
-            value = std::min<long long>(value * 10 + (c - '0'), static_cast<long long>(INT_MAX) + 1);
-        }
-        value = negative ? -value : std::min<long long>(value, INT_MAX);
-        return static_cast<int>(value);
+        long long value = LeadingInteger(*text).value_or(0);
+        return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
     }
 
     // Missing or nonzero reads as true.

@@ -36,13 +36,6 @@ std::optional<std::filesystem::path> XdgDataHome() { return XdgDirectory("XDG_DA
 
 std::optional<std::filesystem::path> XdgConfigHome() { return XdgDirectory("XDG_CONFIG_HOME", ".config"); }
 
-std::optional<std::filesystem::path> ExecutablePath() {
-    std::error_code error;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || !path.is_absolute()) return std::nullopt;
-    return path;
-}
-
 std::filesystem::path TemporaryDirectory() { return AbsoluteFromEnvironment("TMPDIR").value_or("/tmp"); }
 
 }  // namespace vel

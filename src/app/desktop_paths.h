@@ -15,9 +15,6 @@ std::optional<std::filesystem::path> XdgDataHome();
 // $XDG_CONFIG_HOME, or ~/.config. A relative value is ignored.
 std::optional<std::filesystem::path> XdgConfigHome();
 
-// The full path of the running executable (links resolved); none when it cannot be read.
-std::optional<std::filesystem::path> ExecutablePath();
-
 // $TMPDIR when it names an absolute path, else /tmp.
 std::filesystem::path TemporaryDirectory();
 

@@ -2,18 +2,11 @@
 
 #include <algorithm>
 
+#include "base/plain_text.h"
+
 namespace vel {
 
 namespace {
-
-constexpr std::string_view kBlanks = " \t";
-
-std::string_view Trim(std::string_view text) {
-    auto first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
 
 bool SameName(std::string_view a, std::string_view b) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -23,11 +16,11 @@ bool SameName(std::string_view a, std::string_view b) {
 
 // The name of a section header line, or none when the line is no header.
 std::optional<std::string_view> HeaderName(std::string_view line) {
-    line = Trim(line);
+    line = TrimBlanks(line);
     if (!line.starts_with('[')) return std::nullopt;
     auto close = line.find(']');
     if (close == std::string_view::npos) return std::nullopt;
-    return Trim(line.substr(1, close - 1));
+    return TrimBlanks(line.substr(1, close - 1));
 }
 
 struct KeyValue {
@@ -37,11 +30,11 @@ struct KeyValue {
 
 // A "key = value" line; comments (";") and lines without "=" are none.
 std::optional<KeyValue> SplitKeyValue(std::string_view line) {
-    std::string_view trimmed = Trim(line);
+    std::string_view trimmed = TrimBlanks(line);
     if (trimmed.empty() || trimmed.front() == ';') return std::nullopt;
     auto equals = trimmed.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
-    return KeyValue{Trim(trimmed.substr(0, equals)), Trim(trimmed.substr(equals + 1))};
+    return KeyValue{TrimBlanks(trimmed.substr(0, equals)), TrimBlanks(trimmed.substr(equals + 1))};
 }
 
 std::string_view Unquote(std::string_view value) {
@@ -55,9 +48,7 @@ bool FitsOneLine(std::string_view text) { return text.find_first_of("\r\n") == s
 
 // The value as written, quoted when reading it back would otherwise cut blanks or quotes off it.
 std::string QuoteIfNeeded(const std::string& value) {
-    bool needs_quotes = !value.empty() && (kBlanks.find(value.front()) != std::string_view::npos ||
-                                           kBlanks.find(value.back()) != std::string_view::npos ||
-                                           Unquote(value).size() != value.size());
+    bool needs_quotes = TrimBlanks(value).size() != value.size() || Unquote(value).size() != value.size();
     return needs_quotes ? '"' + value + '"' : value;
 }
 
@@ -66,11 +57,7 @@ std::string QuoteIfNeeded(const std::string& value) {
 IniFile IniFile::Parse(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     IniFile file;
-    while (!text.empty()) {
-        auto end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::string_view line : SplitLines(text)) {
         if (auto name = HeaderName(line)) {
             file.sections_.push_back(Section{std::string(line), std::string(*name), {}});
         } else {
@@ -122,7 +109,7 @@ bool IniFile::RewriteSection(std::string_view section, const std::vector<Entry>&
         // A new section is set off from the text before it by one blank line.
         Section& last = sections_.back();
         bool has_text = last.header || !last.lines.empty();
-        if (has_text && (last.lines.empty() || !Trim(last.lines.back()).empty())) last.lines.emplace_back();
+        if (has_text && (last.lines.empty() || !TrimBlanks(last.lines.back()).empty())) last.lines.emplace_back();
         sections_.push_back(Section{'[' + std::string(section) + ']', std::string(section), {}});
         target = &sections_.back();
     }

@@ -3,8 +3,10 @@
 #include <system_error>
 
 #include "app/desktop_paths.h"
+#include "base/file_io.h"
+#include "base/paths.h"
+#include "base/plain_text.h"
 #include "base/text_convert.h"
-#include "model/file_io.h"
 
 namespace vel {
 
@@ -60,20 +62,10 @@ std::string UnescapeValue(std::string_view text) {
     return plain;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-    return text;
-}
-
 // The Exec value of the [Desktop Entry] group, unescaped; none when there is none.
 std::optional<std::string> ExecOf(std::string_view entry) {
     bool in_group = false;
-    while (!entry.empty()) {
-        auto end = entry.find('\n');
-        std::string_view line = entry.substr(0, end);
-        entry.remove_prefix(end == std::string_view::npos ? entry.size() : end + 1);
-        if (line.ends_with('\r')) line.remove_suffix(1);
+    for (std::string_view line : SplitLines(entry)) {
         if (line.starts_with('[')) {
             in_group = line == kGroup;
             continue;

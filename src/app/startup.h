@@ -3,7 +3,6 @@
 // main window and tears everything down in reverse. No Qt in here: the window system is reached
 // only through the services the caller passes, so the whole order runs in tests as well.
 
-#include <filesystem>
 #include <functional>
 #include <span>
 #include <string>

@@ -12,7 +12,9 @@
 #include <optional>
 
 #include "app/desktop_paths.h"
-#include "app/product_info.h"
+#include "base/file_io.h"
+#include "base/plain_text.h"
+#include "base/product_version.h"
 #include "base/text_convert.h"
 
 namespace vel {
@@ -55,7 +57,8 @@ std::optional<std::string> Fetch(const std::string& address) {
     // it is left running when the caller has been told that the check failed.
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(kUpdateWaitLimit.count()));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "Vellmora/472");
+    const std::string user_agent = "Vellmora/" + std::to_string(kBuildNumber);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
     if (curl_easy_perform(handle) != CURLE_OK) return std::nullopt;
@@ -67,14 +70,8 @@ std::optional<std::string> Fetch(const std::string& address) {
 bool WriteReplyFile(const std::filesystem::path& file, const std::string& body) {
     int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    std::string_view rest = body;
-    while (!rest.empty()) {
-        ssize_t n = write(fd, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return close(fd) == 0 && rest.empty();
+    bool written = WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
+    return close(fd) == 0 && written;
 }
 
 std::optional<std::string> ReadReplyFile(const std::filesystem::path& file) {
@@ -104,30 +101,13 @@ struct Reply {
     std::string download_page;
 };
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
-    return text;
-}
-
 // Line 1 must start with a decimal number (blanks and a sign may come first); line 2 must exist.
 std::optional<Reply> ParseReply(std::string_view text) {
-    auto first_end = text.find('\n');
-    if (first_end == std::string_view::npos || first_end + 1 == text.size()) return std::nullopt;
-    std::string_view number = TrimBlanks(text.substr(0, first_end));
-    std::string_view rest = text.substr(first_end + 1);
-    bool negative = !number.empty() && number.front() == '-';
-    if (!number.empty() && (number.front() == '-' || number.front() == '+')) number.remove_prefix(1);
-    if (number.empty() || number.front() < '0' || number.front() > '9') return std::nullopt;
-    Reply reply;
-    constexpr long long kCap = 1'000'000'000'000LL;  // a larger build number is simply "newer"
-    for (char c : number) {
-        if (c < '0' || c > '9') break;
-        reply.newest_build = std::min(kCap, reply.newest_build * 10 + (c - '0'));
-    }
-    if (negative) reply.newest_build = -reply.newest_build;
-    reply.download_page = std::string(TrimBlanks(rest.substr(0, rest.find('\n'))));
-    return reply;
+    auto lines = SplitLines(text);
+    if (lines.size() < 2) return std::nullopt;
+    auto newest_build = LeadingInteger(TrimBlanks(lines[0]));
+    if (!newest_build) return std::nullopt;
+    return Reply{*newest_build, std::string(TrimBlanks(lines[1]))};
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {

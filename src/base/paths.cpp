@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <system_error>
 #include <vector>
 
 #include "base/text_convert.h"
@@ -12,15 +13,19 @@ namespace vel {
 
 std::optional<std::string> NativePath(const std::u16string& path) { return Utf16ToUtf8(path); }
 
+std::optional<std::filesystem::path> ExecutablePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error || !path.is_absolute()) return std::nullopt;
+    return path;
+}
+
 std::optional<std::u16string> ProgramDirectory() {
-    // The executable's path is read into a buffer of 65,536 bytes; a longer one gives none.
-    std::vector<char> buffer(65536);
-    ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return std::nullopt;
-    std::string path(buffer.data(), static_cast<std::size_t>(n));
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return std::nullopt;
-    return Utf8ToUtf16(path.substr(0, slash + 1));
+    auto executable = ExecutablePath();
+    if (!executable) return std::nullopt;
+    std::string directory = executable->parent_path().string();
+    if (!directory.ends_with('/')) directory += '/';  // the root ends with it already
+    return Utf8ToUtf16(directory);
 }
 
 std::optional<std::u16string> CurrentDirectory() {

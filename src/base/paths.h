@@ -4,10 +4,14 @@
 // Nothing here changes the current directory, which every thread shares: a file next to the
 // executable is opened by its absolute path, ProgramDirectory() followed by its name.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace vel {
+
+// The full path of the running executable (links resolved); none when it cannot be read.
+std::optional<std::filesystem::path> ExecutablePath();
 
 // The directory of the running executable, ending with "/".
 std::optional<std::u16string> ProgramDirectory();

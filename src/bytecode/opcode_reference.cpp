@@ -5,10 +5,10 @@
 #include <optional>
 
 #include "base/byte_reader.h"
+#include "base/file_io.h"
 #include "base/logger.h"
 #include "bytecode/aplib_unpack.h"
 #include "bytecode/opcode_table.h"
-#include "model/file_io.h"
 
 namespace vel {
 

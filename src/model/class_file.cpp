@@ -1,7 +1,7 @@
 #include "model/class_file.h"
 
+#include "base/file_io.h"
 #include "model/counted_list.h"
-#include "model/file_io.h"
 
 namespace vel {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "model/file_io.h"
+#include "base/file_io.h"
 
 namespace vel {
 

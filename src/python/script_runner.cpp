@@ -5,9 +5,9 @@
 #include <span>
 #include <string_view>
 
+#include "base/file_io.h"
 #include "base/paths.h"
 #include "base/text_convert.h"
-#include "model/file_io.h"
 
 namespace vel {
 

@@ -103,6 +103,28 @@ TEST_F(SaveTest, KeepsPermissionsAndSymbolicLinks) {
     EXPECT_EQ(again.AccessFlags(), 0x0011);
 }
 
+// A file that did not exist gets the mode that creating it would give: 0666 less the umask.
+TEST_F(SaveTest, ANewFileGetsTheModeOfTheUmask) {
+    struct Case {
+        mode_t mask;
+        fs::perms expected;
+    } cases[] = {
+        {022, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read},
+        {077, fs::perms::owner_read | fs::perms::owner_write},
+        {002, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                  fs::perms::others_read},
+    };
+    for (const Case& c : cases) {
+        fs::path fresh = temp.path() / "fresh.class";
+        fs::remove(fresh);
+        mode_t before = umask(c.mask);
+        bool saved = klass.Save(Wide(fresh));
+        umask(before);
+        ASSERT_TRUE(saved) << log.text();
+        EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, c.expected) << std::oct << c.mask;
+    }
+}
+
 TEST(LoadFile, FailuresAreReported) {
     test::TempDir temp;
     CLogMemory log(kLogFailure);

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "base/file_io.h"
 #include "base/text_convert.h"
 #include "commands.h"
 #include "model/class_file.h"
-#include "model/file_io.h"
 
 namespace vel::classtool {
 

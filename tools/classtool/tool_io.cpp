@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/file_io.h"
 #include "base/text_convert.h"
 
 namespace vel::classtool {

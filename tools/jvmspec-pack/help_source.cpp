@@ -2,29 +2,21 @@
 
 #include <set>
 
+#include "base/plain_text.h"
+
 namespace vel {
 
 namespace {
-
-std::string_view Trim(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r";
-    std::size_t first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 class SourceParser {
 public:
     std::optional<std::vector<HelpText>> Parse(std::string_view source, std::string& error) {
-        std::size_t start = 0;
-        while (start < source.size() && error_.empty()) {
-            std::size_t end = source.find('\n', start);
-            if (end == std::string_view::npos) end = source.size();
+        for (std::string_view line : SplitLines(source)) {
+            if (!error_.empty()) break;
             ++line_;
-            Line(Trim(source.substr(start, end - start)));
-            start = end + 1;
+            Line(TrimBlanks(line));
         }
         if (error_.empty()) FinishRecord();
         if (error_.empty() && records_.empty()) error_ = "no records";
@@ -52,7 +44,7 @@ private:
         FinishRecord();
         if (!error_.empty()) return;
         current_ = HelpText{};
-        current_.name = std::string(Trim(name));
+        current_.name = std::string(TrimBlanks(name));
         if (current_.name.empty()) return Fail("empty record name");
         if (!names_.insert(current_.name).second) return Fail("second record named " + current_.name);
         open_ = true;
@@ -62,7 +54,7 @@ private:
 
     void SetOnce(std::string& field, std::string_view text, const char* label) {
         if (!field.empty()) return Fail(std::string("second ") + label + " line");
-        field = std::string(Trim(text));
+        field = std::string(TrimBlanks(text));
     }
 
     // Collects the full description: the separator before the next text depends on what came

@@ -8,13 +8,13 @@
 #include <set>
 #include <string>
 
+#include "base/file_io.h"
 #include "base/logger.h"
 #include "base/text_convert.h"
 #include "bytecode/opcode_reference.h"
 #include "bytecode/opcode_table.h"
 #include "jvmspec-pack/help_source.h"
 #include "jvmspec-pack/reference_file.h"
-#include "model/file_io.h"
 
 namespace {
 

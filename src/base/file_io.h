@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file reading and safe replacement of a file.
+// Whole-file reading, writing a whole buffer, and safe replacement of a file.
 
 #include <cstdint>
 #include <optional>
@@ -24,6 +24,9 @@ struct FileReadFailure {
 // failure, with the reason in `failure` when given; logs "file size: %d\n" (level 5).
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& path, CLogger* logger,
                                                        FileReadFailure* failure = nullptr);
+
+// Writes every byte to the open descriptor `fd`, going on after partial writes and interruptions.
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
 
 // Writes `bytes` to a new temporary file in the target's folder and renames it over the target, so
 // the target is either replaced whole or left untouched. An existing target keeps its permissions;

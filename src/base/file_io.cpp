@@ -1,17 +1,20 @@
-#include "model/file_io.h"
+#include "base/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <new>
-#include <random>
 #include <stdexcept>
+#include <string_view>
 
 #include "base/paths.h"
+#include "base/plain_text.h"
 
 namespace vel {
 
@@ -29,14 +32,29 @@ struct FileDescriptor {
     }
 };
 
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
+// A new file beside `target` with a name of its own, open for writing (only its owner may read it
+// so far); its name goes to `temporary`. -1 when it cannot be created.
+int CreateTemporaryBeside(const std::string& target, std::string& temporary) {
+    std::string name = target + ".tmpXXXXXX";
+    int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) temporary = std::move(name);
+    return fd;
+}
+
+// The mode that creating a file gives it: 0666 without the bits of the process's umask. The mask
+// is read where the kernel shows it, since umask() cannot read it without changing it for every
+// thread; where it cannot be read, the file stays the owner's alone.
+mode_t NewFileMode() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with("Umask:")) continue;
+        std::string_view digits = TrimBlanks(std::string_view(line).substr(6));
+        unsigned mask = 0;
+        auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), mask, 8);
+        if (error == std::errc() && end == digits.data() + digits.size()) return 0666 & ~mask;
     }
-    return true;
+    return 0600;
 }
 
 // The file a path names, following symbolic links, so that replacing it keeps the link.
@@ -53,6 +71,16 @@ std::string ResolveTarget(const std::string& path) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return true;
+}
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& path, CLogger* logger,
                                                        FileReadFailure* failure) {
@@ -108,20 +136,14 @@ bool ReplaceFileContents(const std::u16string& path, std::span<const std::uint8_
     std::string target = ResolveTarget(*native);
     std::string temporary;
     FileDescriptor file;
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
-        temporary = target + ".tmp" + std::to_string(random() % 1000000000u);
-        file.fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.fd < 0 && errno != EEXIST) break;
-    }
+    file.fd = CreateTemporaryBeside(target, temporary);
     if (file.fd < 0) {
         LogFailure(logger, "Cannot create %s file.\n", *native);
         return false;
     }
     struct stat existing {};
-    bool ok = true;
-    if (stat(target.c_str(), &existing) == 0) ok = fchmod(file.fd, existing.st_mode & 07777) == 0;
+    mode_t mode = stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : NewFileMode();
+    bool ok = fchmod(file.fd, mode) == 0;
     ok = ok && WriteAll(file.fd, bytes) && fsync(file.fd) == 0;
     ok = close(file.fd) == 0 && ok;
     file.fd = -1;

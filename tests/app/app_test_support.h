@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "app/desktop_launcher.h"
+#include "without_root.h"
 
 namespace vel::test {
 
@@ -72,11 +72,5 @@ inline void WriteText(const std::filesystem::path& path, const std::string& text
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
-
-// Runs `body` as a user that folder permissions apply to. Root writes into read-only folders, so
-// when the tests run as root the body runs in a child process under the "nobody" account (the
-// folders it uses must be reachable for that account); otherwise it runs here. Returns the body's
-// result.
-bool RunWithoutRootRights(const std::function<bool()>& body);
 
 }  // namespace vel::test

@@ -5,25 +5,30 @@
 namespace vel {
 namespace {
 
+// A byte that cannot start a sequence is one replacement character; a lead byte with the
+// continuation bytes after it that do not form a character (overlong form, surrogate half, value
+// past U+10FFFF, cut off) is one replacement character as a whole.
 TEST(TextConvert, DecodesUtf8ReplacingInvalidSequences) {
     struct Case {
         std::string utf8;
         std::u16string text;
     } cases[] = {
+        {"", u""},
         {"ABC", u"ABC"},
         {"\xC3\xA9", u"\u00E9"},
-        {"\xF0\x9F\x98\x80", u"\U0001F600"},      // a supplementary character becomes a surrogate pair
-        {"\xC0\x80", u"\uFFFD\uFFFD"},            // the modified UTF-8 zero is not standard UTF-8
+        {"\xE4\xB8\x96", u"\u4E16"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},  // a supplementary character becomes a surrogate pair
+        {"\xC0\x80", u"\uFFFD"},              // the modified UTF-8 zero is an overlong form
         {"a\xFF" "b", u"a\uFFFD" "b"},
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // an encoded surrogate half
+        {"\x80\x80", u"\uFFFD\uFFFD"},        // continuation bytes without a lead
+        {"\xED\xA0\x80", u"\uFFFD"},          // an encoded surrogate half
+        {"\xED\xA0\x80\xED\xB0\x80", u"\uFFFD\uFFFD"},  // modified UTF-8's supplementary form
+        {"\xF4\x90\x80\x80", u"\uFFFD"},      // past U+10FFFF
+        {"x\xE4\xB8", u"x\uFFFD"},             // cut off at the end
+        {"\xE4\xB8" "y", u"\uFFFD" "y"},        // cut off before a plain character
     };
     for (const auto& c : cases) {
-        std::u16string decoded = Utf8ToUtf16(c.utf8);
-        EXPECT_EQ(decoded.find(u'\uFFFD') != std::u16string::npos, c.text.find(u'\uFFFD') != std::u16string::npos)
-            << c.utf8;
-        if (c.text.find(u'\uFFFD') == std::u16string::npos) {
-            EXPECT_EQ(decoded, c.text) << c.utf8;
-        }
+        EXPECT_EQ(Utf8ToUtf16(c.utf8), c.text) << testing::PrintToString(c.utf8);
     }
 }
 

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -8,6 +6,7 @@
 #include "class_bytes.h"
 #include "java_build.h"
 #include "model/class_file.h"
+#include "without_root.h"
 
 namespace vel {
 namespace {
@@ -73,18 +72,17 @@ TEST_F(SaveTest, AModelThatCannotBeWrittenLeavesTheTargetUntouched) {
 }
 
 TEST_F(SaveTest, AFolderThatBecameReadOnlyLeavesTheTargetUntouched) {
-    if (geteuid() == 0) {
-        // root writes into read-only folders; a missing folder shows the same path instead
-        fs::path missing = temp.path() / "gone" / "A.class";
-        EXPECT_FALSE(klass.Save(Wide(missing)));
-        EXPECT_EQ(log.text(), "Cannot create " + missing.string() + " file.\n");
-        EXPECT_EQ(test::ReadBytes(target), MinimalClass().v);
-        return;
-    }
-    fs::permissions(temp.path(), fs::perms::owner_read | fs::perms::owner_exec);
+    // Readable by everyone, writable by no one but root (for whom the save runs as "nobody").
+    constexpr auto kReadOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(temp.path(), kReadOnly);
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                fs::perms::others_read);
     klass.SetAccessFlags(0x0011);
-    EXPECT_FALSE(klass.Save(Wide(target)));
+    klass.SetModified();
+    bool refused = test::RunWithoutRootRights([&] { return !klass.Save(Wide(target)) && klass.Modified(); });
     fs::permissions(temp.path(), fs::perms::owner_all);
+    EXPECT_TRUE(refused);
     EXPECT_EQ(test::ReadBytes(target), MinimalClass().v);
     EXPECT_EQ(FilesIn(temp.path()), std::vector<fs::path>{"A.class"});
 }

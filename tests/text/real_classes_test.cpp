@@ -264,24 +264,23 @@ public class Wide {
 }
 
 struct CompiledJava {
-    test::TempDir temp;
     test::JavaBuild build;
     std::string javap;  // `javap -v -p` of every class
 };
 
-// Compiles the corpus once for all tests of this file.
+// The corpus and javap's text of it, made once for the whole suite.
 const CompiledJava& CompiledCorpus() {
-    static CompiledJava* corpus = [] {
-        auto* c = new CompiledJava;
-        c->build = test::CompileJava(c->temp.path(), CorpusSources(), {"--release", "8", "-g"});
-        if (c->build.ok) {
-            std::vector<std::string> argv = {*test::JdkTool("javap"), "-v", "-p"};
-            for (const auto& file : c->build.classes) argv.push_back(file.string());
-            c->javap = test::RunCommand(argv).output;
+    static const CompiledJava corpus = [] {
+        CompiledJava c;
+        c.build = test::CompileJavaShared(CorpusSources(), {"--release", "8", "-g"});
+        if (c.build.ok) {
+            std::vector<std::string> arguments = {"-v", "-p"};
+            for (const auto& file : c.build.classes) arguments.push_back(file.string());
+            c.javap = test::RunJdkToolCached("javap", arguments).output;
         }
         return c;
     }();
-    return *corpus;
+    return corpus;
 }
 
 // javap's text of each class, by the class file's path.
@@ -508,7 +507,7 @@ TEST_F(JavapComparison, DumpOfEveryClassShowsNoErrorLines) {
 }
 
 TEST_F(JavapComparison, DumpTextsOfKnownMembers) {
-    fs::path classes = CompiledCorpus().temp.path() / "classes" / "p";
+    fs::path classes = CompiledCorpus().build.classes_dir / "p";
     std::map<std::string, std::vector<std::u16string>> dumps;
     for (const char* name : {"Constants", "Calls", "Switches"}) {
         auto klass = LoadClass(classes / (std::string(name) + ".class"));

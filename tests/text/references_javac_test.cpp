@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <regex>
 #include <set>
@@ -240,19 +241,20 @@ class ReferencesJavacTest : public testing::Test {
 protected:
     void SetUp() override {
         VEL_REQUIRE_JDK();
-        auto javap = test::JdkTool("javap");
-        if (!javap) GTEST_SKIP() << "no javap on this machine";
-        auto build = test::CompileJava(temp_.path(), {{"p/Refs.java", RefsSource()}}, {"-g", "--release", "8"});
+        if (!test::JdkTool("javap")) GTEST_SKIP() << "no javap on this machine";
+        auto build = test::CompileJavaShared({{"p/Refs.java", RefsSource()}}, {"-g", "--release", "8"});
         ASSERT_TRUE(build.ok) << build.error;
-        fs::path file = temp_.path() / "classes" / "p" / "Refs.class";
+        auto refs = std::find_if(build.classes.begin(), build.classes.end(),
+                                 [](const fs::path& c) { return c.filename() == "Refs.class"; });
+        ASSERT_NE(refs, build.classes.end());
+        const fs::path& file = *refs;
         ASSERT_TRUE(klass_.LoadFromBytes(test::ReadBytes(file), u"Refs.class"));
-        auto run = test::RunCommand({*javap, "-v", "-p", file.string()});
+        auto run = test::RunJdkToolCached("javap", {"-v", "-p", file.string()});
         ASSERT_EQ(run.exit_code, 0) << run.output;
         javap_ = ParseJavap(run.output);
         ASSERT_FALSE(javap_.pool.empty());
     }
 
-    test::TempDir temp_;
     CClassFile klass_{nullptr};
     JavapListing javap_;
 };

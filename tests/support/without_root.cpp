@@ -1,4 +1,4 @@
-#include "app_test_support.h"
+#include "without_root.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

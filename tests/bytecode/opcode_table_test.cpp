@@ -1,11 +1,20 @@
-// The opcode table's columns, checked against the instruction set's own rules rather than row by row.
+// The opcode table's columns, checked against the instruction set's own rules rather than row by
+// row, and its mnemonics against the opcode constants of the ASM library (Debian's libasm-java),
+// read by a small Java program at test time.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "bytecode/opcode_table.h"
+#include "java_build.h"
 
 namespace vel {
 namespace {
@@ -106,6 +115,56 @@ INSTANTIATE_TEST_SUITE_P(
                     NamedRow{0xCA, u"breakpoint", nullptr, 1, 0, kLocalNone},
                     NamedRow{0xFE, u"impdep1", nullptr, 1, 0, kLocalNone},
                     NamedRow{0xFF, u"impdep2", nullptr, 1, 0, kLocalNone}));
+
+constexpr const char* kAsmJar = "/usr/share/java/asm.jar";
+
+// ASM's opcode constants by name ("ILOAD_0" -> 26), with everything else the classes hold.
+std::map<std::string, int> AsmConstants(std::string& error) {
+    std::ifstream source(std::string(VELLMORA_SOURCE_DIR) + "/tests/bytecode/AsmOpcodes.java");
+    std::stringstream text;
+    text << source.rdbuf();
+    auto build = test::CompileJavaShared({{"AsmOpcodes.java", text.str()}}, {"-cp", kAsmJar});
+    if (!build.ok) {
+        error = build.error;
+        return {};
+    }
+    auto run = test::RunCommand(
+        {*test::JdkTool("java"), "-cp", build.classes_dir.string() + ":" + kAsmJar, "AsmOpcodes"});
+    if (run.exit_code != 0) {
+        error = run.output;
+        return {};
+    }
+    std::map<std::string, int> constants;
+    std::istringstream lines(run.output);
+    std::string name;
+    int value;
+    while (lines >> name >> value) constants[name] = value;
+    return constants;
+}
+
+TEST(OpcodeTable, MnemonicsHaveTheOpcodesThatAsmGivesThem) {
+    VEL_REQUIRE_JDK();
+    ASSERT_TRUE(std::filesystem::exists(kAsmJar)) << kAsmJar << " is missing: install libasm-java";
+    std::string error;
+    auto asm_constants = AsmConstants(error);
+    ASSERT_FALSE(asm_constants.empty()) << error;
+    std::set<int> compared;
+    for (int op = 0; op < 256; ++op) {
+        const auto& mnemonic = kOpcodeTable[op].mnemonic;
+        std::string name(mnemonic.begin(), mnemonic.end());
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+        auto found = asm_constants.find(name);
+        if (name.empty() || found == asm_constants.end()) continue;
+        EXPECT_EQ(found->second, op) << name;
+        compared.insert(op);
+    }
+    // ASM names every opcode up to jsr_w; invokedynamic's byte (0xBA) has the older instruction
+    // set's name here, and breakpoint, impdep1 and impdep2 are reserved opcodes that ASM leaves out.
+    for (int op = 0; op <= 0xC9; ++op) {
+        if (op == 0xBA) continue;
+        EXPECT_TRUE(compared.count(op)) << std::hex << op << " is not an ASM opcode";
+    }
+}
 
 TEST(OpcodeTable, LocalTypesOnlyForLoadsStoresAndIinc) {
     for (int op = 0; op < 256; ++op) {

@@ -23,7 +23,8 @@ namespace {
 
 // Where the details sit in the "Info" box (pixels): four labelled boxes at the left, the attribute
 // names at the right, the attribute's text below both.
-constexpr int kLabelWidth = 100;
+// The labels' column is at least this wide and grows to fit the widest label in the window's font.
+constexpr int kMinLabelWidth = 100;
 constexpr int kRowTop = 20;
 constexpr int kRowPitch = 28;
 constexpr int kBoxHeight = 22;
@@ -82,10 +83,14 @@ MemberPage::MemberPage(AppContext& context, Kind kind, QWidget* parent)
     }
     properties_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
+    label_width_ = kMinLabelWidth;
+    for (const char* text : kDetailLabels) {
+        label_width_ = std::max(label_width_, details_box_->fontMetrics().horizontalAdvance(QString::fromLatin1(text)) + 14);
+    }
     for (int i = 0; i < kDetailCount; ++i) {
         const int y = kRowTop + i * kRowPitch;
         auto* label = new QLabel(QString::fromLatin1(kDetailLabels[static_cast<std::size_t>(i)]), details_box_);
-        label->setGeometry(6, y, kLabelWidth - 8, kBoxHeight);
+        label->setGeometry(6, y, label_width_ - 8, kBoxHeight);
         auto* edit = new QLineEdit(details_box_);
         edit->setReadOnly(true);
         details_[static_cast<std::size_t>(i)] = edit;
@@ -294,9 +299,9 @@ void MemberPage::resizeEvent(QResizeEvent* event) {
     for (int i = 0; i < kDetailCount; ++i) {
         const int y = kRowTop + i * kRowPitch;
         QPushButton* button = edit_buttons_[static_cast<std::size_t>(i)];
-        const int edit_width = std::max(0, half - kLabelWidth - (button ? kButtonWidth + 4 : 0));
-        details_[static_cast<std::size_t>(i)]->setGeometry(kLabelWidth, y, edit_width, kBoxHeight);
-        if (button) button->setGeometry(kLabelWidth + edit_width + 4, y, kButtonWidth, kBoxHeight);
+        const int edit_width = std::max(0, half - label_width_ - (button ? kButtonWidth + 4 : 0));
+        details_[static_cast<std::size_t>(i)]->setGeometry(label_width_, y, edit_width, kBoxHeight);
+        if (button) button->setGeometry(label_width_ + edit_width + 4, y, kButtonWidth, kBoxHeight);
     }
     attributes_label_->setGeometry(half + 8, kRowTop - 4, 120, 16);
     attributes_list_->setGeometry(half + 8, kRowTop + 14, std::max(0, w - half - 14),

@@ -47,6 +47,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int label_width_ = 0;  // the label column, fitted to the widest label
     MemberList* Members();
     field_info* SelectedMember();
     void FillMembers(int select_row);

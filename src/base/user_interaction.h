@@ -12,6 +12,8 @@ namespace vel {
 // Opaque handle of the window that owns a prompt; null for none. The window layer decides what it
 // points to.
 using OwnerWindow = void*;
+// Opaque handle of a modal dialog that the window layer has built and wants run; never null.
+using ModalDialog = void*;
 
 enum class MessageIcon { kError, kInformation, kQuestion, kWarning };
 enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
@@ -42,6 +44,9 @@ public:
     virtual std::optional<std::u16string> ChooseSaveFile(OwnerWindow owner, const FileDialogOptions& options) = 0;
     // Shows a read-only multi-line text (the list window in its text mode), modal.
     virtual void ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) = 0;
+    // Runs a dialog modally and returns its result code (0 when it was rejected). Every nested
+    // dialog goes through here, so a test drives it instead of blocking in its event loop.
+    virtual int RunDialog(ModalDialog dialog) = 0;
 };
 
 }  // namespace vel

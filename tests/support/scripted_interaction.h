@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "base/user_interaction.h"
@@ -13,7 +14,7 @@ namespace vel::test {
 class ScriptedInteraction final : public UserInteraction {
 public:
     struct Prompt {
-        enum Kind { kMessage, kOpenFile, kSaveFile, kTextReport } kind;
+        enum Kind { kMessage, kOpenFile, kSaveFile, kTextReport, kDialog } kind;
         std::u16string caption;
         std::u16string text;  // message or report text; empty for file choosers
         MessageIcon icon = MessageIcon::kInformation;
@@ -25,6 +26,10 @@ public:
     // most cautious answer (Cancel/No/none).
     std::deque<MessageAnswer> message_answers;
     std::deque<std::optional<std::u16string>> file_answers;
+    // Drivers of nested dialogs, consumed in order: each gets the dialog (a QDialog in the window
+    // layer), works its controls as a person would, and returns the dialog's result code, usually
+    // that of the button it pressed. A dialog without a driver fails the test and is not run (0).
+    std::deque<std::function<int(ModalDialog)>> dialog_drivers;
     std::vector<Prompt> prompts;
 
     MessageAnswer ShowMessage(OwnerWindow, std::u16string_view caption, std::u16string_view text, MessageIcon icon,
@@ -47,6 +52,17 @@ public:
     }
     void ShowTextReport(OwnerWindow, std::u16string_view caption, std::u16string_view text) override {
         prompts.push_back({Prompt::kTextReport, std::u16string(caption), std::u16string(text), {}, {}, {}});
+    }
+
+    int RunDialog(ModalDialog dialog) override {
+        prompts.push_back({Prompt::kDialog, {}, {}, {}, {}, {}});
+        if (dialog_drivers.empty()) {
+            ADD_FAILURE() << "unscripted dialog";
+            return 0;
+        }
+        auto driver = std::move(dialog_drivers.front());
+        dialog_drivers.pop_front();
+        return driver(dialog);
     }
 
 private:

@@ -107,6 +107,20 @@ TEST(QtUserInteraction, TextReportIsReadOnlyPlainText) {
     EXPECT_TRUE(read_only);
 }
 
+TEST(QtUserInteraction, RunDialogRunsItModallyAndReturnsItsResult) {
+    for (int result : {0, 1, 7}) {
+        QDialog dialog;
+        bool was_modal = false;
+        OnNextModalDialog([&](QWidget& shown) {
+            was_modal = shown.isModal() && &shown == &dialog;
+            static_cast<QDialog&>(shown).done(result);
+        });
+        QtUserInteraction ui;
+        EXPECT_EQ(ui.RunDialog(ModalOf(dialog)), result);
+        EXPECT_TRUE(was_modal);
+    }
+}
+
 TEST(Clipboard, CopiesPlainText) {
     CopyTextToClipboard(u"#12 Utf8 \u00e9\u4e2d");
     EXPECT_EQ(QApplication::clipboard()->text(), QString::fromUtf16(u"#12 Utf8 \u00e9\u4e2d"));

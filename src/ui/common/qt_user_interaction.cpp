@@ -101,4 +101,6 @@ void QtUserInteraction::ShowTextReport(OwnerWindow owner, std::u16string_view ca
     dialog.exec();
 }
 
+int QtUserInteraction::RunDialog(ModalDialog dialog) { return DialogOf(dialog).exec(); }
+
 }  // namespace vel

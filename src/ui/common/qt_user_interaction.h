@@ -3,6 +3,7 @@
 // window as real Qt dialogs. Every text is shown as plain text, so file names with "<b>" or "&"
 // appear exactly as they are.
 
+#include <QDialog>
 #include <QWidget>
 
 #include "base/user_interaction.h"
@@ -20,7 +21,12 @@ public:
     std::optional<std::u16string> ChooseOpenFile(OwnerWindow owner, const FileDialogOptions& options) override;
     std::optional<std::u16string> ChooseSaveFile(OwnerWindow owner, const FileDialogOptions& options) override;
     void ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) override;
+    int RunDialog(ModalDialog dialog) override;
 };
+
+// The seam's handle of `dialog`; RunDialog of the program's interaction calls its exec().
+inline ModalDialog ModalOf(QDialog& dialog) { return &dialog; }
+inline QDialog& DialogOf(ModalDialog dialog) { return *static_cast<QDialog*>(dialog); }
 
 // The name filter of a file chooser: "Java .class files (*.class);;All files (*)".
 QString FileChooserFilter(const std::vector<FileFilter>& filters);

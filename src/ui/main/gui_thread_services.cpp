@@ -75,6 +75,10 @@ void GuiThreadServices::ShowTextReport(OwnerWindow owner, std::u16string_view ca
         false);
 }
 
+int GuiThreadServices::RunDialog(ModalDialog dialog) {
+    return OnGuiThread([this, dialog] { return interaction_.RunDialog(dialog); }, 0);
+}
+
 bool GuiThreadServices::OpenAddress(std::u16string_view address) {
     return OnGuiThread([this, address = std::u16string(address)] { return launcher_.OpenAddress(address); }, false);
 }

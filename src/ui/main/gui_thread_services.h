@@ -28,6 +28,7 @@ public:
     std::optional<std::u16string> ChooseOpenFile(OwnerWindow owner, const FileDialogOptions& options) override;
     std::optional<std::u16string> ChooseSaveFile(OwnerWindow owner, const FileDialogOptions& options) override;
     void ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) override;
+    int RunDialog(ModalDialog dialog) override;
     bool OpenAddress(std::u16string_view address) override;
     bool OpenFile(const std::filesystem::path& file) override;
 

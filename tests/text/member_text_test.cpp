@@ -63,6 +63,53 @@ TEST(AccessFlagsText, BothForms) {
     for (const Case& c : cases) EXPECT_EQ(AccessFlagsText(c.flags, c.form), c.text) << std::hex << c.flags;
 }
 
+TEST(AccessFlagBoxes, TextsAndEnabledBoxesPerOwner) {
+    // The enabled boxes of each owner as a mask of their bits, and the words of bits 0x20, 0x40, 0x80.
+    struct Case {
+        FlagsOwner owner;
+        std::uint16_t enabled;
+        std::u16string_view words[3];
+    };
+    const Case cases[] = {
+        {FlagsOwner::kClass, 0x7631, {u"super", u"volatile", u"transient"}},
+        {FlagsOwner::kMethod, 0x1DFF, {u"synchronized", u"bridge", u"varargs"}},
+        {FlagsOwner::kField, 0x50DF, {u"super", u"volatile", u"transient"}},
+        {FlagsOwner::kInnerClass, 0x761F, {u"super", u"volatile", u"transient"}},
+    };
+    for (const Case& c : cases) {
+        std::uint16_t enabled = 0;
+        std::uint16_t bits = 0;
+        std::u16string words;
+        for (const FlagBox& box : AccessFlagBoxes(c.owner)) {
+            if (box.enabled) enabled |= box.bit;
+            bits |= box.bit;
+            words += box.text;
+            words += u' ';
+        }
+        EXPECT_EQ(enabled, c.enabled) << static_cast<int>(c.owner);
+        EXPECT_EQ(bits, 0x7FFF) << "every bit but 0x8000 has a box";
+        // The boxes show the same words as the flags text, in the same order.
+        const FlagsForm form = c.owner == FlagsOwner::kMethod ? FlagsForm::kMethod : FlagsForm::kOther;
+        EXPECT_EQ(words, AccessFlagsText(0x7FFF, form) + u' ');
+        const auto boxes = AccessFlagBoxes(c.owner);
+        EXPECT_EQ(boxes[5].text, c.words[0]);
+        EXPECT_EQ(boxes[6].text, c.words[1]);
+        EXPECT_EQ(boxes[7].text, c.words[2]);
+    }
+}
+
+TEST(ParseRawFlags, ReadsExactlyTheDigitsShown) {
+    struct Case {
+        std::u16string_view text;
+        std::optional<std::uint16_t> flags;
+    };
+    const Case cases[] = {
+        {u"", 0},          {u"0", 0},           {u"8001", 0x8001}, {u"ffff", 0xFFFF}, {u"aBc", 0x0ABC},
+        {u"12345", {}},    {u"0x12", {}},       {u" 12", {}},      {u"12g", {}},      {u"-1", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ParseRawFlags(c.text), c.flags) << Utf16ToUtf8(c.text).value_or("");
+}
+
 struct DemangleCase {
     const char16_t* prefix;
     const char16_t* descriptor;

@@ -1,0 +1,79 @@
+#include "ui/editors/edit_ux_dialog.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/common/qt_user_interaction.h"
+#include "ui/editors/chooser_combo.h"
+#include "ui/editors/editor_dialog.h"
+
+namespace vel {
+
+namespace {
+
+struct UxOpening {
+    QString caption;
+    std::uint8_t tag;
+    std::uint16_t current;
+};
+
+// The caption, the kind offered and the value preselected; none for an entry that is no String or
+// Class entry.
+std::optional<UxOpening> OpeningOf(const ConstantPool& pool, UxMode mode, std::uint16_t index) {
+    switch (mode) {
+    case UxMode::kClass: return UxOpening{QStringLiteral("Edit"), kTagClass, index};
+    case UxMode::kUtf8: return UxOpening{QStringLiteral("Edit"), kTagUtf8, index};
+    case UxMode::kEntry: break;
+    }
+    const cp_info* entry = ConstantAt(pool, index);
+    if (!entry || (entry->tag() != kTagString && entry->tag() != kTagClass)) return std::nullopt;
+    const auto* operand = ExactCast<const CONSTANT_U16_info>(entry);
+    if (!operand) return std::nullopt;
+    return UxOpening{entry->tag() == kTagString ? QStringLiteral("Edit CONSTANT_String")
+                                                : QStringLiteral("Edit CONSTANT_Class"),
+                     kTagUtf8, operand->Value()};
+}
+
+}  // namespace
+
+CDlgEditUx::CDlgEditUx(AppContext& context, QWidget* owner, UxMode mode, std::uint16_t index)
+    : QDialog(owner), context_(context), index_(index) {
+    if (!context.classFile) return;
+    const ConstantPool& pool = context.classFile->Pool();
+    std::optional<UxOpening> opening = OpeningOf(pool, mode, index);
+    if (!opening) return;
+    setWindowTitle(opening->caption);
+    list_ = new ChooserCombo(pool, context.settings.flags.cp_hex_indexes,
+                             MakeChooserRows(pool, {.tags = {opening->tag}, .null_row = true, .current = opening->current}));
+    auto* buttons = new QHBoxLayout;
+    references_ = AddDialogButton(*buttons, QStringLiteral("Show References"), false);
+    references_->setVisible(mode == UxMode::kEntry);
+    buttons->addStretch();
+    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
+    save_ = AddDialogButton(*buttons, QStringLiteral("Save"), true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(list_);
+    layout->addLayout(buttons);
+    connect(references_, &QPushButton::clicked, this, [this] { ShowReferencesOver(context_, this, index_); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save_, &QPushButton::clicked, this, &CDlgEditUx::Save);
+}
+
+void CDlgEditUx::Save() {
+    std::optional<std::uint16_t> chosen = list_->ChosenIndex();
+    if (!chosen) {
+        ShowEditorError(context_, this, kNoSelectionMessage);
+        return;
+    }
+    chosen_ = *chosen;
+    accept();
+}
+
+std::optional<std::uint16_t> ChooseIndex(AppContext& context, QWidget* owner, UxMode mode, std::uint16_t current) {
+    CDlgEditUx dialog(context, owner, mode, current);
+    if (!dialog.CanOpen() || context.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return std::nullopt;
+    return dialog.ChosenIndex();
+}
+
+}  // namespace vel

@@ -1,0 +1,117 @@
+#include "editor_fixture.h"
+
+#include <QTest>
+
+#include "base/logger.h"
+#include "base/text_convert.h"
+#include "text/constant_text.h"
+
+namespace vel::test {
+
+namespace {
+
+// A local class (EnclosingMethod with a method), an anonymous class in a field initializer
+// (EnclosingMethod with method index 0), fields and methods of several flags, and one of each
+// value constant.
+const char kOuterSource[] = R"(package p;
+public class Outer {
+    static int counter;
+    static final Runnable INIT = new Runnable() { public void run() { counter += 100; } };
+    private long big = 1234567890123L;
+    double ratio = 2.5;
+    float scale = 3.5f;
+    String greeting = "hello";
+    Runnable make() {
+        class Local implements Runnable { public void run() { counter++; } }
+        return new Local();
+    }
+    public static void main(String[] args) {
+        new Outer().make().run();
+        System.out.println("counter=" + counter);
+    }
+}
+)";
+
+}  // namespace
+
+struct EditorTest::Sample {
+    TempDir dir;
+    std::filesystem::path classes;
+};
+
+std::unique_ptr<EditorTest::Sample> EditorTest::sample_;
+
+void EditorTest::SetUpTestSuite() {
+    if (!JdkTool("javac")) return;
+    sample_ = std::make_unique<Sample>();
+    JavaBuild build = CompileJava(sample_->dir.path(), {{"p/Outer.java", kOuterSource}}, {"--release", "8", "-g"});
+    ASSERT_TRUE(build.ok) << build.error;
+    sample_->classes = build.classes_dir;
+}
+
+void EditorTest::TearDownTestSuite() { sample_.reset(); }
+
+void EditorTest::SetUp() {
+    VEL_REQUIRE_JDK();
+    ASSERT_TRUE(sample_);
+    context_.logger = std::make_unique<CLogDummy>();
+    Load("p/Outer");
+}
+
+const std::filesystem::path& EditorTest::ClassesDir() { return sample_->classes; }
+
+void EditorTest::Load(const std::string& name) {
+    context_.classFile = std::make_unique<CClassFile>(context_.logger.get());
+    ASSERT_TRUE(context_.classFile->Load(Utf8ToUtf16((sample_->classes / (name + ".class")).string())));
+}
+
+std::vector<std::uint8_t> EditorTest::Bytes() {
+    std::optional<std::vector<std::uint8_t>> bytes = context_.classFile->Serialize();
+    EXPECT_TRUE(bytes);
+    return bytes.value_or(std::vector<std::uint8_t>{});
+}
+
+std::uint16_t EditorTest::IndexOf(std::uint8_t tag, std::u16string_view text) {
+    const ConstantPool& pool = context_.classFile->Pool();
+    for (std::size_t index = 1; index < pool.size(); ++index) {
+        if (!pool[index] || pool[index]->tag() != tag) continue;
+        std::optional<std::u16string> row = ConstantEntryText(pool, index, true);
+        if (row && row->find(text) != std::u16string::npos) return static_cast<std::uint16_t>(index);
+    }
+    ADD_FAILURE() << "no entry " << Utf16ToUtf8(text).value_or("");
+    return 0;
+}
+
+std::vector<std::u16string> EditorTest::Messages() const {
+    std::vector<std::u16string> texts;
+    for (const ScriptedInteraction::Prompt& prompt : ui_.prompts) {
+        if (prompt.kind == ScriptedInteraction::Prompt::kMessage) texts.push_back(prompt.text);
+    }
+    return texts;
+}
+
+std::unique_ptr<CClassFile> EditorTest::SaveAndReload() {
+    const std::u16string path = Utf8ToUtf16((temp_.path() / "Saved.class").string());
+    EXPECT_TRUE(context_.classFile->Save(path));
+    auto reloaded = std::make_unique<CClassFile>(context_.logger.get());
+    EXPECT_TRUE(reloaded->Load(path));
+    return reloaded;
+}
+
+void Press(QDialog& dialog, const QString& text) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == text) {
+            ASSERT_TRUE(button->isVisible() && button->isEnabled()) << text.toStdString();
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+void Key(QDialog& dialog, Qt::Key key) {
+    QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+    QTest::keyClick(target, key);
+}
+
+}  // namespace vel::test

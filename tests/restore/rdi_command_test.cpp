@@ -80,6 +80,13 @@ public class Main {
         System.out.println("wide " + wideSlots(3));
         System.out.println("op " + op.apply(21) + " counter " + c.n + " " + util.Text.shout("done"));
         System.out.println("sizes " + sizes(java.util.Arrays.asList("a", "bb", "a")));
+        System.out.println("lambdas " + lambdas(java.util.Arrays.asList("one", "three")));
+    }
+    // A capturing lambda (a synthetic method of its own) and a method reference (none).
+    static int lambdas(java.util.List<String> words) {
+        int base = words.size();
+        java.util.function.IntUnaryOperator addBase = x -> x + base;
+        return words.stream().mapToInt(String::length).map(addBase).sum();
     }
     // Generic locals: with -g, javac adds a LocalVariableTypeTable beside the LocalVariableTable.
     static int sizes(java.util.List<String> list) {
@@ -171,10 +178,10 @@ const Variant kVariants[] = {
     {"NoDebug_Release8", {"--release", "8", "-g:none"}},
     {"DefaultDebug_Release8", {"--release", "8"}},
     {"FullDebug_Release8", {"--release", "8", "-g"}},
-    // String concatenation is compiled to StringBuilder calls here, as for release 8.
-    {"NoDebug_Release17", {"--release", "17", "-g:none", "-XDstringConcat=inline"}},
-    {"DefaultDebug_Release17", {"--release", "17", "-XDstringConcat=inline"}},
-    {"FullDebug_Release17", {"--release", "17", "-g", "-XDstringConcat=inline"}},
+    // From release 9 on, string concatenation is an invokedynamic call as well.
+    {"NoDebug_Release17", {"--release", "17", "-g:none"}},
+    {"DefaultDebug_Release17", {"--release", "17"}},
+    {"FullDebug_Release17", {"--release", "17", "-g"}},
 };
 
 // The program compiled one way, its output before the restoration, and `/rdi` run on each class.
@@ -247,13 +254,14 @@ TEST_P(RestoreCommand, EveryClassIsRestoredLoadsVerifiesAndRunsUnchanged) {
         EXPECT_GE(tables.line_entries, tables.codes);
         total_codes += tables.codes;
     }
-    EXPECT_EQ(total_codes, 13u);  // every method with code of the program
+    EXPECT_EQ(total_codes, 15u);  // every method with code of the program, the lambda's included
 
     auto java = test::RunCommand(
         {*test::JdkTool("java"), "-Xverify:all", "-cp", program_->ClassFolder().string(), "app.Main"});
     EXPECT_EQ(java.exit_code, 0) << java.output;
     EXPECT_EQ(java.output, program_->output_before);
     EXPECT_NE(program_->output_before.find("sizes 23"), std::string::npos) << program_->output_before;
+    EXPECT_NE(program_->output_before.find("lambdas 12"), std::string::npos) << program_->output_before;
 }
 
 INSTANTIATE_TEST_SUITE_P(Compilations, RestoreCommand, ::testing::ValuesIn(kVariants),
@@ -279,9 +287,13 @@ TEST(RestoreCommandFailure, ALoadFailureGivesItsReasonOnTheNextLine) {
     }
 }
 
-TEST(RestoreCommandDebugger, TheDebuggerStepsThroughTheListing) {
+// On the old class-file version and on the new one, whose string concatenation in `compute` is an
+// invokedynamic call.
+class RestoreCommandDebugger : public ::testing::TestWithParam<Variant> {};
+
+TEST_P(RestoreCommandDebugger, TheDebuggerStepsThroughTheListing) {
     VEL_REQUIRE_JDK();
-    const RestoredProgram& program = Restored(kVariants[0]);
+    const RestoredProgram& program = Restored(GetParam());
     const fs::path classes = program.ClassFolder();
     auto jdb = test::JdkTool("jdb");
     if (!jdb) GTEST_SKIP() << "no jdb on this machine";
@@ -313,6 +325,9 @@ TEST(RestoreCommandDebugger, TheDebuggerStepsThroughTheListing) {
     session.Send("cont");
     session.Send("quit");
 }
+
+INSTANTIATE_TEST_SUITE_P(Compilations, RestoreCommandDebugger, ::testing::Values(kVariants[0], kVariants[3]),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vel

@@ -7,6 +7,7 @@
 #include "text/constant_text.h"
 #include "text/instruction_text.h"
 #include "text/number_format.h"
+#include "text/readable_attribute_view.h"
 
 namespace vel {
 
@@ -37,7 +38,7 @@ public:
             case kAttrDeprecated: return Line(u"Attribute Deprecated is an empty attribute.");
             case kAttrEnclosingMethod:
                 return WriteBody<CAttrEnclosingMethod>(attribute, &AttributeLineWriter::WriteEnclosingMethod);
-            default: return WriteHeldIndexes(attribute);
+            default: return WriteRawBody(attribute);
         }
     }
 
@@ -46,6 +47,16 @@ private:
     void WriteBody(const attribute_info& attribute, void (AttributeLineWriter::*write)(const Body&)) {
         if (const Body* body = attribute.BodyAs<Body>()) (this->*write)(*body);
         else Line(kMismatch);
+    }
+
+    // A body kept raw: the readable view of its kind where it has one, else its held indexes.
+    void WriteRawBody(const attribute_info& attribute) {
+        const auto* raw = attribute.BodyAs<CAttrUnknown>();
+        const CONSTANT_Utf8_info* name = Utf8At(pool_, attribute.NameIndex());
+        if (!raw || !name || !HasReadableView(name->Text())) return WriteHeldIndexes(attribute);
+        auto lines = ReadableViewLines(name->Text(), raw->Bytes(), pool_);
+        if (!lines) return Line(kMismatch);
+        for (const auto& line : *lines) Line(line);
     }
 
     // One line per constant index of a body kept raw (BootstrapMethods and the others): its label

@@ -1,6 +1,7 @@
 // The opcode table's columns, checked against the instruction set's own rules rather than row by
-// row, and its mnemonics against the opcode constants of the ASM library (Debian's libasm-java),
-// read by a small Java program at test time.
+// row, its mnemonics against the opcode constants of the ASM library (Debian's libasm-java), read
+// by a small Java program at test time, and its lengths and operand kinds against the JDK's
+// disassembler reading a method that holds every opcode.
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
 
+#include "../model/class_bytes.h"
+#include "bytecode/instruction.h"
 #include "bytecode/opcode_table.h"
 #include "java_build.h"
 
@@ -180,6 +184,187 @@ TEST(OpcodeTable, ReferenceNameIsTheMnemonicOutsideTheFamilies) {
         std::string name = row.reference_name;
         if (name.find('<') != std::string::npos) continue;
         EXPECT_EQ(std::u16string(name.begin(), name.end()), row.mnemonic) << std::hex << op;
+    }
+}
+
+// The constant pool of the class the disassembler reads: an entry of the kind each instruction
+// wants, so that javap can comment every operand.
+constexpr std::uint16_t kPoolInteger = 8, kPoolLong = 9, kPoolFieldref = 14, kPoolMethodref = 16,
+                        kPoolInterfaceMethodref = 17, kPoolInvokeDynamic = 18, kPoolClass = 20, kPoolCount = 21;
+
+test::Bytes EveryKindPool() {
+    test::Bytes b;
+    b.utf8("T").u1(7).u2(1).utf8("java/lang/Object").u1(7).u2(3);               // 1-4
+    b.utf8("m").utf8("()V").utf8("Code");                                       // 5-7
+    b.u1(3).u4(5).u1(5).u4(0).u4(7);                                            // 8 Integer, 9-10 Long
+    b.utf8("f").utf8("I").u1(12).u2(11).u2(12).u1(9).u2(2).u2(13);              // 11-14 Fieldref
+    b.u1(12).u2(5).u2(6).u1(10).u2(2).u2(15).u1(11).u2(2).u2(15);               // 15-17 method refs
+    b.u1(18).u2(0).u2(15).utf8("[[I").u1(7).u2(19);                             // 18 InvokeDynamic, 20 Class
+    return b;
+}
+
+std::uint16_t ConstantFor(std::u16string_view mnemonic) {
+    if (mnemonic == u"ldc2_w") return kPoolLong;
+    if (mnemonic.starts_with(u"get") || mnemonic.starts_with(u"put")) return kPoolFieldref;
+    if (mnemonic == u"invokeinterface") return kPoolInterfaceMethodref;
+    if (mnemonic == u"invokedynamic") return kPoolInvokeDynamic;
+    if (mnemonic.starts_with(u"invoke")) return kPoolMethodref;
+    if (mnemonic.starts_with(u"ldc")) return kPoolInteger;
+    return kPoolClass;
+}
+
+// One instruction of the method: its bytes and the operand text javap gives an instruction with
+// these operands ("#9", "-5", "7, -2", "int", a branch's absolute target).
+struct Planted {
+    std::uint8_t opcode;
+    std::vector<std::uint8_t> bytes;
+    std::string operands;
+};
+
+// The instruction at `offset` for a row of fixed length, its operands made from the row's operand
+// kinds and padded with zeros (nop) to the row's length: a length or a kind that is wrong makes
+// javap read other instructions or other operands.
+Planted PlantFixed(std::uint8_t opcode, std::size_t offset) {
+    const OpcodeInfo& row = OpcodeRow(opcode);
+    test::Bytes b;
+    b.u1(opcode);
+    std::string text;
+    auto join = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+    const std::uint32_t kinds = row.operand_kinds;
+    if (kinds & kOperandSignedByte) b.u1(0xFB), join("-5");
+    if (kinds & kOperandSignedShort) b.u2(static_cast<std::uint16_t>(-300)), join("-300");
+    if (kinds & kOperandConstant8) b.u1(static_cast<std::uint8_t>(ConstantFor(row.mnemonic))), join("#" + std::to_string(ConstantFor(row.mnemonic)));
+    if (kinds & kOperandConstant16) b.u2(ConstantFor(row.mnemonic)), join("#" + std::to_string(ConstantFor(row.mnemonic)));
+    if (kinds & kOperandBranch16) b.u2(3), join(std::to_string(offset + 3));
+    if (kinds & kOperandBranch32) b.u4(5), join(std::to_string(offset + 5));
+    if (kinds & kOperandLocal8) b.u1(7), join("7");
+    if (kinds & kOperandIncrement) b.u1(0xFE), join("-2");
+    if (kinds & kOperandArrayType) b.u1(10), join("int");
+    if (kinds & kOperandCount) {
+        std::uint8_t count = row.mnemonic == u"multianewarray" ? 2 : 1;
+        b.u1(count);
+        text += ",  " + std::to_string(count);
+    }
+    while (b.size() < static_cast<std::size_t>(row.length)) b.u1(0);
+    return {opcode, b.v, text};
+}
+
+// The computed lengths: both switches at every alignment and wide before each kind it widens.
+std::vector<Planted> PlantComputed(std::size_t& offset) {
+    std::vector<Planted> planted;
+    auto add = [&](std::uint8_t opcode, const test::Bytes& b, const std::string& text) {
+        planted.push_back({opcode, b.v, text});
+        offset += b.size();
+    };
+    for (int alignment = 0; alignment < 4; ++alignment) {
+        auto padding = [&] {
+            test::Bytes b;
+            while ((offset + 1 + b.size()) % 4 != 0) b.u1(0);
+            return b;
+        };
+        test::Bytes table;
+        table.u1(0xAA).raw(padding()).u4(100).u4(0xFFFFFFFF).u4(0).u4(7).u4(9);
+        add(0xAA, table, "{");
+        test::Bytes lookup;
+        lookup.u1(0xAB).raw(padding()).u4(100).u4(2).u4(1).u4(7).u4(1000).u4(9);
+        add(0xAB, lookup, "{");
+        add(0x00, test::Bytes().u1(0x00), "");  // moves the next pair to the next alignment
+    }
+    for (std::uint8_t widened : {0x15, 0x16, 0x17, 0x18, 0x19, 0x36, 0x37, 0x38, 0x39, 0x3A, 0xA9}) {
+        add(0xC4, test::Bytes().u1(0xC4).u1(widened).u2(300), "300");
+    }
+    add(0xC4, test::Bytes().u1(0xC4).u1(0x84).u2(300).u2(static_cast<std::uint16_t>(-1000)), "300, -1000");
+    return planted;
+}
+
+struct ListedByJavap {
+    std::size_t offset;
+    std::string mnemonic;
+    std::string operands;
+};
+
+std::vector<ListedByJavap> JavapCode(const std::string& javap) {
+    static const std::regex instruction(R"(^\s+(\d+): (\S+)\s*(.*?)\s*(//.*)?$)");
+    std::vector<ListedByJavap> listed;
+    std::istringstream lines(javap);
+    bool in_code = false, in_switch = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "    Code:") in_code = true;
+        // The lines of a switch's cases and default, up to its closing brace.
+        if (in_switch) {
+            in_switch = line.find('}') == std::string::npos;
+            continue;
+        }
+        std::smatch m;
+        if (!in_code || !std::regex_match(line, m, instruction)) continue;
+        listed.push_back({std::stoul(m[1]), m[2], m[3]});
+        in_switch = listed.back().operands.starts_with("{");
+    }
+    return listed;
+}
+
+TEST(OpcodeTable, LengthsAndOperandKindsAreHowJavapDecodesEveryOpcode) {
+    VEL_REQUIRE_JDK();
+    std::vector<Planted> planted;
+    std::size_t offset = 0;
+    for (int op = 0; op < 256; ++op) {
+        const OpcodeInfo& row = kOpcodeTable[op];
+        if (row.length == kLengthUndefined || row.length == kLengthComputed) continue;
+        planted.push_back(PlantFixed(static_cast<std::uint8_t>(op), offset));
+        ASSERT_EQ(planted.back().bytes.size(), static_cast<std::size_t>(row.length)) << std::hex << op;
+        offset += planted.back().bytes.size();
+    }
+    for (auto& p : PlantComputed(offset)) planted.push_back(std::move(p));
+
+    test::Bytes code;
+    for (const auto& p : planted) code.raw(p.bytes);
+    test::Bytes body;
+    body.u2(10).u2(400).u4(static_cast<std::uint32_t>(code.size())).raw(code).u2(0).u2(0);
+    test::Bytes klass = test::ClassHeader(kPoolCount);
+    klass.raw(EveryKindPool()).raw(test::ClassBody({}, 2, 4)).u2(0).u2(1);
+    klass.u2(0x0009).u2(5).u2(6).u2(1).attribute(7, body).u2(0);
+    test::TempDir temp;
+    auto path = temp.path() / "T.class";
+    test::WriteBytes(path, klass.v);
+    auto javap = test::RunCommand({*test::JdkTool("javap"), "-c", path.string()});
+    ASSERT_EQ(javap.exit_code, 0) << javap.output;
+
+    // Our decoding of the same bytes, for the computed lengths.
+    auto listed = JavapCode(javap.output);
+    ASSERT_EQ(listed.size(), planted.size()) << javap.output;
+    std::size_t at = 0;
+    std::set<int> opcodes;
+    for (std::size_t i = 0; i < planted.size(); ++i) {
+        const Planted& p = planted[i];
+        const OpcodeInfo& row = OpcodeRow(p.opcode);
+        auto decoded = DecodeInstruction(code.v, at);
+        ASSERT_TRUE(decoded) << std::hex << int{p.opcode} << " at " << std::dec << at;
+        ASSERT_EQ(decoded->bytes.size(), p.bytes.size()) << std::hex << int{p.opcode};
+        std::string mnemonic(decoded->row->mnemonic.begin(), decoded->row->mnemonic.end());
+        SCOPED_TRACE(mnemonic + " at " + std::to_string(at));
+        EXPECT_EQ(listed[i].offset, at);
+        // javap names the reserved opcodes (breakpoint, impdep1, impdep2) "bytecode N".
+        if (listed[i].mnemonic != "bytecode") {
+            EXPECT_EQ(listed[i].mnemonic, mnemonic + (decoded->wide ? "_w" : ""));
+        } else {
+            EXPECT_EQ(listed[i].operands, std::to_string(p.opcode));
+        }
+        std::string operands = listed[i].operands;
+        if (row.mnemonic == u"invokedynamic") operands = operands.substr(0, operands.rfind(",  0"));  // its zero bytes
+        if (listed[i].mnemonic != "bytecode") {
+            if (p.operands == "{") {
+                EXPECT_EQ(operands.rfind("{", 0), 0u);
+            } else {
+                EXPECT_EQ(operands, p.operands);
+            }
+        }
+        opcodes.insert(p.opcode);
+        at += p.bytes.size();
+    }
+    for (int op = 0; op < 256; ++op) {
+        if (kOpcodeTable[op].length != kLengthUndefined) {
+            EXPECT_TRUE(opcodes.count(op)) << std::hex << op;
+        }
     }
 }
 

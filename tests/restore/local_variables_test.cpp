@@ -48,65 +48,78 @@ std::vector<Entry> Restored(std::vector<std::uint8_t> code, std::vector<std::arr
 
 constexpr const char16_t* kObject = u"Ljava/lang/Object;";
 
-TEST(RestoreLocalVariables, RangesRunToTheEndOfTheCode) {
-    // iload_0 iconst_1 iadd ireturn
-    EXPECT_EQ(Restored({0x1A, 0x04, 0x60, 0xAC}), (std::vector<Entry>{{0, 4, 0, u"local_00", u"I"}}));
-}
-
-TEST(RestoreLocalVariables, ARecordClosedAtTheBlockStartEndsThere) {
+std::vector<std::uint8_t> GotoOverNops() {
     // 0 iconst_0, 1 istore_1, 2 goto 20, 5..16 nop, 17 goto 20, 20 astore_1, 21 return
     std::vector<std::uint8_t> code = {0x03, 0x3C, 0xA7, 0x00, 0x12};
     code.insert(code.end(), 12, 0x00);
     code.insert(code.end(), {0xA7, 0x00, 0x03, 0x4C, 0xB1});
-    EXPECT_EQ(Restored(code), (std::vector<Entry>{{0, 20, 1, u"local_01", u"I"}, {20, 2, 1, u"local_01", kObject}}));
+    return code;
 }
 
-TEST(RestoreLocalVariables, ARecordClosedInsideItsStretchEndsAtTheNewUse) {
-    // 0 iconst_0, 1 istore_1, 2 aconst_null, 3 astore_1, 4 return
-    EXPECT_EQ(Restored({0x03, 0x3C, 0x01, 0x4C, 0xB1}),
-              (std::vector<Entry>{{0, 3, 1, u"local_01", u"I"}, {3, 2, 1, u"local_01", kObject}}));
+struct LocalsCase {
+    const char* label;
+    std::vector<std::uint8_t> code;
+    std::vector<std::array<std::uint16_t, 4>> handlers;  // start, end, handler, catch type
+    std::vector<Entry> table;
+};
+
+void PrintTo(const LocalsCase& c, std::ostream* out) { *out << c.label; }
+
+class RestoreLocalVariablesTable : public testing::TestWithParam<LocalsCase> {};
+
+TEST_P(RestoreLocalVariablesTable, GivesTheTable) {
+    EXPECT_EQ(Restored(GetParam().code, GetParam().handlers), GetParam().table);
 }
 
-TEST(RestoreLocalVariables, ASlotReusedThreeTimesInOneStretchGetsNoWrappedLength) {
-    // 0 goto 3, 3 iconst_0, 4 istore_1, 5 aconst_null, 6 astore_1, 7 iconst_0, 8 istore_1, 9 return
-    EXPECT_EQ(Restored({0xA7, 0x00, 0x03, 0x03, 0x3C, 0x01, 0x4C, 0x03, 0x3C, 0xB1}),
-              (std::vector<Entry>{{3, 3, 1, u"local_01", u"I"},
-                                  {6, 2, 1, u"local_01", kObject},
-                                  {8, 2, 1, u"local_01", u"I"}}));
-}
-
-TEST(RestoreLocalVariables, ASameTypeUseAfterAClosedRecordAddsNothing) {
-    // 0 istore_1, 1 astore_1 (closes the int), 2 return, 3 iload_1: the object record still covers
-    // offset 3, so it is closed at the block start and a new int record starts there.
-    EXPECT_EQ(Restored({0x3C, 0x4C, 0xB1, 0x1B, 0xAC}),
-              (std::vector<Entry>{{0, 1, 1, u"local_01", u"I"},
-                                  {1, 2, 1, u"local_01", kObject},
-                                  {3, 2, 1, u"local_01", u"I"}}));
-    // 0 istore_1, 1 return, 2 iload_1: the same type again, nothing new
-    EXPECT_EQ(Restored({0x3C, 0xB1, 0x1B, 0xAC}), (std::vector<Entry>{{0, 4, 1, u"local_01", u"I"}}));
-}
-
-TEST(RestoreLocalVariables, ExceptionHandlersStartStretches) {
-    // 0 iconst_0, 1 istore_1, 2 nop, 3 nop, 4 astore_1 (handler), 5 return
-    EXPECT_EQ(Restored({0x03, 0x3C, 0x00, 0x00, 0x4C, 0xB1}, {{{0, 4, 4, 0}}}),
-              (std::vector<Entry>{{0, 4, 1, u"local_01", u"I"}, {4, 2, 1, u"local_01", kObject}}));
-}
-
-TEST(RestoreLocalVariables, EveryTypeClassAndSlotForm) {
-    // lstore 5, dload_2, fstore_3, wide iload 300, iinc 7, return
-    EXPECT_EQ(Restored({0x37, 0x05, 0x28, 0x46, 0xC4, 0x15, 0x01, 0x2C, 0x84, 0x07, 0x01, 0xB1}),
-              (std::vector<Entry>{{0, 12, 5, u"local_05", u"J"},
-                                  {0, 12, 2, u"local_02", u"D"},
-                                  {0, 12, 3, u"local_03", u"F"},
-                                  {0, 12, 300, u"local_300", u"I"},
-                                  {0, 12, 7, u"local_07", u"I"}}));
-}
-
-TEST(RestoreLocalVariables, CutOffOperandsAddNoRecord) {
-    // iload with its index cut off; wide iload cut off
-    EXPECT_TRUE(Restored({0x00, 0x15}).empty());
-    EXPECT_TRUE(Restored({0xC4, 0x15, 0x01}).empty());
-}
+INSTANTIATE_TEST_SUITE_P(
+    Codes, RestoreLocalVariablesTable,
+    testing::Values(
+        // iload_0 iconst_1 iadd ireturn
+        LocalsCase{"ranges_run_to_the_end_of_the_code", {0x1A, 0x04, 0x60, 0xAC}, {}, {{0, 4, 0, u"local_00", u"I"}}},
+        LocalsCase{"a_record_closed_at_the_block_start_ends_there",
+                   GotoOverNops(),
+                   {},
+                   {{0, 20, 1, u"local_01", u"I"}, {20, 2, 1, u"local_01", kObject}}},
+        // 0 iconst_0, 1 istore_1, 2 aconst_null, 3 astore_1, 4 return
+        LocalsCase{"a_record_closed_inside_its_stretch_ends_at_the_new_use",
+                   {0x03, 0x3C, 0x01, 0x4C, 0xB1},
+                   {},
+                   {{0, 3, 1, u"local_01", u"I"}, {3, 2, 1, u"local_01", kObject}}},
+        // 0 goto 3, 3 iconst_0, 4 istore_1, 5 aconst_null, 6 astore_1, 7 iconst_0, 8 istore_1, 9 return
+        LocalsCase{"a_slot_reused_three_times_in_one_stretch_gets_no_wrapped_length",
+                   {0xA7, 0x00, 0x03, 0x03, 0x3C, 0x01, 0x4C, 0x03, 0x3C, 0xB1},
+                   {},
+                   {{3, 3, 1, u"local_01", u"I"}, {6, 2, 1, u"local_01", kObject}, {8, 2, 1, u"local_01", u"I"}}},
+        // 0 istore_1, 1 astore_1 (closes the int), 2 return, 3 iload_1: the object record still
+        // covers offset 3, so it is closed at the block start and a new int record starts there.
+        LocalsCase{"a_use_after_a_closed_record_of_another_type_opens_one",
+                   {0x3C, 0x4C, 0xB1, 0x1B, 0xAC},
+                   {},
+                   {{0, 1, 1, u"local_01", u"I"}, {1, 2, 1, u"local_01", kObject}, {3, 2, 1, u"local_01", u"I"}}},
+        // 0 istore_1, 1 return, 2 iload_1: the same type again, nothing new
+        LocalsCase{"a_same_type_use_after_a_closed_record_adds_nothing",
+                   {0x3C, 0xB1, 0x1B, 0xAC},
+                   {},
+                   {{0, 4, 1, u"local_01", u"I"}}},
+        // 0 iconst_0, 1 istore_1, 2 nop, 3 nop, 4 astore_1 (handler), 5 return
+        LocalsCase{"exception_handlers_start_stretches",
+                   {0x03, 0x3C, 0x00, 0x00, 0x4C, 0xB1},
+                   {{0, 4, 4, 0}},
+                   {{0, 4, 1, u"local_01", u"I"}, {4, 2, 1, u"local_01", kObject}}},
+        // lstore 5, dload_2, fstore_3, wide iload 300, iinc 7, return
+        LocalsCase{"every_type_class_and_slot_form",
+                   {0x37, 0x05, 0x28, 0x46, 0xC4, 0x15, 0x01, 0x2C, 0x84, 0x07, 0x01, 0xB1},
+                   {},
+                   {{0, 12, 5, u"local_05", u"J"},
+                    {0, 12, 2, u"local_02", u"D"},
+                    {0, 12, 3, u"local_03", u"F"},
+                    {0, 12, 300, u"local_300", u"I"},
+                    {0, 12, 7, u"local_07", u"I"}}},
+        // iload with its index cut off; wide iload cut off
+        LocalsCase{"a_cut_off_index_adds_no_record", {0x00, 0x15}, {}, {}},
+        LocalsCase{"a_cut_off_wide_index_adds_no_record", {0xC4, 0x15, 0x01}, {}, {}},
+        LocalsCase{"empty_code_gets_an_empty_table", {}, {}, {}}),
+    [](const testing::TestParamInfo<LocalsCase>& info) { return std::string(info.param.label); });
 
 TEST(RestoreLocalVariables, ReusesNamesAndReplacesTheVariableAndTypeTablesOnly) {
     auto klass = test::BuildClass({{u"m", u"()V", 0x0001, std::vector<std::uint8_t>{0x2A, 0x57, 0xB1}},
@@ -200,10 +213,6 @@ TEST(RestoreLocalVariables, RangesPastOffset65535AreLeftOutNotWrapped) {
     EXPECT_EQ(messages.text(),
               "  Analysing (1/1): f...\nLocal variables past offset 65,535 cannot be recorded: 1 left out.\n");
     EXPECT_EQ(Table(*klass), (std::vector<Entry>{{0, 0xFFFE, 1, u"local_01", u"I"}}));
-}
-
-TEST(RestoreLocalVariables, EmptyCodeGetsAnEmptyTable) {
-    EXPECT_TRUE(Restored({}).empty());
 }
 
 }  // namespace

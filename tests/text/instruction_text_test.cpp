@@ -27,6 +27,21 @@ std::u16string Line(std::u16string_view name, std::u16string_view operands) {
     return line + std::u16string(operands);
 }
 
+// A switch at `position` after nops: the opcode, its padding, then `values` as s4.
+Bytes SwitchAt(std::size_t position, std::uint8_t opcode, std::initializer_list<std::int32_t> values) {
+    Bytes code(position, 0x00);
+    code.push_back(opcode);
+    while (code.size() % 4 != 0) code.push_back(0x00);
+    for (std::int32_t value : values) {
+        auto v = static_cast<std::uint32_t>(value);
+        for (int shift = 24; shift >= 0; shift -= 8) code.push_back(static_cast<std::uint8_t>(v >> shift));
+    }
+    return code;
+}
+
+constexpr std::int32_t kMinS4 = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kMaxS4 = std::numeric_limits<std::int32_t>::max();
+
 struct TextCase {
     const char* name;
     Bytes code;
@@ -82,63 +97,29 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"wide_nop", {0xC4, 0x00}, 0, std::nullopt},
         TextCase{"wide_alone", {0xC4}, 0, std::nullopt},
         TextCase{"wide_iinc_cut", {0xC4, 0x84, 0, 1, 0}, 0, std::nullopt},
-        TextCase{"wide_iload_cut", {0xC4, 0x15, 0}, 0, std::nullopt}),
+        TextCase{"wide_iload_cut", {0xC4, 0x15, 0}, 0, std::nullopt},
+        // Switches: default, then low, high and the offsets, or the pair count and the pairs; the
+        // targets count from the switch's own position.
+        TextCase{"tableswitch", SwitchAt(0, 0xAA, {0x20, 1, 2, 0x10, 0x18}), 0,
+                 Line(u"tableswitch", u"l: 1, h: 2, def: pos.00000020, pos.(00000010, 00000018)")},
+        TextCase{"tableswitch_at_5_padded_by_2", SwitchAt(5, 0xAA, {-5, -1, -1, 0x10}), 5,
+                 Line(u"tableswitch", u"l: -1, h: -1, def: pos.00000000, pos.(00000015)")},
+        TextCase{"tableswitch_target_missing", SwitchAt(0, 0xAA, {0x20, 1, 2, 0x10}), 0, std::nullopt},
+        TextCase{"tableswitch_high_below_low", SwitchAt(0, 0xAA, {0, 5, 4}), 0, std::nullopt},
+        TextCase{"tableswitch_header_cut", SwitchAt(0, 0xAA, {0}), 0, std::nullopt},
+        TextCase{"tableswitch_larger_than_the_code", SwitchAt(0, 0xAA, {0, kMinS4, kMaxS4}), 0, std::nullopt},
+        TextCase{"lookupswitch_empty", SwitchAt(1, 0xAB, {0x30, 0}), 1,
+                 Line(u"lookupswitch", u"def: pos.00000031, (key:pos).()")},
+        TextCase{"lookupswitch", SwitchAt(0, 0xAB, {0x40, 2, -5, 0x10, 2000, 0x20}), 0,
+                 Line(u"lookupswitch", u"def: pos.00000040, (key:pos).(-5:00000010, 2000:00000020)")},
+        TextCase{"lookupswitch_negative_count", SwitchAt(0, 0xAB, {0, -1}), 0, std::nullopt},
+        TextCase{"lookupswitch_pairs_cut", SwitchAt(0, 0xAB, {0, 2, 1, 1}), 0, std::nullopt}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(InstructionText, BranchTargetsAreAbsolute) {
     Bytes code(0x10, 0x00);
     code.insert(code.end(), {0xA7, 0xFF, 0xFD});  // goto -3 at 0x10
     EXPECT_EQ(InstructionText(code, 0x10, nullptr), Line(u"goto", u"pos.0000000D"));
-}
-
-void AppendS4(Bytes& code, std::int32_t value) {
-    auto v = static_cast<std::uint32_t>(value);
-    for (int shift = 24; shift >= 0; shift -= 8) code.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-TEST(InstructionText, TableSwitch) {
-    Bytes code{0xAA, 0, 0, 0};
-    for (std::int32_t v : {0x20, 1, 2, 0x10, 0x18}) AppendS4(code, v);
-    EXPECT_EQ(InstructionText(code, 0, nullptr),
-              Line(u"tableswitch", u"l: 1, h: 2, def: pos.00000020, pos.(00000010, 00000018)"));
-    // The same switch at position 5 (padding 2), with targets relative to 5.
-    Bytes shifted(5, 0x00);
-    shifted.insert(shifted.end(), {0xAA, 0, 0});
-    for (std::int32_t v : {-5, -1, -1, 0x10}) AppendS4(shifted, v);
-    EXPECT_EQ(InstructionText(shifted, 5, nullptr),
-              Line(u"tableswitch", u"l: -1, h: -1, def: pos.00000000, pos.(00000015)"));
-    // One target missing: no text.
-    code.resize(code.size() - 4);
-    EXPECT_EQ(InstructionText(code, 0, nullptr), std::nullopt);
-}
-
-TEST(InstructionText, TableSwitchInvalid) {
-    Bytes high_below_low{0xAA, 0, 0, 0};
-    for (std::int32_t v : {0, 5, 4}) AppendS4(high_below_low, v);
-    EXPECT_EQ(InstructionText(high_below_low, 0, nullptr), std::nullopt);
-    Bytes header_cut{0xAA, 0, 0, 0, 0, 0, 0, 0};
-    EXPECT_EQ(InstructionText(header_cut, 0, nullptr), std::nullopt);
-    // A huge table that the code does not hold.
-    Bytes huge{0xAA, 0, 0, 0};
-    for (std::int32_t v : {0, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()})
-        AppendS4(huge, v);
-    EXPECT_EQ(InstructionText(huge, 0, nullptr), std::nullopt);
-}
-
-TEST(InstructionText, LookupSwitch) {
-    Bytes empty{0x00, 0xAB, 0, 0};
-    for (std::int32_t v : {0x30, 0}) AppendS4(empty, v);
-    EXPECT_EQ(InstructionText(empty, 1, nullptr), Line(u"lookupswitch", u"def: pos.00000031, (key:pos).()"));
-    Bytes pairs{0xAB, 0, 0, 0};
-    for (std::int32_t v : {0x40, 2, -5, 0x10, 2000, 0x20}) AppendS4(pairs, v);
-    EXPECT_EQ(InstructionText(pairs, 0, nullptr),
-              Line(u"lookupswitch", u"def: pos.00000040, (key:pos).(-5:00000010, 2000:00000020)"));
-    Bytes negative{0xAB, 0, 0, 0};
-    for (std::int32_t v : {0, -1}) AppendS4(negative, v);
-    EXPECT_EQ(InstructionText(negative, 0, nullptr), std::nullopt);
-    Bytes pairs_cut{0xAB, 0, 0, 0};
-    for (std::int32_t v : {0, 2, 1, 1}) AppendS4(pairs_cut, v);
-    EXPECT_EQ(InstructionText(pairs_cut, 0, nullptr), std::nullopt);
 }
 
 TEST(InstructionText, ConstantOperandsWithPool) {

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include <memory>
+#include <thread>
 #include <utility>
 
 #include "app/class_document.h"
@@ -94,10 +95,20 @@ int RunWindowedStartup(std::span<const std::string> arguments, const StartupServ
     context.logger->set_level(kLogFailure);
     if (arguments.size() >= 2) OpenCommandLineClass(arguments[1], context);
 
+    // The silent check runs beside the window, never before it: an update host that is slow to
+    // answer must not keep the window from showing. Its question reaches the user once the window
+    // runs; whatever it still asks after the window has closed gets the cautious answer.
+    std::thread update_check;
     if (context.settings.flags.startup_update_check) {
-        CheckForUpdate(ui, services.launcher, nullptr, context.settings.update_host(), true);
+        update_check = std::thread([&worker = services.worker, host = context.settings.update_host()] {
+            CheckForUpdate(worker, worker, nullptr, host, true);
+        });
     }
     services.runMainWindow(context);
+    if (update_check.joinable()) {
+        services.worker.Abandon();
+        update_check.join();
+    }
     context.settings.Save();  // a failed save is not reported
     TearDown(context);
     return 0;

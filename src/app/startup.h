@@ -9,6 +9,7 @@
 
 #include "app/app_context.h"
 #include "app/desktop_launcher.h"
+#include "app/worker_services.h"
 #include "base/user_interaction.h"
 
 namespace vel {
@@ -20,6 +21,8 @@ struct StartupServices {
     std::u16string programDirectory;
     // Shows the main window for the state and returns when it has closed.
     std::function<void(AppContext&)> runMainWindow;
+    // For the silent update check, which runs on a worker thread beside the window.
+    WorkerServices& worker;
 };
 
 // The command line's arguments (element 0 the program, all UTF-8): element 1, when present, is a

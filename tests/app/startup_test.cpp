@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 #include "app/class_document.h"
@@ -32,6 +34,71 @@ struct WindowView {
     bool reference_loaded = false;
     int logger_level = -1;
     std::size_t prompts_before = 0;
+};
+
+// The worker services of the start-up's update check: the worker's calls reach the scripted
+// interaction and launcher one at a time, a test can wait for them, and once abandoned they get
+// the cautious answer without reaching anything.
+class ScriptedWorker final : public WorkerServices {
+    // Runs `call` under the lock and wakes the waiting test after it.
+    template <typename Call>
+    auto Locked(Call call) {
+        std::lock_guard lock(mutex_);
+        if (!abandoned_) ++calls_;
+        struct Notify {
+            std::condition_variable& changed;
+            ~Notify() { changed.notify_all(); }
+        } notify{changed_};
+        return call();
+    }
+
+public:
+    ScriptedWorker(test::ScriptedInteraction& ui, test::RecordingLauncher& launcher) : ui_(ui), launcher_(launcher) {}
+
+    void Abandon() override {
+        std::lock_guard lock(mutex_);
+        abandoned_ = true;
+    }
+    // Waits until the worker has made `count` calls that reached the interaction or the launcher,
+    // or `limit` passed.
+    bool WaitForCalls(std::size_t count, std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] { return calls_ >= count; });
+    }
+
+    MessageAnswer ShowMessage(OwnerWindow owner, std::u16string_view caption, std::u16string_view text,
+                              MessageIcon icon, MessageButtons buttons) override {
+        return Locked([&] {
+            if (abandoned_) return buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
+            return ui_.ShowMessage(owner, caption, text, icon, buttons);
+        });
+    }
+    std::optional<std::u16string> ChooseOpenFile(OwnerWindow owner, const FileDialogOptions& options) override {
+        return Locked([&] { return abandoned_ ? std::nullopt : ui_.ChooseOpenFile(owner, options); });
+    }
+    std::optional<std::u16string> ChooseSaveFile(OwnerWindow owner, const FileDialogOptions& options) override {
+        return Locked([&] { return abandoned_ ? std::nullopt : ui_.ChooseSaveFile(owner, options); });
+    }
+    void ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) override {
+        Locked([&] {
+            if (!abandoned_) ui_.ShowTextReport(owner, caption, text);
+        });
+    }
+    int RunDialog(ModalDialog dialog) override { return Locked([&] { return abandoned_ ? 0 : ui_.RunDialog(dialog); }); }
+    bool OpenAddress(std::u16string_view address) override {
+        return Locked([&] { return !abandoned_ && launcher_.OpenAddress(address); });
+    }
+    bool OpenFile(const std::filesystem::path& file) override {
+        return Locked([&] { return !abandoned_ && launcher_.OpenFile(file); });
+    }
+
+private:
+    test::ScriptedInteraction& ui_;
+    test::RecordingLauncher& launcher_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool abandoned_ = false;
+    std::size_t calls_ = 0;
 };
 
 struct Settings {
@@ -92,7 +159,8 @@ protected:
                                      EXPECT_EQ(context.launcher, &launcher_);
                                      EXPECT_EQ(context.programDirectory, Utf8ToUtf16(ProgramDir().string() + "/"));
                                      if (window) window(context);
-                                 }};
+                                 },
+                                 worker_};
         return RunWindowedStartup(arguments, services);
     }
 
@@ -107,6 +175,7 @@ protected:
     test::ScriptedInteraction ui_;
     test::ScriptedInteraction verb_ui_;  // for the entries a test puts in place beforehand
     test::RecordingLauncher launcher_;
+    ScriptedWorker worker_{ui_, launcher_};
     int window_runs_ = 0;
     WindowView view_;
 };
@@ -272,13 +341,21 @@ TEST_F(StartupTest, ShellVerbFollowsTheSetting) {
     }
 }
 
-TEST_F(StartupTest, SilentUpdateCheckRunsBeforeTheWindowWhenEnabled) {
-    test::HttpTestServer server({200, "480\nhttp://www.example.invalid/get\n"});
+// The server answers 2.5 s after the request: the window shows without waiting for it, and
+// the question and the download page come while the window runs.
+TEST_F(StartupTest, SilentUpdateCheckRunsBesideTheWindowWhenEnabled) {
+    test::HttpTestServer server({200, "480\nhttp://www.example.invalid/get\n", 2500ms});
     WriteSettings({.shell_extension = false, .update_check = true, .update_host = server.host()});
-    ui_.message_answers = {MessageAnswer::kNo};
-    Run({});
+    ui_.message_answers = {MessageAnswer::kYes};
+    int replies_before_window = -1;
+    Run({}, [&](AppContext&) {
+        replies_before_window = server.replies_sent();
+        EXPECT_TRUE(worker_.WaitForCalls(2, 30s));  // the question, then the download page
+    });
+    EXPECT_EQ(replies_before_window, 0);
+    EXPECT_EQ(view_.prompts_before, 0u);
     EXPECT_EQ(Shown(), std::vector<std::u16string>{kNewerQuestion});
-    EXPECT_EQ(view_.prompts_before, 1u);
+    EXPECT_EQ(launcher_.addresses, std::vector<std::u16string>{u"http://www.example.invalid/get"});
     EXPECT_EQ(server.requests().size(), 1u);
 
     ui_.prompts.clear();
@@ -286,6 +363,17 @@ TEST_F(StartupTest, SilentUpdateCheckRunsBeforeTheWindowWhenEnabled) {
     Run({});
     EXPECT_TRUE(ui_.prompts.empty());
     EXPECT_EQ(server.requests().size(), 1u) << "no check when the setting is off";
+}
+
+// The window closes before the answer comes: the start-up waits for the check to end, and its
+// question, which nobody could answer any more, is never asked.
+TEST_F(StartupTest, ASilentUpdateCheckThatOutlivesTheWindowAsksNothing) {
+    test::HttpTestServer server({200, "480\nhttp://www.example.invalid/get\n", 2500ms});
+    WriteSettings({.shell_extension = false, .update_check = true, .update_host = server.host()});
+    Run({});
+    EXPECT_EQ(window_runs_, 1);
+    EXPECT_TRUE(ui_.prompts.empty());
+    EXPECT_TRUE(launcher_.addresses.empty());
 }
 
 }  // namespace

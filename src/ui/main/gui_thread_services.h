@@ -10,18 +10,17 @@
 #include <memory>
 #include <mutex>
 
-#include "app/desktop_launcher.h"
-#include "base/user_interaction.h"
+#include "app/worker_services.h"
 
 namespace vel {
 
-class GuiThreadServices final : public UserInteraction, public DesktopLauncher {
+class GuiThreadServices final : public WorkerServices {
 public:
     // `gui_object` lives on the GUI thread; calls are queued to it and dropped when it is deleted.
     GuiThreadServices(QObject& gui_object, UserInteraction& interaction, DesktopLauncher& launcher);
 
     // Answers every pending and later call with the cautious answer, without the GUI.
-    void Abandon();
+    void Abandon() override;
 
     MessageAnswer ShowMessage(OwnerWindow owner, std::u16string_view caption, std::u16string_view text,
                               MessageIcon icon, MessageButtons buttons) override;

@@ -10,6 +10,7 @@
 #include "base/text_convert.h"
 #include "restore/restore_command.h"
 #include "ui/common/qt_user_interaction.h"
+#include "ui/main/gui_thread_services.h"
 #include "ui/main/main_window.h"
 
 int main(int argc, char** argv) {
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     vel::QtUserInteraction interaction;
     vel::QtDesktopLauncher launcher;
+    // The start-up's silent update check asks its question through the application object, which
+    // lives on this thread.
+    vel::GuiThreadServices worker(application, interaction, launcher);
     const vel::StartupServices services{
         .interaction = interaction,
         .launcher = launcher,
@@ -35,6 +39,7 @@ int main(int argc, char** argv) {
                 window.show();
                 application.exec();
             },
+        .worker = worker,
     };
     return vel::RunWindowedStartup(arguments, services);
 }

@@ -33,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const vel::ConstantPool pool = MakePool();
     std::span<const std::uint8_t> code(data, size);
     for (std::size_t position = 0; position <= size; ++position) {
-        vel::InstructionSize size = vel::InstructionLength(code, position);
+        vel::InstructionSize length = vel::InstructionLength(code, position);
         auto instruction = vel::DecodeInstruction(code, position);
         if (instruction && (instruction->bytes.data() != data + position ||
                             instruction->bytes.size() > size - position)) {
             std::abort();
         }
-        if (instruction && !instruction->Undefined() && size.length != instruction->bytes.size()) {
+        if (instruction && !instruction->Undefined() && length.length != instruction->bytes.size()) {
             std::abort();
         }
         auto text = vel::InstructionText(code, position, position % 2 ? &pool : nullptr);

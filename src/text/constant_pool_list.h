@@ -20,7 +20,7 @@ struct ConstantKindFilter {
 };
 
 // The kind filter's choices in the order of its drop-down list.
-inline constexpr std::array<ConstantKindFilter, 12> kConstantKindFilters{{
+inline constexpr std::array<ConstantKindFilter, 18> kConstantKindFilters{{
     {u"All Items", 0},
     {u"CONSTANT_Utf8", kTagUtf8},
     {u"CONSTANT_Integer", kTagInteger},
@@ -33,6 +33,12 @@ inline constexpr std::array<ConstantKindFilter, 12> kConstantKindFilters{{
     {u"CONSTANT_Methodref", kTagMethodref},
     {u"CONSTANT_InterfaceMethodref", kTagInterfaceMethodref},
     {u"CONSTANT_NameAndType", kTagNameAndType},
+    {u"CONSTANT_MethodHandle", kTagMethodHandle},
+    {u"CONSTANT_MethodType", kTagMethodType},
+    {u"CONSTANT_Dynamic", kTagDynamic},
+    {u"CONSTANT_InvokeDynamic", kTagInvokeDynamic},
+    {u"CONSTANT_Module", kTagModule},
+    {u"CONSTANT_Package", kTagPackage},
 }};
 
 // The tag of a filter position; 0 (every kind) for a position outside the list or none (-1).

@@ -60,7 +60,8 @@ TEST_F(PoolRowsTest, KindFilterLetsOnlyItsTagPass) {
         {7, {12}},
         {8, {}},
         {11, {}},
-        {12, {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 15}},  // beyond the list: every kind
+        {17, {}},
+        {18, {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 15}},  // beyond the list: every kind
         {-1, {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 15}},  // no selection
     };
     for (const Case& c : cases) {
@@ -68,6 +69,32 @@ TEST_F(PoolRowsTest, KindFilterLetsOnlyItsTagPass) {
     }
     EXPECT_EQ(kConstantKindFilters[10].label, u"CONSTANT_InterfaceMethodref");
     EXPECT_EQ(FilterTagAt(10), kTagInterfaceMethodref);
+}
+
+TEST(PoolRows, TheModernKindsHaveFiltersAfterTheOthers) {
+    PoolBuilder b;
+    const std::uint16_t method = b.Ref(kTagMethodref, u"A", u"m", u"()V");
+    const std::uint16_t handle = b.MethodHandle(6, method);
+    const std::uint16_t type = b.MethodType(u"()V");
+    const std::uint16_t dynamic = b.Dynamic(kTagDynamic, 0, u"d", u"I");
+    const std::uint16_t indy = b.Dynamic(kTagInvokeDynamic, 1, u"run", u"()Ljava/lang/Runnable;");
+    const std::uint16_t module = b.Module(u"java.base");
+    const std::uint16_t package = b.Package(u"demo/app");
+    struct Case {
+        int position;
+        std::u16string_view label;
+        std::uint16_t index;
+    };
+    const Case cases[] = {
+        {12, u"CONSTANT_MethodHandle", handle}, {13, u"CONSTANT_MethodType", type},
+        {14, u"CONSTANT_Dynamic", dynamic},     {15, u"CONSTANT_InvokeDynamic", indy},
+        {16, u"CONSTANT_Module", module},       {17, u"CONSTANT_Package", package},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kConstantKindFilters[static_cast<std::size_t>(c.position)].label, c.label);
+        EXPECT_EQ(ListPoolRows(b.pool(), {.filter_tag = FilterTagAt(c.position)}), Rows{c.index}) << c.position;
+    }
+    EXPECT_EQ(kConstantKindFilters.size(), 18u);
 }
 
 TEST_F(PoolRowsTest, SearchRunsOverTheWholeRowAndFoldsOnlyAsciiLetters) {

@@ -57,8 +57,8 @@ TEST_F(ConstantPoolPageTest, ShowsTheRowsThatClasstoolDumps) {
 }
 
 TEST_F(ConstantPoolPageTest, EachKindFilterShowsOnlyItsKind) {
-    ASSERT_EQ(page_->kindFilter()->count(), 12);
-    for (int position = 0; position < 12; ++position) {
+    ASSERT_EQ(page_->kindFilter()->count(), 18);
+    for (int position = 0; position < 18; ++position) {
         const std::u16string label = ToU16(page_->kindFilter()->itemText(position));
         EXPECT_EQ(label, kConstantKindFilters[static_cast<std::size_t>(position)].label);
         ChooseFilter(position);
@@ -123,7 +123,7 @@ TEST_F(ConstantPoolPageTest, ChangingTheFilterKeepsTheRowNumberSelected) {
 TEST_F(ConstantPoolPageTest, ContextMenuGreyingAndCopyText) {
     using namespace command;
     const std::vector<std::pair<int, bool>> states{
-        {kCpCopyText, true},     {kCpEditItem, false},        {kCpAddItem, false},
+        {kCpCopyText, true},     {kCpEditItem, true},         {kCpAddItem, true},
         {kCpShowReferences, true},   {kCpRunPythonScript, false},     {kCpRunPythonScriptOnAll, false}};
     // Without a selection and with one: the commands without their dialogs stay disabled.
     QMenu* menu = RightClick(*page_->list(), 1, *page_);

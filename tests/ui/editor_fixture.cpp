@@ -16,6 +16,7 @@ namespace {
 const char kOuterSource[] = R"(package p;
 public class Outer {
     static int counter;
+    static final int LIMIT = 100000;
     static final Runnable INIT = new Runnable() { public void run() { counter += 100; } };
     private long big = 1234567890123L;
     double ratio = 2.5;
@@ -27,16 +28,32 @@ public class Outer {
     }
     public static void main(String[] args) {
         new Outer().make().run();
-        System.out.println("counter=" + counter);
+        int[] limit = {LIMIT};
+        System.out.println("counter=" + counter + " limit=" + limit[0]);
     }
 }
 )";
+
+// Lambdas and string concatenation (MethodHandle, MethodType, InvokeDynamic) and a module (Module,
+// Package), compiled for Java 17.
+const char kModernSource[] = R"(package demo.app;
+import java.util.function.IntSupplier;
+public class Modern {
+    public static void main(String[] args) {
+        IntSupplier answer = () -> 42;
+        System.out.println("answer=" + answer.getAsInt() + args.length);
+    }
+}
+)";
+const char kModuleInfo[] = "module demo.app { exports demo.app; }\n";
 
 }  // namespace
 
 struct EditorTest::Sample {
     TempDir dir;
+    TempDir modern_dir;
     std::filesystem::path classes;
+    std::filesystem::path modern_classes;
 };
 
 std::unique_ptr<EditorTest::Sample> EditorTest::sample_;
@@ -47,6 +64,11 @@ void EditorTest::SetUpTestSuite() {
     JavaBuild build = CompileJava(sample_->dir.path(), {{"p/Outer.java", kOuterSource}}, {"--release", "8", "-g"});
     ASSERT_TRUE(build.ok) << build.error;
     sample_->classes = build.classes_dir;
+    JavaBuild modern = CompileJava(sample_->modern_dir.path(),
+                                   {{"module-info.java", kModuleInfo}, {"demo/app/Modern.java", kModernSource}},
+                                   {"--release", "17"});
+    ASSERT_TRUE(modern.ok) << modern.error;
+    sample_->modern_classes = modern.classes_dir;
 }
 
 void EditorTest::TearDownTestSuite() { sample_.reset(); }
@@ -59,10 +81,13 @@ void EditorTest::SetUp() {
 }
 
 const std::filesystem::path& EditorTest::ClassesDir() { return sample_->classes; }
+const std::filesystem::path& EditorTest::ModernClassesDir() { return sample_->modern_classes; }
 
 void EditorTest::Load(const std::string& name) {
+    std::filesystem::path path = sample_->classes / (name + ".class");
+    if (!std::filesystem::exists(path)) path = sample_->modern_classes / (name + ".class");
     context_.classFile = std::make_unique<CClassFile>(context_.logger.get());
-    ASSERT_TRUE(context_.classFile->Load(Utf8ToUtf16((sample_->classes / (name + ".class")).string())));
+    ASSERT_TRUE(context_.classFile->Load(Utf8ToUtf16(path.string()))) << path;
 }
 
 std::vector<std::uint8_t> EditorTest::Bytes() {
@@ -109,9 +134,6 @@ void Press(QDialog& dialog, const QString& text) {
     ADD_FAILURE() << "no button " << text.toStdString();
 }
 
-void Key(QDialog& dialog, Qt::Key key) {
-    QWidget* target = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
-    QTest::keyClick(target, key);
-}
+void Key(QDialog& dialog, Qt::Key key) { QTest::keyClick(&dialog, key); }
 
 }  // namespace vel::test

@@ -19,30 +19,37 @@
 
 namespace vel::test {
 
+// Scripts the next nested dialog that `ui` runs: `work` gets it shown, as exec would show it, and
+// the dialog's result afterwards is returned to whoever ran it.
+template <typename Dialog>
+void DriveDialog(ScriptedInteraction& ui, std::function<void(Dialog&)> work) {
+    ui.dialog_drivers.push_back([work](ModalDialog handle) {
+        auto& dialog = dynamic_cast<Dialog&>(*static_cast<QDialog*>(handle));
+        dialog.show();
+        work(dialog);
+        const int result = dialog.result();
+        dialog.hide();
+        return result;
+    });
+}
+
 class EditorTest : public testing::Test {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void SetUp() override;
 
-    // Loads the class `name` ("p/Outer") of the editor sample into the context.
+    // Loads the class `name` of the editor samples into the context: "p/Outer" (Java 8, with
+    // "p/Outer$1" and "p/Outer$1Local"), "demo/app/Modern" and "module-info" (Java 17).
     void Load(const std::string& name);
     // The class as Save would write it now.
     std::vector<std::uint8_t> Bytes();
     // The index of the first entry of `tag` whose row text (kind label on) contains `text`.
     std::uint16_t IndexOf(std::uint8_t tag, std::u16string_view text);
-    // Scripts the next nested dialog: `work` gets it shown, as exec would show it, and what the
-    // dialog's result is afterwards is returned to whoever ran it.
+    // Scripts the next nested dialog (see DriveDialog).
     template <typename Dialog>
     void Drive(std::function<void(Dialog&)> work) {
-        ui_.dialog_drivers.push_back([work](ModalDialog handle) {
-            auto& dialog = dynamic_cast<Dialog&>(*static_cast<QDialog*>(handle));
-            dialog.show();
-            work(dialog);
-            const int result = dialog.result();
-            dialog.hide();
-            return result;
-        });
+        DriveDialog<Dialog>(ui_, std::move(work));
     }
     // The messages shown so far.
     std::vector<std::u16string> Messages() const;
@@ -50,6 +57,7 @@ protected:
     std::unique_ptr<CClassFile> SaveAndReload();
     // The folder of the compiled sample classes (for running them on the JVM).
     static const std::filesystem::path& ClassesDir();
+    static const std::filesystem::path& ModernClassesDir();
 
     TempDir temp_;
     ScriptedInteraction ui_;
@@ -69,7 +77,8 @@ private:
 
 // Presses the dialog's button with `text` (for example "Save").
 void Press(QDialog& dialog, const QString& text);
-// Sends a key to the dialog, as the keyboard would to its focused control.
+// Sends a key to the dialog, as the keyboard does when its focused control (a button, a list) passes
+// the key on.
 void Key(QDialog& dialog, Qt::Key key);
 
 }  // namespace vel::test

@@ -87,7 +87,7 @@ TEST_P(MemberPageTest, MenusKeepCommandsWithoutTheirDialogsDisabled) {
     QMenu* menu = RightClick(*page_->membersList(), 1, *page_);
     ASSERT_EQ(menu, page_->membersMenu());
     EXPECT_EQ(page_->membersList()->SelectedRow(), 0);
-    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{methods ? kMethodAdd : kFieldAdd, false},
+    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{methods ? kMethodAdd : kFieldAdd, true},
                                                                        {methods ? kMethodDelete : kFieldDelete, true}}));
     menu->hide();
     menu = RightClick(*page_->propertiesList(), 0, *page_);

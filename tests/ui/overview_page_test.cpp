@@ -59,8 +59,8 @@ TEST_F(OverviewPageTest, MenusKeepCommandsWithoutTheirDialogsDisabled) {
     QMenu* menu = RightClick(*page_->interfacesList(), 0, *page_);
     ASSERT_EQ(menu, page_->interfacesMenu());
     EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kInterfaceCopyText, true},
-                                                                       {kInterfaceEdit, false},
-                                                                       {kInterfaceAdd, false},
+                                                                       {kInterfaceEdit, true},
+                                                                       {kInterfaceAdd, true},
                                                                        {kInterfaceDelete, true}}));
     menu->hide();
     menu = RightClick(*page_->attributesList(), 0, *page_);

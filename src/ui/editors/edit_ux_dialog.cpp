@@ -18,8 +18,8 @@ struct UxOpening {
     std::uint16_t current;
 };
 
-// The caption, the kind offered and the value preselected; none for an entry that is no String or
-// Class entry.
+// The caption, the kind offered and the value preselected; none for an entry whose one operand is
+// no Utf8 index.
 std::optional<UxOpening> OpeningOf(const ConstantPool& pool, UxMode mode, std::uint16_t index) {
     switch (mode) {
     case UxMode::kClass: return UxOpening{QStringLiteral("Edit"), kTagClass, index};
@@ -27,12 +27,19 @@ std::optional<UxOpening> OpeningOf(const ConstantPool& pool, UxMode mode, std::u
     case UxMode::kEntry: break;
     }
     const cp_info* entry = ConstantAt(pool, index);
-    if (!entry || (entry->tag() != kTagString && entry->tag() != kTagClass)) return std::nullopt;
-    const auto* operand = ExactCast<const CONSTANT_U16_info>(entry);
+    const auto* operand = entry ? ExactCast<const CONSTANT_U16_info>(entry) : nullptr;
     if (!operand) return std::nullopt;
-    return UxOpening{entry->tag() == kTagString ? QStringLiteral("Edit CONSTANT_String")
-                                                : QStringLiteral("Edit CONSTANT_Class"),
-                     kTagUtf8, operand->Value()};
+    // The entries whose one operand names a Utf8 entry.
+    QString caption;
+    switch (entry->tag()) {
+    case kTagString: caption = QStringLiteral("Edit CONSTANT_String"); break;
+    case kTagClass: caption = QStringLiteral("Edit CONSTANT_Class"); break;
+    case kTagMethodType: caption = QStringLiteral("Edit CONSTANT_MethodType"); break;
+    case kTagModule: caption = QStringLiteral("Edit CONSTANT_Module"); break;
+    case kTagPackage: caption = QStringLiteral("Edit CONSTANT_Package"); break;
+    default: return std::nullopt;
+    }
+    return UxOpening{caption, kTagUtf8, operand->Value()};
 }
 
 }  // namespace

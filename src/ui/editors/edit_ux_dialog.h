@@ -1,6 +1,6 @@
 #pragma once
-// The chooser of one constant pool index: the operand of a String or Class entry, or any index that
-// must name a Class or a Utf8 entry. It never writes the model; its caller stores the chosen index.
+// The chooser of one constant pool index: the Utf8 operand of a String, Class, MethodType, Module or
+// Package entry, or any index that must name a Class or a Utf8 entry. It never writes the model; its caller stores the chosen index.
 
 #include <QDialog>
 
@@ -20,11 +20,11 @@ enum class UxMode { kEntry = 0, kClass = 1, kUtf8 = 2 };
 class CDlgEditUx final : public QDialog {
     Q_OBJECT
 public:
-    // kEntry: `index` is the String or Class entry being edited; kClass, kUtf8: the current value.
+    // kEntry: `index` is the entry being edited; kClass, kUtf8: the current value.
     CDlgEditUx(AppContext& context, QWidget* owner, UxMode mode, std::uint16_t index);
 
-    // False when the dialog has nothing to edit (kEntry on an entry that is no String or Class) and
-    // must not be run.
+    // False when the dialog has nothing to edit (kEntry on an entry without a Utf8 operand) and must
+    // not be run.
     bool CanOpen() const { return list_ != nullptr; }
     // The index of the row saved; valid once the dialog was accepted.
     std::uint16_t ChosenIndex() const { return chosen_; }

@@ -17,6 +17,8 @@
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/row_text_model.h"
+#include "ui/editors/add_constant_dialog.h"
+#include "ui/editors/edit_constant.h"
 #include "ui/main/list_window.h"
 
 namespace vel {
@@ -30,10 +32,11 @@ constexpr int kBoxTop = 16;
 constexpr int kBoxWidth = 180;
 constexpr int kBoxHeight = 22;
 
-// The commands whose dialogs (entry editors, add entry, script decrypters) the program has yet to
-// get: they are shown and stay disabled.
+// The commands whose dialogs (the script decrypters) the program has yet to get: they are shown and
+// stay disabled.
 bool CommandAvailable(int command) {
-    return command == command::kCpCopyText || command == command::kCpShowReferences;
+    return command == command::kCpCopyText || command == command::kCpShowReferences ||
+           command == command::kCpEditItem || command == command::kCpAddItem;
 }
 
 }  // namespace
@@ -137,6 +140,12 @@ void ConstantPoolPage::RunCommand(int command) {
     case command::kCpCopyText:
         CopyText();
         break;
+    case command::kCpEditItem:
+        EditItem();
+        break;
+    case command::kCpAddItem:
+        AddItem();
+        break;
     default:
         break;
     }
@@ -161,6 +170,21 @@ void ConstantPoolPage::ShowReferences() {
     std::optional<std::uint16_t> index = SelectedIndex();
     if (!index) return;
     ListWindow::ForReferences(context(), *index, this)->open();
+}
+
+void ConstantPoolPage::EditItem() {
+    std::optional<std::uint16_t> index = SelectedIndex();
+    if (!index) return;
+    EditConstant(context(), this, *index);
+    // Whatever the editor did, this page, the others and the title show the class as it is now.
+    Refresh();
+    emit classChanged();
+}
+
+void ConstantPoolPage::AddItem() {
+    AddConstant(context(), this);
+    Refresh();
+    emit classChanged();
 }
 
 void ConstantPoolPage::CopyText() {

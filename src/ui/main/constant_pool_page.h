@@ -47,6 +47,8 @@ protected:
 private:
     void ShowContextMenu(const QPoint& global);
     void ShowReferences();
+    void EditItem();
+    void AddItem();
     void CopyText();
     const ConstantPool* Pool() const;
 

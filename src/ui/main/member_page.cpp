@@ -15,6 +15,9 @@
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/row_text_model.h"
+#include "ui/editors/access_flags_dialog.h"
+#include "ui/editors/edit_ref_dialog.h"
+#include "ui/editors/edit_ux_dialog.h"
 #include "ui/main/list_window.h"
 
 namespace vel {
@@ -35,10 +38,12 @@ constexpr int kPropertiesTop = 160;
 constexpr std::array<const char*, MemberPage::kDetailCount> kDetailLabels{
     "Name:", "Descriptor:", "Access Flags:", "Demangled name:"};
 
-// The commands whose dialogs (the member editor, the attribute editors, the add-attribute dialog)
-// the program has yet to get: they are shown and stay disabled.
+// The commands whose dialogs (the attribute editors, the add-attribute dialog) the program has yet
+// to get: they are shown and stay disabled.
 bool CommandAvailable(int command) {
     switch (command) {
+    case command::kMethodAdd:
+    case command::kFieldAdd:
     case command::kMethodDelete:
     case command::kFieldDelete:
     case command::kAttributeView:
@@ -95,9 +100,10 @@ MemberPage::MemberPage(AppContext& context, Kind kind, QWidget* parent)
         edit->setReadOnly(true);
         details_[static_cast<std::size_t>(i)] = edit;
         if (i != kDeclaration) {
-            // The name, descriptor and flags editors come with the editor dialogs.
             auto* button = new QPushButton(QStringLiteral("..."), details_box_);
-            button->setEnabled(false);
+            button->setAutoDefault(false);
+            const auto detail = static_cast<Detail>(i);
+            connect(button, &QPushButton::clicked, this, [this, detail] { EditDetail(detail); });
             edit_buttons_[static_cast<std::size_t>(i)] = button;
         }
     }
@@ -231,6 +237,10 @@ void MemberPage::AttributeSelected(int row) {
 void MemberPage::RunCommand(int command) {
     if (!Members() || !CommandAvailable(command)) return;
     switch (command) {
+    case command::kMethodAdd:
+    case command::kFieldAdd:
+        AddMember();
+        break;
     case command::kMethodDelete:
     case command::kFieldDelete:
         DeleteMember();
@@ -250,6 +260,54 @@ void MemberPage::RunCommand(int command) {
     default:
         break;
     }
+}
+
+void MemberPage::AddMember() {
+    MemberList* members = Members();
+    CClassFile& klass = *context().classFile;
+    members->push_back(std::make_unique<field_info>(context().logger.get(), &klass.Pool(), 0, 0, 0));
+    const auto position = static_cast<std::uint16_t>(members->size() - 1);
+    const RefMode mode = kind_ == Kind::kMethods ? RefMode::kMethod : RefMode::kField;
+    // A class holds at most 65,535 members of a kind; the editor is not offered a position past them.
+    if (members->size() > 0xFFFF || !EditRef(context(), this, mode, position, nullptr)) {
+        members->pop_back();
+        return;
+    }
+    klass.SetModified();
+    emit classChanged();
+    FillMembers(static_cast<int>(members->size() - 1));
+    SelectionChanged();
+}
+
+void MemberPage::EditDetail(Detail detail) {
+    field_info* member = SelectedMember();
+    if (!member) return;
+    std::optional<std::uint16_t> value;
+    std::uint16_t now = 0;
+    switch (detail) {
+    case kName:
+        now = member->NameIndex();
+        value = ChooseIndex(context(), this, UxMode::kUtf8, now);
+        if (value && *value != now) member->SetNameIndex(*value);
+        break;
+    case kDescriptor:
+        now = member->DescriptorIndex();
+        value = ChooseIndex(context(), this, UxMode::kUtf8, now);
+        if (value && *value != now) member->SetDescriptorIndex(*value);
+        break;
+    case kAccessFlags:
+        now = member->AccessFlags();
+        value = EditAccessFlags(context(), this, kind_ == Kind::kMethods ? FlagsOwner::kMethod : FlagsOwner::kField,
+                                now);
+        if (value && *value != now) member->SetAccessFlags(*value);
+        break;
+    default:
+        return;
+    }
+    if (value && *value != now) context().classFile->SetModified();
+    emit classChanged();
+    FillMembers(members_list_->SelectedRow());
+    SelectionChanged();
 }
 
 void MemberPage::DeleteMember() {

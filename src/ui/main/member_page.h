@@ -39,6 +39,8 @@ public:
     ListView* attributesList() const { return attributes_list_; }
     ListView* propertiesList() const { return properties_list_; }
     QLineEdit* detail(Detail which) const { return details_[which]; }
+    // The "..." button beside a detail; null beside the declaration.
+    QPushButton* editButton(Detail which) const { return edit_buttons_[which]; }
     QMenu* membersMenu() const { return members_menu_; }
     QMenu* attributesMenu() const { return attributes_menu_; }
     QMenu* propertiesMenu() const { return properties_menu_; }
@@ -50,6 +52,9 @@ private:
     int label_width_ = 0;  // the label column, fitted to the widest label
     MemberList* Members();
     field_info* SelectedMember();
+    void AddMember();
+    // The "..." buttons: the name, the descriptor or the flags of the selected member.
+    void EditDetail(Detail detail);
     void FillMembers(int select_row);
     void SelectionChanged();
     void ClearDetails(bool with_members);

@@ -15,6 +15,9 @@
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/row_text_model.h"
+#include "ui/common/qt_user_interaction.h"
+#include "ui/editors/access_flags_dialog.h"
+#include "ui/editors/edit_ux_dialog.h"
 #include "ui/main/list_window.h"
 
 namespace vel {
@@ -41,12 +44,24 @@ constexpr std::array<FieldLayout, OverviewPage::kFieldCount> kFields{{
     {"Attributes count:", true, false},
 }};
 
-// The commands whose dialogs (the class chooser, the attribute editors, the add-attribute dialog)
-// the program has yet to get: they are shown and stay disabled.
+// The commands whose dialogs (the attribute editors, the add-attribute dialog) the program has yet
+// to get: they are shown and stay disabled.
 bool CommandAvailable(int command) {
     return command == command::kInterfaceCopyText || command == command::kInterfaceDelete ||
+           command == command::kInterfaceAdd || command == command::kInterfaceEdit ||
            command == command::kAttributeView || command == command::kAttributeDelete;
 }
+
+// The header boxes whose "..." button has its editor; the version numbers wait for the number
+// editor.
+bool FieldEditorAvailable(OverviewPage::Field field) {
+    return field == OverviewPage::kAccessFlags || field == OverviewPage::kThisClass ||
+           field == OverviewPage::kSuperClass;
+}
+
+// A class whose interfaces hold index 0 cannot be loaded again: an interface must name a Class.
+constexpr std::u16string_view kNullInterfaceMessage =
+    u"An interface must be a CONSTANT_Class entry; \"NULL\" cannot be an interface.";
 
 RowTextModel* RowsModel(const std::vector<std::u16string>& rows, QObject* parent) {
     return new RowTextModel([&rows] { return static_cast<int>(rows.size()); },
@@ -75,11 +90,14 @@ OverviewPage::OverviewPage(AppContext& context, QWidget* parent)
         grid->addWidget(new QLabel(QString::fromLatin1(layout.label), group), i, 0);
         grid->addWidget(edit, i, 1);
         if (layout.has_editor) {
-            // The number, flags and class editors come with the editor dialogs.
             auto* button = new QPushButton(QStringLiteral("..."), group);
             button->setFixedWidth(28);
-            button->setEnabled(false);
+            button->setAutoDefault(false);
+            const auto field = static_cast<Field>(i);
+            button->setEnabled(FieldEditorAvailable(field));
+            connect(button, &QPushButton::clicked, this, [this, field] { EditField(field); });
             grid->addWidget(button, i, 2);
+            editors_[static_cast<std::size_t>(i)] = button;
         }
     }
     const QFont list_font = FontFromSpec(context.settings.font());
@@ -141,6 +159,12 @@ void OverviewPage::RunCommand(int command) {
     case command::kInterfaceDelete:
         DeleteInterface();
         break;
+    case command::kInterfaceAdd:
+        AddInterface();
+        break;
+    case command::kInterfaceEdit:
+        EditInterface();
+        break;
     case command::kAttributeView:
         ViewAttribute();
         break;
@@ -158,6 +182,70 @@ void OverviewPage::CopyInterfaceText() {
     const int row = interfaces_list_->SelectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= interfaces_.size()) return;
     CopyTextToClipboard(interfaces_[static_cast<std::size_t>(row)]);
+}
+
+void OverviewPage::EditField(Field field) {
+    CClassFile* klass = context().classFile.get();
+    if (!klass || !FieldEditorAvailable(field)) return;
+    std::optional<std::uint16_t> value;
+    std::uint16_t now = 0;
+    switch (field) {
+    case kAccessFlags:
+        now = klass->AccessFlags();
+        value = EditAccessFlags(context(), this, FlagsOwner::kClass, now);
+        if (value && *value != now) klass->SetAccessFlags(*value);
+        break;
+    case kThisClass:
+        now = klass->ThisClass();
+        value = ChooseIndex(context(), this, UxMode::kClass, now);
+        if (value && *value != now) klass->SetThisClass(*value);
+        break;
+    case kSuperClass:
+        now = klass->SuperClass();
+        value = ChooseIndex(context(), this, UxMode::kClass, now);
+        if (value && *value != now) klass->SetSuperClass(*value);
+        break;
+    default:
+        return;
+    }
+    StoreDone(value && *value != now);
+}
+
+void OverviewPage::StoreDone(bool changed) {
+    if (changed) context().classFile->SetModified();
+    Refresh();
+    emit classChanged();
+}
+
+// The chosen Class index for an interface; none when cancelled or when "NULL" was chosen.
+std::optional<std::uint16_t> OverviewPage::ChooseInterface(std::uint16_t current) {
+    std::optional<std::uint16_t> chosen = ChooseIndex(context(), this, UxMode::kClass, current);
+    if (chosen && *chosen == 0) {
+        context().interaction->ShowMessage(OwnerOf(this), u"Error", kNullInterfaceMessage, MessageIcon::kError,
+                                           MessageButtons::kOk);
+        return std::nullopt;
+    }
+    return chosen;
+}
+
+void OverviewPage::AddInterface() {
+    std::optional<std::uint16_t> chosen = ChooseInterface(0);
+    if (!chosen) return;
+    context().classFile->Interfaces().push_back(*chosen);
+    StoreDone(true);
+}
+
+void OverviewPage::EditInterface() {
+    auto& interfaces = context().classFile->Interfaces();
+    const int row = interfaces_list_->SelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= interfaces.size()) return;
+    const std::uint16_t now = interfaces[static_cast<std::size_t>(row)];
+    std::optional<std::uint16_t> chosen = ChooseInterface(now);
+    if (!chosen) return;
+    // The list may have been refreshed meanwhile; the position is still the one chosen for.
+    interfaces[static_cast<std::size_t>(row)] = *chosen;
+    StoreDone(*chosen != now);
+    interfaces_list_->SelectRow(row);
 }
 
 void OverviewPage::DeleteInterface() {

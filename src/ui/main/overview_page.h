@@ -3,6 +3,8 @@
 // implemented interfaces and the class's own attributes.
 
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,12 +46,20 @@ public:
     void RunCommand(int command);
 
     QLineEdit* field(Field which) const { return fields_[which]; }
+    // The "..." button beside a header box; null for a box without one.
+    QPushButton* editButton(Field which) const { return editors_[which]; }
     ListView* interfacesList() const { return interfaces_list_; }
     ListView* attributesList() const { return attributes_list_; }
     QMenu* interfacesMenu() const { return interfaces_menu_; }
     QMenu* attributesMenu() const { return attributes_menu_; }
 
 private:
+    void EditField(Field field);
+    // Marks the class modified when `changed`, shows it again and tells the main window.
+    void StoreDone(bool changed);
+    std::optional<std::uint16_t> ChooseInterface(std::uint16_t current);
+    void AddInterface();
+    void EditInterface();
     void DeleteInterface();
     void CopyInterfaceText();
     void DeleteAttribute();
@@ -59,6 +69,7 @@ private:
     std::vector<std::u16string> interfaces_;
     std::vector<std::u16string> attributes_;
     std::array<QLineEdit*, kFieldCount> fields_{};
+    std::array<QPushButton*, kFieldCount> editors_{};
     RowTextModel* interfaces_model_;
     RowTextModel* attributes_model_;
     ListView* interfaces_list_;

@@ -1,0 +1,49 @@
+#pragma once
+// Adding a constant pool entry: the kinds offered, the placeholder appended for the kind chosen
+// (whose editor then gives it its value), and taking it away again when the editor is cancelled.
+// New entries are only ever appended, so every index held elsewhere keeps its meaning.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/logger.h"
+#include "model/constant_pool.h"
+
+namespace vel {
+
+// The kinds the add dialog offers, in the order of its list: every kind this program knows
+// (kConstantTagNames), with their display names.
+std::vector<const ConstantTagName*> AddableKinds();
+
+inline constexpr std::u16string_view kAddUtf8FirstMessage = u"You've to add CONSTANT_Utf8 object first.";
+inline constexpr std::u16string_view kAddClassFirstMessage = u"You've to add CONSTANT_Class object first.";
+inline constexpr std::u16string_view kAddNameAndTypeFirstMessage = u"You've to add CONSTANT_NameAndType object first.";
+inline constexpr std::u16string_view kAddMethodrefFirstMessage = u"You've to add CONSTANT_Methodref object first.";
+inline constexpr std::u16string_view kPoolFullMessage =
+    u"The constant pool is full: a class file holds at most 65535 constant pool slots.";
+
+// The placeholder appended and how to take it away again.
+struct AppendedPlaceholder {
+    std::uint16_t index;      // where the new entry is
+    std::size_t size_before;  // the pool's slot count before anything was appended
+};
+
+struct PlaceholderResult {
+    std::optional<AppendedPlaceholder> appended;  // none: refused, nothing appended
+    // Infos to show, in order: for a refusal the reason; otherwise the entries the new one's
+    // editor will miss (its lists will be empty).
+    std::vector<std::u16string_view> messages;
+};
+
+// Appends the placeholder of `tag`: an empty Utf8, a zero number, or an entry whose indexes name
+// the first entries of the kinds they need (0 for a kind the pool lacks). Refused, with nothing
+// appended, when it needs a Utf8 entry and the pool has none, or when the pool would pass 65,535
+// slots (the padding a pool ending in a Long or Double may need included).
+PlaceholderResult AppendPlaceholder(ConstantPool& pool, std::uint8_t tag, CLogger* logger);
+
+// Takes away everything AppendPlaceholder appended, padding included.
+void RemovePlaceholder(ConstantPool& pool, const AppendedPlaceholder& placeholder);
+
+}  // namespace vel

@@ -1,0 +1,60 @@
+#include "ui/editors/add_constant_dialog.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/add_constant.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/qt_user_interaction.h"
+#include "ui/editors/edit_constant.h"
+#include "ui/editors/editor_dialog.h"
+
+namespace vel {
+
+CDlgAddCPItem::CDlgAddCPItem(AppContext& context, QWidget* owner)
+    : QDialog(owner), context_(context), kinds_(new QComboBox) {
+    setWindowTitle(QStringLiteral("Add Constant Pool Item"));
+    for (const ConstantTagName* kind : AddableKinds()) kinds_->addItem(ToQString(kind->display_name), kind->tag);
+    kinds_->setCurrentIndex(0);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Type:")));
+    row->addWidget(kinds_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
+    QPushButton* add = AddDialogButton(*buttons, QStringLiteral("Add"), true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(add, &QPushButton::clicked, this, &CDlgAddCPItem::Add);
+}
+
+void CDlgAddCPItem::Add() {
+    if (kinds_->currentIndex() < 0 || !context_.classFile) return;
+    ConstantPool& pool = context_.classFile->Pool();
+    const auto tag = static_cast<std::uint8_t>(kinds_->currentData().toUInt());
+    PlaceholderResult placeholder = AppendPlaceholder(pool, tag, context_.logger.get());
+    for (std::u16string_view message : placeholder.messages) {
+        context_.interaction->ShowMessage(OwnerOf(this), u"Info", message, MessageIcon::kInformation,
+                                          MessageButtons::kOk);
+    }
+    if (!placeholder.appended) return;
+    if (EditConstant(context_, this, placeholder.appended->index) == EditOutcome::kSaved) {
+        context_.classFile->SetModified();
+        accept();
+    } else {
+        RemovePlaceholder(pool, *placeholder.appended);
+        reject();
+    }
+}
+
+bool AddConstant(AppContext& context, QWidget* owner) {
+    CDlgAddCPItem dialog(context, owner);
+    return context.interaction->RunDialog(ModalOf(dialog)) == QDialog::Accepted;
+}
+
+}  // namespace vel

@@ -1,0 +1,71 @@
+#include "ui/editors/edit_dynamic_dialog.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/number_parse.h"
+#include "ui/common/qt_text.h"
+#include "ui/common/qt_user_interaction.h"
+#include "ui/editors/chooser_combo.h"
+#include "ui/editors/editor_dialog.h"
+
+namespace vel {
+
+CDlgEditDynamic::CDlgEditDynamic(AppContext& context, QWidget* owner, std::uint16_t index)
+    : QDialog(owner), context_(context) {
+    if (!context.classFile) return;
+    ConstantPool& pool = context.classFile->Pool();
+    cp_info* slot = index < pool.size() ? pool[index].get() : nullptr;
+    if (!slot || (slot->tag() != kTagDynamic && slot->tag() != kTagInvokeDynamic)) return;
+    entry_ = ExactCast<CONSTANT_U16U16_info>(slot);
+    if (!entry_) return;
+    setWindowTitle(slot->tag() == kTagDynamic ? QStringLiteral("Edit CONSTANT_Dynamic")
+                                              : QStringLiteral("Edit CONSTANT_InvokeDynamic"));
+    bootstrap_ = new QLineEdit(QString::number(entry_->First()));
+    name_and_type_ = new ChooserCombo(pool, context.settings.flags.cp_hex_indexes,
+                                      MakeChooserRows(pool, {.tags = {kTagNameAndType}, .current = entry_->Second()}));
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Bootstrap method:"), bootstrap_);
+    form->addRow(QStringLiteral("Name and Type:"), name_and_type_);
+    auto* buttons = new QHBoxLayout;
+    QPushButton* references = AddDialogButton(*buttons, QStringLiteral("Show References"), false);
+    buttons->addStretch();
+    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
+    QPushButton* save = AddDialogButton(*buttons, QStringLiteral("Save"), true);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    connect(references, &QPushButton::clicked, this, [this, index] { ShowReferencesOver(context_, this, index); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(save, &QPushButton::clicked, this, &CDlgEditDynamic::Save);
+}
+
+void CDlgEditDynamic::Save() {
+    std::optional<std::uint64_t> bootstrap = ParseUnsignedDecimal(ToU16(bootstrap_->text()), 0xFFFF);
+    if (!bootstrap) {
+        ShowEditorError(context_, this, kIncorrectValuesMessage);
+        return;
+    }
+    std::optional<std::uint16_t> name_and_type = name_and_type_->ChosenIndex();
+    if (!name_and_type) {
+        ShowEditorError(context_, this, kNoSelectionMessage);
+        return;
+    }
+    const auto first = static_cast<std::uint16_t>(*bootstrap);
+    if (first != entry_->First() || *name_and_type != entry_->Second()) {
+        entry_->SetFirst(first);
+        entry_->SetSecond(*name_and_type);
+        context_.classFile->SetModified();
+    }
+    accept();
+}
+
+bool EditDynamic(AppContext& context, QWidget* owner, std::uint16_t index) {
+    CDlgEditDynamic dialog(context, owner, index);
+    return dialog.CanOpen() && context.interaction->RunDialog(ModalOf(dialog)) == QDialog::Accepted;
+}
+
+}  // namespace vel

@@ -1,10 +1,10 @@
 #pragma once
-// The texts of the attribute editors: the text of a constant pool index in their edits, the rows of
-// their tables, and the rows of the ConstantValue chooser.
+// The texts of the attribute editors: the text of a constant pool index in their edits and the rows
+// of their tables; the kinds the ConstantValue chooser offers.
 
+#include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "model/constant_pool.h"
 
@@ -25,22 +25,8 @@ std::u16string NameRowText(const ConstantPool& pool, std::uint16_t name_index);
 // Flags as the InnerClasses editor shows them: their words in the non-method form.
 std::u16string InnerClassFlagsText(std::uint16_t flags);
 
-// One row of a chooser: the index it stands for and its text.
-struct ChooserRow {
-    std::uint16_t index;
-    std::u16string text;
-};
-
-struct ChooserRows {
-    std::vector<ChooserRow> rows;
-    std::size_t selected = 0;
-};
-
-// The rows of the ConstantValue chooser: "NULL" for 0, then every Integer, Float, Long, Double and
-// String entry in pool order ("%04d: " or, with `hex_index`, "%04X: ", the kind and the value). The
-// row of `current` is selected. A current value that has no row (an entry of another kind, an
-// empty slot, an index beyond the pool) gets one in index order, so that saving without a change
-// keeps it.
-ChooserRows ConstantValueChooserRows(const ConstantPool& pool, std::uint16_t current, bool hex_index);
+// The kinds of constant a ConstantValue attribute may name, as its chooser offers them.
+inline constexpr std::array<std::uint8_t, 5> kConstantValueTags{kTagInteger, kTagFloat, kTagLong, kTagDouble,
+                                                                kTagString};
 
 }  // namespace vel

@@ -13,6 +13,7 @@
 #include "pool_builder.h"
 #include "text/attribute_editor_text.h"
 #include "text/attribute_editors.h"
+#include "text/constant_chooser.h"
 #include "text/local_variable_edit.h"
 #include "text/utf8_text.h"
 
@@ -136,41 +137,29 @@ TEST(AttributeEditorText, ConstantValueChooserGivesEveryCurrentValueARow) {
     const auto klass = b.Class(u"A");
     const auto flt = b.Float(2.5f);
     const ConstantPool& pool = b.pool();
-    auto indexes = [](const ChooserRows& rows) {
-        std::vector<std::uint16_t> out;
-        for (const ChooserRow& row : rows.rows) out.push_back(row.index);
-        return out;
-    };
     const std::vector<std::uint16_t> usual{0, integer, string, dbl, flt};
     struct Case {
         std::uint16_t current;
         std::vector<std::uint16_t> rows;
-        std::size_t selected;
+        int selected;
     };
     const auto beyond = static_cast<std::uint16_t>(pool.size() + 3);
     const Case cases[] = {
         {0, usual, 0},
         {integer, usual, 1},
         {flt, usual, 4},
-        {text, {0, text, integer, string, dbl, flt}, 1},                                 // a Utf8 entry
-        {klass, {0, integer, string, dbl, klass, flt}, 4},                               // a Class entry
+        {text, {0, text, integer, string, dbl, flt}, 1},    // a Utf8 entry
+        {klass, {0, integer, string, dbl, klass, flt}, 4},  // a Class entry
         {static_cast<std::uint16_t>(dbl + 1), {0, integer, string, dbl, static_cast<std::uint16_t>(dbl + 1), flt}, 4},
         {beyond, {0, integer, string, dbl, flt, beyond}, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.current);
-        ChooserRows rows = ConstantValueChooserRows(pool, c.current, false);
-        EXPECT_EQ(indexes(rows), c.rows);
+        ChooserRows rows = MakeChooserRows(
+            pool, {.tags = {kConstantValueTags.begin(), kConstantValueTags.end()}, .null_row = true, .current = c.current});
+        EXPECT_EQ(rows.indexes, c.rows);
         EXPECT_EQ(rows.selected, c.selected);
-        EXPECT_EQ(rows.rows[rows.selected].index, c.current);
     }
-    ChooserRows rows = ConstantValueChooserRows(pool, klass, false);
-    EXPECT_EQ(rows.rows[0].text, u"NULL");
-    EXPECT_EQ(rows.rows[1].text, u"0002: CONSTANT_Integer : -3 (FFFFFFFD)");
-    EXPECT_EQ(rows.rows[4].text, u"0008: CONSTANT_Class : A");
-    rows = ConstantValueChooserRows(pool, beyond, true);
-    EXPECT_EQ(rows.rows[1].text, u"0002: CONSTANT_Integer : -3 (FFFFFFFD)");
-    EXPECT_EQ(rows.rows.back().text, u"000D: #VEL#: error");
 }
 
 class LocalVariableEditTest : public testing::Test {

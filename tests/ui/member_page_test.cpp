@@ -7,8 +7,10 @@
 #include <QTest>
 
 #include "page_fixture.h"
+#include "scripted_interaction.h"
 #include "text/utf8_text.h"
 #include "ui/common/menu_resources.h"
+#include "ui/common/qt_user_interaction.h"
 #include "ui/main/list_window.h"
 #include "ui/main/member_page.h"
 
@@ -23,6 +25,7 @@ protected:
     void SetUp() override {
         PageTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        context_.interaction = &interaction_;
         if (GetParam() == MemberPage::Kind::kMethods) page_ = std::make_unique<MethodsPage>(context_, nullptr);
         else page_ = std::make_unique<FieldsPage>(context_, nullptr);
         page_->resize(900, 700);
@@ -43,6 +46,7 @@ protected:
         return declaration.substr(declaration.rfind(u' ') + 1);
     }
 
+    test::ScriptedInteraction interaction_;
     std::unique_ptr<MemberPage> page_;
 };
 
@@ -97,9 +101,9 @@ TEST_P(MemberPageTest, MenusKeepCommandsWithoutTheirDialogsDisabled) {
     menu->hide();
     menu = RightClick(*page_->attributesList(), 0, *page_);
     ASSERT_EQ(menu, page_->attributesMenu());
-    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kAttributeEdit, false},
+    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kAttributeEdit, true},
                                                                        {kAttributeView, true},
-                                                                       {kAttributeAdd, false},
+                                                                       {kAttributeAdd, true},
                                                                        {kAttributeDelete, true}}));
     menu->hide();
 }
@@ -160,12 +164,18 @@ TEST_P(MemberPageTest, CopySelectionCopyAllAndViewAttribute) {
     page_->RunCommand(command::kPropsCopySelection);
     EXPECT_EQ(ToU16(QGuiApplication::clipboard()->text()), rows[0] + u"\r\n");
 
+    // The attribute view is modal.
+    interaction_.dialog_drivers.push_back([&](ModalDialog dialog) {
+        auto* window = dynamic_cast<ListWindow*>(&DialogOf(dialog));
+        EXPECT_TRUE(window);
+        if (!window) return 0;
+        EXPECT_EQ(Rows(*window->list()), rows);
+        EXPECT_EQ(ToU16(window->windowTitle()), Members()[member].attributes[0].name);
+        window->reject();
+        return window->result();
+    });
     page_->RunCommand(command::kAttributeView);
-    auto windows = page_->findChildren<ListWindow*>();
-    ASSERT_EQ(windows.size(), 1);
-    EXPECT_EQ(Rows(*windows[0]->list()), rows);
-    EXPECT_EQ(ToU16(windows[0]->windowTitle()), Members()[member].attributes[0].name);
-    windows[0]->close();
+    EXPECT_TRUE(interaction_.dialog_drivers.empty());
 }
 
 TEST_P(MemberPageTest, NoClassEmptiesThePageAndIgnoresCommands) {
@@ -177,9 +187,12 @@ TEST_P(MemberPageTest, NoClassEmptiesThePageAndIgnoresCommands) {
     for (int detail = 0; detail < MemberPage::kDetailCount; ++detail) {
         EXPECT_TRUE(page_->detail(static_cast<MemberPage::Detail>(detail))->text().isEmpty());
     }
-    page_->RunCommand(command::kMethodDelete);
-    page_->RunCommand(command::kAttributeView);
-    EXPECT_TRUE(page_->findChildren<ListWindow*>().empty());
+    // No dialog opens (none is scripted).
+    for (int command : {command::kMethodDelete, command::kAttributeView, command::kAttributeEdit,
+                        command::kAttributeAdd, command::kAttributeDelete}) {
+        page_->RunCommand(command);
+    }
+    EXPECT_TRUE(interaction_.prompts.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MemberPageTest, testing::Values(MemberPage::Kind::kFields, MemberPage::Kind::kMethods),

@@ -7,7 +7,9 @@
 #include <QTest>
 
 #include "page_fixture.h"
+#include "scripted_interaction.h"
 #include "ui/common/menu_resources.h"
+#include "ui/common/qt_user_interaction.h"
 #include "ui/main/list_window.h"
 #include "ui/main/overview_page.h"
 
@@ -21,6 +23,7 @@ protected:
     void SetUp() override {
         PageTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
+        context_.interaction = &interaction_;
         page_ = std::make_unique<OverviewPage>(context_, nullptr);
         page_->resize(900, 600);
         page_->show();
@@ -30,6 +33,7 @@ protected:
     std::u16string Field(OverviewPage::Field which) { return ToU16(page_->field(which)->text()); }
     static const std::u16string& Header(const char16_t* key) { return Dump().header.at(key); }
 
+    test::ScriptedInteraction interaction_;
     std::unique_ptr<OverviewPage> page_;
 };
 
@@ -65,9 +69,9 @@ TEST_F(OverviewPageTest, MenusKeepCommandsWithoutTheirDialogsDisabled) {
     menu->hide();
     menu = RightClick(*page_->attributesList(), 0, *page_);
     ASSERT_EQ(menu, page_->attributesMenu());
-    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kAttributeEdit, false},
+    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kAttributeEdit, true},
                                                                        {kAttributeView, true},
-                                                                       {kAttributeAdd, false},
+                                                                       {kAttributeAdd, true},
                                                                        {kAttributeDelete, true}}));
     menu->hide();
 }
@@ -104,13 +108,19 @@ TEST_F(OverviewPageTest, DeleteAttributeMarksModifiedEvenWithoutASelection) {
 
 TEST_F(OverviewPageTest, ViewAttributeShowsItsLinesInTheListWindow) {
     Select(*page_->attributesList(), 0);
+    // The attribute view is modal.
+    interaction_.dialog_drivers.push_back([](ModalDialog dialog) {
+        auto* window = dynamic_cast<ListWindow*>(&DialogOf(dialog));
+        EXPECT_TRUE(window);
+        if (!window) return 0;
+        EXPECT_EQ(ToU16(window->windowTitle()), Dump().attributes[0].name);
+        EXPECT_EQ(Rows(*window->list()), Dump().attributes[0].lines);
+        EXPECT_EQ(window->mode(), ListWindow::Mode::kAttribute);
+        window->reject();
+        return window->result();
+    });
     page_->RunCommand(command::kAttributeView);
-    auto windows = page_->findChildren<ListWindow*>();
-    ASSERT_EQ(windows.size(), 1);
-    EXPECT_EQ(ToU16(windows[0]->windowTitle()), Dump().attributes[0].name);
-    EXPECT_EQ(Rows(*windows[0]->list()), Dump().attributes[0].lines);
-    EXPECT_EQ(windows[0]->mode(), ListWindow::Mode::kAttribute);
-    windows[0]->close();
+    EXPECT_TRUE(interaction_.dialog_drivers.empty());
 }
 
 TEST_F(OverviewPageTest, SuperClassZeroAndNoClass) {
@@ -126,9 +136,12 @@ TEST_F(OverviewPageTest, SuperClassZeroAndNoClass) {
     }
     EXPECT_EQ(page_->interfacesList()->model()->rowCount(), 0);
     EXPECT_EQ(page_->attributesList()->model()->rowCount(), 0);
-    page_->RunCommand(command::kInterfaceDelete);
-    page_->RunCommand(command::kAttributeView);
-    EXPECT_TRUE(page_->findChildren<ListWindow*>().empty());
+    // No dialog opens (none is scripted).
+    for (int command : {command::kInterfaceDelete, command::kAttributeView, command::kAttributeEdit,
+                        command::kAttributeAdd, command::kAttributeDelete}) {
+        page_->RunCommand(command);
+    }
+    EXPECT_TRUE(interaction_.prompts.empty());
 }
 
 }  // namespace

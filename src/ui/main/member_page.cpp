@@ -8,6 +8,7 @@
 
 #include "text/attribute_text.h"
 #include "text/class_overview.h"
+#include "text/constant_text.h"
 #include "text/member_details.h"
 #include "ui/common/clipboard.h"
 #include "ui/common/font.h"
@@ -16,9 +17,9 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/row_text_model.h"
 #include "ui/editors/access_flags_dialog.h"
+#include "ui/editors/attribute_list_ops.h"
 #include "ui/editors/edit_ref_dialog.h"
 #include "ui/editors/edit_ux_dialog.h"
-#include "ui/main/list_window.h"
 
 namespace vel {
 
@@ -38,14 +39,15 @@ constexpr int kPropertiesTop = 160;
 constexpr std::array<const char*, MemberPage::kDetailCount> kDetailLabels{
     "Name:", "Descriptor:", "Access Flags:", "Demangled name:"};
 
-// The commands whose dialogs (the attribute editors, the add-attribute dialog) the program has yet
-// to get: they are shown and stay disabled.
+// The commands the page runs; with a class loaded, all of them.
 bool CommandAvailable(int command) {
     switch (command) {
     case command::kMethodAdd:
     case command::kFieldAdd:
     case command::kMethodDelete:
     case command::kFieldDelete:
+    case command::kAttributeEdit:
+    case command::kAttributeAdd:
     case command::kAttributeView:
     case command::kAttributeDelete:
     case command::kPropsCopySelection:
@@ -124,7 +126,10 @@ MemberPage::MemberPage(AppContext& context, Kind kind, QWidget* parent)
     connect(attributes_list_, &ListView::rightClicked, this, [this](const QPoint& at) { attributes_menu_->popup(at); });
     connect(properties_list_, &ListView::rightClicked, this, [this](const QPoint& at) { properties_menu_->popup(at); });
     // A double click edits an attribute (the member's first, from the member list).
-    for (ListView* list : {members_list_, attributes_list_, properties_list_}) {
+    connect(members_list_, &ListView::doubleClickReported, this, [this] {
+        if (Members()) EditAttribute(true);
+    });
+    for (ListView* list : {attributes_list_, properties_list_}) {
         connect(list, &ListView::doubleClickReported, this, [this] { RunCommand(command::kAttributeEdit); });
     }
 }
@@ -217,8 +222,7 @@ void MemberPage::ShowMember(const field_info& member) {
 
 void MemberPage::FillAttributes(const field_info& member) {
     const ConstantPool& pool = context().classFile->Pool();
-    attribute_names_.clear();
-    for (const auto& attribute : member.Attributes()) attribute_names_.push_back(AttributeNameText(pool, *attribute));
+    attribute_names_ = AttributeListRows(member.Attributes(), pool);
     filling_ = true;
     attributes_model_->Reset();
     filling_ = false;
@@ -244,6 +248,12 @@ void MemberPage::RunCommand(int command) {
     case command::kMethodDelete:
     case command::kFieldDelete:
         DeleteMember();
+        break;
+    case command::kAttributeEdit:
+        EditAttribute(false);
+        break;
+    case command::kAttributeAdd:
+        AddAttribute();
         break;
     case command::kAttributeDelete:
         DeleteAttribute();
@@ -321,12 +331,38 @@ void MemberPage::DeleteMember() {
     SelectionChanged();
 }
 
-void MemberPage::DeleteAttribute() {
+void MemberPage::EditAttribute(bool first) {
     field_info* member = SelectedMember();
     if (!member) return;
     AttributeList& attributes = member->Attributes();
+    if (first && attributes.empty()) return;
+    // The Code editor's caption shows whose code it is.
+    context().editedMemberName = ConstantEntryText(context().classFile->Pool(), member->NameIndex(), false);
+    vel::EditAttribute(context(), this, first ? attributes.front().get() : SelectedAttribute(*attributes_list_, attributes));
+    context().editedMemberName.reset();
+    // The editors may have changed the names the lists show.
     const int row = attributes_list_->SelectedRow();
-    if (IsRowOf(row, attributes.size())) attributes.erase(attributes.begin() + row);
+    FillMembers(members_list_->SelectedRow());
+    FillAttributes(*member);
+    filling_ = true;
+    attributes_list_->SelectRow(row);
+    filling_ = false;
+    AttributeSelected(row);
+    emit classChanged();
+}
+
+void MemberPage::AddAttribute() {
+    field_info* member = SelectedMember();
+    if (!member) return;
+    vel::AddAttribute(context(), this, member->Attributes());
+    FillAttributes(*member);
+    emit classChanged();
+}
+
+void MemberPage::DeleteAttribute() {
+    field_info* member = SelectedMember();
+    if (!member) return;
+    DeleteSelectedAttribute(*attributes_list_, member->Attributes());
     // Marked modified also when nothing was selected; the properties keep their old text.
     context().classFile->SetModified();
     emit classChanged();
@@ -336,9 +372,7 @@ void MemberPage::DeleteAttribute() {
 void MemberPage::ViewAttribute() {
     field_info* member = SelectedMember();
     if (!member) return;
-    const int row = attributes_list_->SelectedRow();
-    if (!IsRowOf(row, member->Attributes().size())) return;
-    ListWindow::ForAttribute(context(), *member->Attributes()[static_cast<std::size_t>(row)], this)->open();
+    vel::ViewAttribute(context(), this, SelectedAttribute(*attributes_list_, member->Attributes()));
 }
 
 void MemberPage::CopyProperties(bool selected_only) {

@@ -62,6 +62,9 @@ private:
     void FillAttributes(const field_info& member);
     void AttributeSelected(int row);
     void DeleteMember();
+    // The selected attribute, or with `first` the member's first attribute.
+    void EditAttribute(bool first);
+    void AddAttribute();
     void DeleteAttribute();
     void ViewAttribute();
     void CopyProperties(bool selected_only);

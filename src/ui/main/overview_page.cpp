@@ -17,8 +17,8 @@
 #include "ui/common/row_text_model.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/editors/access_flags_dialog.h"
+#include "ui/editors/attribute_list_ops.h"
 #include "ui/editors/edit_ux_dialog.h"
-#include "ui/main/list_window.h"
 
 namespace vel {
 
@@ -44,11 +44,11 @@ constexpr std::array<FieldLayout, OverviewPage::kFieldCount> kFields{{
     {"Attributes count:", true, false},
 }};
 
-// The commands whose dialogs (the attribute editors, the add-attribute dialog) the program has yet
-// to get: they are shown and stay disabled.
+// The commands the page runs; with a class loaded, all of them.
 bool CommandAvailable(int command) {
     return command == command::kInterfaceCopyText || command == command::kInterfaceDelete ||
            command == command::kInterfaceAdd || command == command::kInterfaceEdit ||
+           command == command::kAttributeEdit || command == command::kAttributeAdd ||
            command == command::kAttributeView || command == command::kAttributeDelete;
 }
 
@@ -165,8 +165,14 @@ void OverviewPage::RunCommand(int command) {
     case command::kInterfaceEdit:
         EditInterface();
         break;
+    case command::kAttributeEdit:
+        EditAttribute();
+        break;
+    case command::kAttributeAdd:
+        AddAttribute();
+        break;
     case command::kAttributeView:
-        ViewAttribute();
+        ViewAttribute(context(), this, SelectedAttribute(*attributes_list_, context().classFile->Attributes()));
         break;
     case command::kAttributeDelete:
         DeleteAttribute();
@@ -259,20 +265,25 @@ void OverviewPage::DeleteInterface() {
 }
 
 void OverviewPage::DeleteAttribute() {
-    auto& attributes = context().classFile->Attributes();
-    const int row = attributes_list_->SelectedRow();
-    if (row >= 0 && static_cast<std::size_t>(row) < attributes.size()) attributes.erase(attributes.begin() + row);
+    DeleteSelectedAttribute(*attributes_list_, context().classFile->Attributes());
     // Marked modified also when nothing was selected, as the command always has been.
     context().classFile->SetModified();
     Refresh();
     emit classChanged();
 }
 
-void OverviewPage::ViewAttribute() {
-    const auto& attributes = context().classFile->Attributes();
+void OverviewPage::EditAttribute() {
     const int row = attributes_list_->SelectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= attributes.size()) return;
-    ListWindow::ForAttribute(context(), *attributes[static_cast<std::size_t>(row)], this)->open();
+    vel::EditAttribute(context(), this, SelectedAttribute(*attributes_list_, context().classFile->Attributes()));
+    Refresh();
+    attributes_list_->SelectRow(row);
+    emit classChanged();
+}
+
+void OverviewPage::AddAttribute() {
+    vel::AddAttribute(context(), this, context().classFile->Attributes());
+    Refresh();
+    emit classChanged();
 }
 
 }  // namespace vel

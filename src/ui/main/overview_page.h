@@ -62,8 +62,9 @@ private:
     void EditInterface();
     void DeleteInterface();
     void CopyInterfaceText();
+    void EditAttribute();
+    void AddAttribute();
     void DeleteAttribute();
-    void ViewAttribute();
     void ShowMenu(QMenu* menu, const QPoint& global);
 
     std::vector<std::u16string> interfaces_;

@@ -12,20 +12,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/text_convert.h"
 #include "model/attribute_types.h"
-#include "page_fixture.h"
-#include "scripted_interaction.h"
 #include "text/attribute_editor_text.h"
 #include "text/attribute_editors.h"
 #include "text/utf8_text.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/common/row_text_model.h"
+#include "ui/editors/access_flags_dialog.h"
 #include "ui/editors/add_attribute_dialog.h"
 #include "ui/editors/attribute_list_ops.h"
 #include "ui/editors/chooser_combo.h"
 #include "ui/editors/constant_value_dialog.h"
-#include "ui/editors/access_flags_dialog.h"
 #include "ui/editors/edit_ref_dialog.h"
 #include "ui/editors/edit_ux_dialog.h"
 #include "ui/editors/exceptions_dialog.h"
@@ -34,6 +33,8 @@
 #include "ui/main/list_window.h"
 #include "ui/main/member_page.h"
 #include "ui/main/overview_page.h"
+#include "page_fixture.h"
+#include "scripted_interaction.h"
 
 namespace vel {
 namespace {
@@ -822,6 +823,44 @@ TEST_F(AttributeEditorsTest, EditedClassSavesReloadsAndRunsOnTheJvm) {
     EXPECT_NE(javap.output.find("problem"), std::string::npos);
     EXPECT_NE(javap.output.find("throws java.lang.RuntimeException"), std::string::npos);
     EXPECT_NE(javap.output.find("Deprecated: true"), std::string::npos);
+}
+TEST_F(AttributeEditorsTest, AddAtTheLimitOfTheConstantPool) {
+    ConstantPool& pool = Class().Pool();
+    AttributeList& attributes = Class().Attributes();
+    for (int i = 0; pool.size() < kMaxConstantPoolSlots - 1; ++i) {
+        ASSERT_NE(AppendConstant(pool, std::make_unique<CONSTANT_Utf8_info>(u"fill " + Utf8ToUtf16(std::to_string(i)), nullptr)), 0);
+    }
+    // 65,534 slots: the name of a new kind takes the last one.
+    interaction_.dialog_drivers.push_back(AddKind("Synthetic"));
+    EXPECT_TRUE(AddAttribute(context_, &owner_, attributes));
+    EXPECT_EQ(pool.size(), kMaxConstantPoolSlots);
+    // 65,535 slots: a kind whose name is not there cannot be added; one whose name is there can.
+    Class().SetModified(false);
+    const auto before = Bytes();
+    interaction_.dialog_drivers.push_back(AddKind("Deprecated"));
+    EXPECT_FALSE(AddAttribute(context_, &owner_, attributes));
+    ExpectUnchanged(before);
+    EXPECT_TRUE(Messages().empty());
+    interaction_.dialog_drivers.push_back(AddKind("Exceptions"));
+    interaction_.dialog_drivers.push_back([](ModalDialog h) { auto& d = As<CDlgEditAttrExceptions>(h); return Click(d, d.closeButton()); });
+    EXPECT_TRUE(AddAttribute(context_, &owner_, attributes));
+    EXPECT_EQ(pool.size(), kMaxConstantPoolSlots);
+    const auto saved = Bytes();
+    CClassFile reloaded(context_.logger.get());
+    ASSERT_TRUE(reloaded.LoadFromBytes(saved, u"Sample.class"));
+    EXPECT_EQ(reloaded.Attributes().back()->Kind(), kAttrExceptions);
+}
+
+TEST_F(AttributeEditorsTest, EnterAddsAndEscapeCancelsInAddAttribute) {
+    interaction_.dialog_drivers.push_back([](ModalDialog h) {
+        auto& d = As<CDlgAddAttribute>(h);
+        EXPECT_EQ(d.list()->count(), 10);
+        EXPECT_EQ(d.list()->currentText(), QString("ConstantValue"));
+        d.list()->setCurrentIndex(d.list()->findText("Deprecated"));
+        return Key(d, d.list(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(AddAttribute(context_, &owner_, Class().Attributes()));
+    EXPECT_EQ(Class().Attributes().back()->Kind(), kAttrDeprecated);
 }
 }  // namespace
 }  // namespace vel

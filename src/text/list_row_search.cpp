@@ -16,6 +16,10 @@ bool Contains(std::u16string_view row, std::u16string_view text, bool case_sensi
 
 }  // namespace
 
+bool RowContains(std::u16string_view row, const ListSearch& search) {
+    return Contains(row, search.text, search.case_sensitive);
+}
+
 int FindListRow(SearchableList& list, const ListSearch& search) {
     std::size_t count = list.RowCount();
     if (count == 0 || search.text.empty()) return -1;
@@ -24,7 +28,7 @@ int FindListRow(SearchableList& list, const ListSearch& search) {
     if (auto selected = list.FirstSelectedRow()) row = (*selected % count + step) % count;
     list.ClearSelection();
     for (std::size_t visited = 0; visited < count; ++visited, row = (row + step) % count) {
-        if (Contains(list.RowText(row), search.text, search.case_sensitive)) return static_cast<int>(row);
+        if (RowContains(list.RowText(row), search)) return static_cast<int>(row);
     }
     return -1;
 }

@@ -28,6 +28,9 @@ struct ListSearch {
     bool backward = false;
 };
 
+// Whether `row` contains the search text (an empty text is in every row).
+bool RowContains(std::u16string_view row, const ListSearch& search);
+
 // The first row, visited from the row after (or, backward, before) the first selected row with
 // wrap-around, that contains the search text; every row is visited once, and the search starts at
 // row 0 when nothing is selected. The selection is cleared (the caller selects the row found).

@@ -21,6 +21,7 @@
 #include "model/constant_pool.h"
 #include "java_build.h"
 #include "scripted_interaction.h"
+#include "ui/code/opcode_help_window.h"
 #include "ui/common/menu_resources.h"
 #include "ui/main/class_page.h"
 #include "ui_test_support.h"
@@ -296,10 +297,27 @@ TEST_F(MainWindowTest, HugeDropIsRefusedAndTheClassStays) {
     EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
 }
 
+// The help window is made with the main window, hidden, shown by its command, only hidden by its
+// close box and gone with the main window.
+TEST_F(MainWindowTest, OpcodesHelpWindowLivesAsLongAsTheMainWindow) {
+    QPointer<CDlgOpcodesHelp> help = OpcodeHelpWindowOf(context_);
+    ASSERT_FALSE(help.isNull());
+    EXPECT_EQ(help->parent(), nullptr);
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_TRUE(Command(command::kOpcodesHelp).isEnabled());
+    window_->RunCommand(command::kOpcodesHelp);
+    EXPECT_TRUE(help->isVisible());
+    help->close();
+    EXPECT_FALSE(help->isVisible());
+    EXPECT_FALSE(help.isNull());
+    window_.reset();
+    EXPECT_TRUE(help.isNull());
+}
+
 // Every command of the main menu with no class loaded.
 TEST_F(MainWindowTest, EveryCommandWithNoClass) {
     // Commands whose dialogs are not there yet are greyed, never faked.
-    for (int command : {command::kRestoreDebugInfo, command::kSettings, command::kOpcodesHelp, command::kAbout}) {
+    for (int command : {command::kRestoreDebugInfo, command::kSettings, command::kAbout}) {
         EXPECT_FALSE(Command(command).isEnabled()) << command;
     }
 

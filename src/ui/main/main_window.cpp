@@ -15,6 +15,7 @@
 #include "app/help.h"
 #include "app/shell_verb.h"
 #include "app/update_check.h"
+#include "ui/code/opcode_help_window.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/main/class_page.h"
@@ -27,8 +28,7 @@ namespace vel {
 namespace {
 
 // Commands whose dialogs are not part of the program yet: present in the menu, greyed.
-constexpr int kCommandsWithoutDialog[] = {command::kRestoreDebugInfo, command::kSettings, command::kOpcodesHelp,
-                                          command::kAbout};
+constexpr int kCommandsWithoutDialog[] = {command::kRestoreDebugInfo, command::kSettings, command::kAbout};
 
 // A menu shows "&" as a mnemonic marker: doubled, a path shows as it is.
 QString MenuText(const std::u16string& text) { return ToQString(text).replace('&', QStringLiteral("&&")); }
@@ -49,6 +49,8 @@ std::optional<std::u16string> FirstDroppedFile(const QMimeData* data) {
 }  // namespace
 
 CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), context_(context) {
+    // Made once, hidden until asked for; the code listings find it through the context.
+    opcode_help_ = std::make_unique<CDlgOpcodesHelp>(context_);
     FillMenuBar(*menuBar());
     connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
         if (action->data().isValid()) RunCommand(action->data().toInt());
@@ -105,6 +107,10 @@ void CDlgMain::RunCommand(int command) {
         case command::kHelpTopics: OpenHelp(*context_.launcher, std::filesystem::path(context_.programDirectory)); break;
         case command::kDonate: OpenDonationPage(*context_.launcher); break;
         case command::kCheckForUpdates: StartUpdateCheck(); break;
+        case command::kOpcodesHelp:
+            opcode_help_->show();
+            opcode_help_->raise();
+            break;
         default: break;
     }
 }

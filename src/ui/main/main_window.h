@@ -17,6 +17,7 @@ class QTabWidget;
 
 namespace vel {
 
+class CDlgOpcodesHelp;
 class ClassPage;
 class GuiThreadServices;
 
@@ -69,6 +70,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     QMenu* recent_menu_ = nullptr;
     std::vector<ClassPage*> pages_;
+    std::unique_ptr<CDlgOpcodesHelp> opcode_help_;
     std::unique_ptr<GuiThreadServices> update_services_;
     std::thread update_thread_;
 };

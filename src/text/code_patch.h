@@ -1,0 +1,39 @@
+#pragma once
+// Patching a method's code in place with the bytes typed for one instruction, and the status the
+// patch editor shows while they are typed.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vel {
+
+// The most bytes a method's code may hold: its length must fit the class file's code attribute
+// limits, and every offset into it is a u2.
+inline constexpr std::size_t kMaxCodeLength = 65535;
+
+enum class PatchOutcome {
+    kApplied,
+    kNothingToApply,  // no bytes, or an offset past the end of the code
+    kCodeTooLong,     // the code would pass kMaxCodeLength; it was left as it was
+};
+
+// Copies `bytes` over the code from `offset` on, replacing as many bytes as there are; the code
+// grows when they reach past its end. Nothing is inserted or removed, and offsets held elsewhere
+// (exception table, branch targets, line numbers) are not adjusted.
+PatchOutcome ApplyCodePatch(std::vector<std::uint8_t>& code, std::size_t offset, std::span<const std::uint8_t> bytes);
+
+// The patch editor's two status texts for `bytes` standing at `offset` of the code.
+struct PatchStatus {
+    std::u16string instruction;  // the instruction text without a constant pool, or "error"
+    std::u16string length;       // the length in decimal, or why there is none
+};
+
+PatchStatus PatchStatusOf(std::size_t offset, std::span<const std::uint8_t> bytes);
+
+// The status of the existing code at `offset` (the patch editor's opening state).
+PatchStatus CodeStatusAt(std::span<const std::uint8_t> code, std::size_t offset);
+
+}  // namespace vel

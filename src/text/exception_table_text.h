@@ -1,0 +1,45 @@
+#pragma once
+// The rows of the Code editor's exception table list and the texts of the exception entry editor.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model/code_attribute.h"
+#include "model/constant_pool.h"
+
+namespace vel {
+
+inline constexpr char16_t kExceptionTableHeader[] = u"Start | End  | Handler | Type";
+// Entry i of the table is row i + kFirstExceptionRow of the list.
+inline constexpr std::size_t kFirstExceptionRow = 2;
+
+// The header, a line of "-" as long as the longest entry row (empty without entries), and one row
+// per entry: "%04X  | %04X | %04X    | " of start, end and handler, then the catch type: "any
+// (finally statement)" for 0, the Class entry's row text with its kind label, or "error". A row
+// holds at most 511 characters.
+std::vector<std::u16string> ExceptionTableRows(const CAttrCode::ExceptionTable& table, const ConstantPool& pool);
+
+// A PC as the exception entry editor shows it: "0x%04X".
+std::u16string ProgramCounterText(std::uint16_t pc);
+
+// A PC typed in the exception entry editor: "0x" or "0X" and hexadecimal digits (what follows the
+// digits is ignored); the low 16 bits of the value. None for a text that does not start that way
+// or whose value passes 32 bits.
+std::optional<std::uint16_t> ParseProgramCounter(std::u16string_view text);
+
+// The texts of the exception entry editor.
+struct ExceptionEntryTexts {
+    std::u16string_view start_pc;
+    std::u16string_view end_pc;
+    std::u16string_view handler_pc;
+    std::optional<std::uint16_t> catch_type;  // the chosen row's index; none when no row is chosen
+};
+
+// Stores every PC text that parses and the chosen catch type into `entry`. True when anything was
+// stored (the class counts as modified then, even when the values stay the same).
+bool StoreExceptionEntry(exception_entry& entry, const ExceptionEntryTexts& texts);
+
+}  // namespace vel

@@ -1,0 +1,87 @@
+#pragma once
+// The Code editor: max stack and max locals, the code length and counts, the exception table, the
+// Code attribute's own attributes and, below them, the code listing. Every change goes straight
+// into the Code body; there is nothing to save or cancel when it closes.
+
+#include <QDialog>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_context.h"
+#include "model/code_attribute.h"
+
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace vel {
+
+class CDlgCodeEditor;
+class ListView;
+class RowTextModel;
+
+class CDlgCode final : public QDialog {
+    Q_OBJECT
+public:
+    CDlgCode(AppContext& context, CAttrCode& code, QWidget* parent);
+
+    QLineEdit* maxStackEdit() const { return max_stack_; }
+    QLineEdit* maxLocalsEdit() const { return max_locals_; }
+    QPushButton* maxStackButton() const { return max_stack_button_; }
+    QPushButton* maxLocalsButton() const { return max_locals_button_; }
+    QLineEdit* codeLengthEdit() const { return code_length_; }
+    QLineEdit* exceptionsCountEdit() const { return exceptions_count_; }
+    QLineEdit* attributesCountEdit() const { return attributes_count_; }
+    ListView* exceptionList() const { return exception_list_; }
+    ListView* attributeList() const { return attribute_list_; }
+    QMenu* exceptionMenu() const { return exception_menu_; }
+    QMenu* attributeMenu() const { return attribute_menu_; }
+    CDlgCodeEditor* listing() const { return listing_; }
+    const std::vector<std::u16string>& exceptionRows() const { return exception_rows_; }
+
+    // Runs a command of the exception list's or the attribute list's context menu.
+    void RunCommand(int command);
+    // A new exception entry over the code from `start` to `end`, through the entry editor; it is
+    // added when the editor closes with OK.
+    void AddException(std::size_t start, std::size_t end);
+
+private:
+    void EditMaxValue(bool stack);
+    void ShowCounts();
+    void FillExceptions(int select_row);
+    void FillAttributes();
+    // The exception table position of the selected list row; none for the header, the line or
+    // no selection.
+    std::optional<std::size_t> SelectedException() const;
+    void EditSelectedException();
+    void DeleteSelectedException();
+    void MoveSelectedException(bool up);
+    void SetModified();
+
+    AppContext& context_;
+    CAttrCode& code_;
+    std::vector<std::u16string> exception_rows_;
+    std::vector<std::u16string> attribute_rows_;
+    QLineEdit* max_stack_;
+    QLineEdit* max_locals_;
+    QPushButton* max_stack_button_;
+    QPushButton* max_locals_button_;
+    QLineEdit* code_length_;
+    QLineEdit* exceptions_count_;
+    QLineEdit* attributes_count_;
+    ListView* exception_list_;
+    RowTextModel* exception_model_;
+    ListView* attribute_list_;
+    RowTextModel* attribute_model_;
+    QMenu* exception_menu_;
+    QMenu* attribute_menu_;
+    CDlgCodeEditor* listing_;
+};
+
+// Runs the Code editor on `code` over `owner` through the interaction seam.
+void EditCode(AppContext& context, QWidget* owner, CAttrCode& code);
+
+}  // namespace vel

@@ -1,0 +1,155 @@
+#include "ui/code/patch_editor.h"
+
+#include <algorithm>
+
+#include <QFontMetrics>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QScreen>
+#include <QVBoxLayout>
+
+#include "bytecode/instruction_walk.h"
+#include "text/code_patch.h"
+#include "text/hex_bytes.h"
+#include "ui/common/font.h"
+#include "ui/common/qt_text.h"
+
+namespace vel {
+
+namespace {
+
+bool IsEnter(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
+
+// Editing keys that carry no text of their own.
+bool IsEditingKey(const QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste) ||
+        event->matches(QKeySequence::Cut) || event->matches(QKeySequence::Undo)) {
+        return true;
+    }
+    switch (event->key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Home:
+        case Qt::Key_End: return true;
+        default: return false;
+    }
+}
+
+// The top-left corner that keeps a window of `size` at `at` inside `screen`, moved left and up as
+// far as needed.
+QPoint KeptOnScreen(QPoint at, const QSize& size, const QRect& screen) {
+    at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));
+    at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height())));
+    return at;
+}
+
+}  // namespace
+
+HexBytesEdit::HexBytesEdit(QWidget* parent) : QPlainTextEdit(parent) {}
+
+void HexBytesEdit::keyPressEvent(QKeyEvent* event) {
+    if (IsEnter(event)) {
+        enter_pressed_here_ = true;
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        event->ignore();  // the dialog's Escape
+        return;
+    }
+    if (IsEditingKey(event)) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    const QString text = event->text();
+    if (text.size() == 1 && IsHexInputCharacter(text[0].unicode())) {
+        insertPlainText(QString(QChar(HexInputCharacter(text[0].unicode()))));
+    }
+    event->accept();
+}
+
+void HexBytesEdit::keyReleaseEvent(QKeyEvent* event) {
+    if (IsEnter(event) && !event->isAutoRepeat()) {
+        const bool ours = enter_pressed_here_;
+        enter_pressed_here_ = false;
+        if (ours) emit enterReleased();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyReleaseEvent(event);
+}
+
+void HexBytesEdit::focusOutEvent(QFocusEvent* event) {
+    enter_pressed_here_ = false;
+    QPlainTextEdit::focusOutEvent(event);
+}
+
+void HexBytesEdit::insertFromMimeData(const QMimeData* source) {
+    if (source && source->hasText()) insertPlainText(ToQString(PastedHexText(ToU16(source->text()))));
+}
+
+CDlgMiniHexEdit::CDlgMiniHexEdit(AppContext& context, const CAttrCode& code, std::size_t offset, const QPoint& at,
+                                 QWidget* parent)
+    : QDialog(parent, Qt::Popup), offset_(offset) {
+    setWindowModality(Qt::WindowModal);
+    edit_ = new HexBytesEdit(this);
+    edit_->setFont(FontFromSpec(context.settings.font()));
+    edit_->setTabChangesFocus(true);
+    instruction_ = new QLabel(this);
+    length_ = new QLabel(this);
+    // A 64 KB switch has a very long text: the label shows its start and never widens the window.
+    instruction_->setMinimumWidth(1);
+    instruction_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* hint = new QLabel(QStringLiteral("ESC - cancel | ENTER - save"), this);
+    hint->setAlignment(Qt::AlignCenter);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Instruction:"), instruction_);
+    form->addRow(QStringLiteral("Estimated length:"), length_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(edit_, 1);
+    layout->addLayout(form);
+    layout->addWidget(hint);
+    resize(360, 180);
+
+    const std::vector<std::uint8_t>& bytes = code.Code();
+    if (offset < bytes.size()) {
+        const std::size_t length = DecodeStep(bytes, offset).length;
+        edit_->setPlainText(ToQString(BytesToHexText(std::span(bytes).subspan(offset, length))));
+    }
+    PatchStatus status = CodeStatusAt(bytes, offset);
+    ShowStatus(status.instruction, status.length);
+    connect(edit_, &QPlainTextEdit::textChanged, this, &CDlgMiniHexEdit::TextChanged);
+    connect(edit_, &HexBytesEdit::enterReleased, this, &CDlgMiniHexEdit::Save);
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) move(KeptOnScreen(at, size(), screen->availableGeometry()));
+    edit_->setFocus();
+}
+
+void CDlgMiniHexEdit::ShowStatus(const std::u16string& instruction, const std::u16string& length) {
+    const QString text = ToQString(instruction);
+    instruction_->setToolTip(QString());
+    instruction_->setText(instruction_->fontMetrics().elidedText(text.left(1024), Qt::ElideRight, width()));
+    length_->setText(ToQString(length));
+}
+
+void CDlgMiniHexEdit::TextChanged() {
+    std::optional<std::vector<std::uint8_t>> bytes = HexTextToBytes(ToU16(edit_->toPlainText()));
+    if (!bytes) return;
+    PatchStatus status = PatchStatusOf(offset_, *bytes);
+    ShowStatus(status.instruction, status.length);
+}
+
+void CDlgMiniHexEdit::Save() {
+    bytes_ = HexTextToBytes(ToU16(edit_->toPlainText()));
+    accept();
+}
+
+}  // namespace vel

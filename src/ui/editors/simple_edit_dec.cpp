@@ -1,0 +1,56 @@
+#include "ui/editors/simple_edit_dec.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "ui/common/qt_text.h"
+#include "ui/common/qt_user_interaction.h"
+
+namespace vel {
+
+CDlgSimpleEditDec::CDlgSimpleEditDec(AppContext& context, std::uint32_t value, std::uint32_t max, QWidget* parent)
+    : QDialog(parent), context_(context), max_(max), value_(value) {
+    setWindowTitle(QStringLiteral("Edit value"));
+    setWindowModality(Qt::WindowModal);
+    edit_ = new QLineEdit(QString::number(value), this);
+    // Digits only; whether the number fits is checked on Save, where a message can say why.
+    edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
+    save_ = new QPushButton(QStringLiteral("Save"), this);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    save_->setDefault(true);
+    cancel->setAutoDefault(false);
+    connect(save_, &QPushButton::clicked, this, &CDlgSimpleEditDec::Save);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save_);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(edit_);
+    layout->addLayout(buttons);
+    edit_->selectAll();
+}
+
+void CDlgSimpleEditDec::Save() {
+    std::optional<std::uint32_t> value = ParseDecimalValue(ToU16(edit_->text()), max_);
+    if (!value) {
+        context_.interaction->ShowMessage(OwnerOf(this), u"Error", DecimalValueRangeMessage(max_), MessageIcon::kError,
+                                          MessageButtons::kOk);
+        return;
+    }
+    value_ = *value;
+    accept();
+}
+
+std::optional<std::uint32_t> EditDecimalValue(AppContext& context, QWidget* owner, std::uint32_t value,
+                                              std::uint32_t max) {
+    CDlgSimpleEditDec dialog(context, value, max, owner);
+    if (context.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return std::nullopt;
+    return dialog.Value();
+}
+
+}  // namespace vel

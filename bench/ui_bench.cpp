@@ -2,17 +2,24 @@
 // on the offscreen platform: the Constant Pool page filled from a pool of 65,535 slots, a change of
 // its kind filter, a search that finds nothing, the Methods page filled from 10,000 methods, and the
 // references window with the 10,000 places that call one method, the attribute editors' tables
-// refilled at 65,535 entries and the ConstantValue chooser opened over a pool of 65,535 slots. Each
-// figure includes painting the visible rows.
+// refilled at 65,535 entries and the ConstantValue chooser opened over a pool of 65,535 slots; the
+// code listing of a method of 65,535 bytes (fill, select all, a find without hit, copy of every row)
+// and one keystroke in the patch editor, on an ordinary instruction and inside a 64 KB tableswitch.
+// Each figure includes painting the visible rows.
 //
 //   ui_bench [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 
 #include <cstdlib>
 #include <memory>
@@ -22,6 +29,10 @@
 #include "generated_classes.h"
 #include "java_build.h"
 #include "model/attribute_types.h"
+#include "ui/code/code_listing_model.h"
+#include "ui/code/code_listing_page.h"
+#include "ui/code/find_dialog.h"
+#include "ui/code/patch_editor.h"
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/editors/chooser_combo.h"
@@ -197,6 +208,126 @@ void BM_ConstantValueChooserOpen(benchmark::State& state) {
     state.counters["rows"] = rows;
 }
 BENCHMARK(BM_ConstantValueChooserOpen)->Unit(benchmark::kMillisecond);
+
+// Every nested dialog is accepted as it opens (the copy's column chooser, preset to all columns).
+class AcceptingInteraction final : public UserInteraction {
+public:
+    MessageAnswer ShowMessage(OwnerWindow, std::u16string_view, std::u16string_view, MessageIcon,
+                              MessageButtons) override {
+        return MessageAnswer::kOk;
+    }
+    std::optional<std::u16string> ChooseOpenFile(OwnerWindow, const FileDialogOptions&) override { return {}; }
+    std::optional<std::u16string> ChooseSaveFile(OwnerWindow, const FileDialogOptions&) override { return {}; }
+    void ShowTextReport(OwnerWindow, std::u16string_view, std::u16string_view) override {}
+    int RunDialog(ModalDialog dialog) override {
+        static_cast<QDialog*>(dialog)->accept();
+        return QDialog::Accepted;
+    }
+};
+
+// The method of 65,535 bytes of code in a listing.
+struct CodeBench {
+    CodeBench() : bench(MaxCodeClass()) {
+        bench.context.interaction = &interaction;
+        code = FindCodeAttribute(*bench.context.classFile->Methods().front());
+        if (!code || code->Code().size() != 65535) std::abort();
+    }
+    BenchContext bench;
+    AcceptingInteraction interaction;
+    CAttrCode* code = nullptr;
+};
+
+void Paint(QTableView& table) { table.viewport()->repaint(); }
+
+void BM_CodeListingFill(benchmark::State& state) {
+    CodeBench bench;
+    CDlgCodeEditor listing(bench.bench.context, *bench.code, nullptr);
+    Show(listing);
+    for (auto _ : state) {
+        listing.Fill();
+        Paint(*listing.table());
+    }
+    state.counters["rows"] = listing.model()->rowCount();
+}
+BENCHMARK(BM_CodeListingFill)->Unit(benchmark::kMillisecond);
+
+void BM_CodeListingSelectAll(benchmark::State& state) {
+    CodeBench bench;
+    CDlgCodeEditor listing(bench.bench.context, *bench.code, nullptr);
+    Show(listing);
+    for (auto _ : state) {
+        listing.table()->selectAll();
+        Paint(*listing.table());
+        state.PauseTiming();
+        listing.table()->clearSelection();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CodeListingSelectAll)->Unit(benchmark::kMillisecond);
+
+void BM_CodeListingFindNoHit(benchmark::State& state) {
+    CodeBench bench;
+    CDlgCodeEditor listing(bench.bench.context, *bench.code, nullptr);
+    Show(listing);
+    listing.RunCommand(command::kCodeFind);
+    listing.findDialog()->textEdit()->setText(QStringLiteral("no row has this"));
+    for (auto _ : state) {
+        listing.findDialog()->findNextButton()->click();
+        Paint(*listing.table());
+    }
+    if (!listing.table()->SelectedRows().empty()) state.SkipWithError("the search found a row");
+}
+BENCHMARK(BM_CodeListingFindNoHit)->Unit(benchmark::kMillisecond);
+
+void BM_CodeListingCopyAll(benchmark::State& state) {
+    CodeBench bench;
+    CDlgCodeEditor listing(bench.bench.context, *bench.code, nullptr);
+    Show(listing);
+    for (auto _ : state) listing.RunCommand(command::kCodeCopyAll);
+    state.counters["chars"] = static_cast<double>(QGuiApplication::clipboard()->text().size());
+}
+BENCHMARK(BM_CodeListingCopyAll)->Unit(benchmark::kMillisecond);
+
+// One digit typed at the end of the patch editor's text, its decoding and status included; the
+// backspace that takes it away again is not timed.
+void TypeDigits(benchmark::State& state, CDlgMiniHexEdit& editor) {
+    editor.edit()->moveCursor(QTextCursor::End);
+    for (auto _ : state) {
+        QKeyEvent digit(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, QStringLiteral("0"));
+        QCoreApplication::sendEvent(editor.edit(), &digit);
+        state.PauseTiming();
+        QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor.edit(), &backspace);
+        state.ResumeTiming();
+    }
+}
+
+void BM_PatchKeystroke(benchmark::State& state) {
+    CodeBench bench;
+    CDlgMiniHexEdit editor(bench.bench.context, *bench.code, 0, QPoint(0, 0), nullptr);
+    Show(editor);
+    TypeDigits(state, editor);
+}
+BENCHMARK(BM_PatchKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_PatchKeystrokeInSwitch(benchmark::State& state) {
+    CodeBench bench;
+    // A tableswitch that fills the whole code: the opcode, 3 padding bytes, default, low, high and
+    // (65,535 - 16) / 4 offsets.
+    std::vector<std::uint8_t>& code = bench.code->Code();
+    const std::uint32_t high = (65535 - 16) / 4 - 1;
+    code.assign(65535 - (65535 - 16) % 4, 0);
+    code[0] = 0xAA;
+    code[12] = static_cast<std::uint8_t>(high >> 24);
+    code[13] = static_cast<std::uint8_t>(high >> 16);
+    code[14] = static_cast<std::uint8_t>(high >> 8);
+    code[15] = static_cast<std::uint8_t>(high);
+    CDlgMiniHexEdit editor(bench.bench.context, *bench.code, 0, QPoint(0, 0), nullptr);
+    Show(editor);
+    if (editor.lengthLabel()->text() != QString::number(code.size())) state.SkipWithError("not one switch");
+    TypeDigits(state, editor);
+}
+BENCHMARK(BM_PatchKeystrokeInSwitch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vel

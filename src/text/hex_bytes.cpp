@@ -42,6 +42,13 @@ std::u16string BytesToHexText(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
+std::u16string BytesToHexLines(std::span<const std::uint8_t> bytes, std::size_t per_line) {
+    std::u16string text = BytesToHexText(bytes);
+    // Each byte takes three characters with its separator: the one before byte i stands at 3 i - 1.
+    for (std::size_t i = per_line; per_line != 0 && i < bytes.size(); i += per_line) text[3 * i - 1] = u'\n';
+    return text;
+}
+
 bool IsHexInputCharacter(char16_t c) { return c == u' ' || HexDigitValue(c).has_value(); }
 
 char16_t HexInputCharacter(char16_t c) {

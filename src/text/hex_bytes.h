@@ -18,6 +18,10 @@ std::optional<std::vector<std::uint8_t>> HexTextToBytes(std::u16string_view text
 // "%02X" of each byte, separated by single blanks ("B6 00 05").
 std::u16string BytesToHexText(std::span<const std::uint8_t> bytes);
 
+// The same text cut into lines of `per_line` bytes (a line feed instead of the blank between them),
+// so that an editor shows a long instruction as short lines.
+std::u16string BytesToHexLines(std::span<const std::uint8_t> bytes, std::size_t per_line);
+
 // Whether a typed character may enter the hex edit: a hexadecimal digit or the blank.
 bool IsHexInputCharacter(char16_t c);
 

@@ -37,6 +37,16 @@ TEST(HexBytes, BytesToText) {
     EXPECT_EQ(BytesToHexText(Bytes{}), u"");
 }
 
+TEST(HexBytes, BytesToLines) {
+    Bytes bytes;
+    for (int i = 0; i < 7; ++i) bytes.push_back(static_cast<std::uint8_t>(i));
+    EXPECT_EQ(BytesToHexLines(bytes, 3), u"00 01 02\n03 04 05\n06");
+    EXPECT_EQ(BytesToHexLines(Bytes(bytes.begin(), bytes.begin() + 6), 3), u"00 01 02\n03 04 05");
+    EXPECT_EQ(BytesToHexLines(Bytes{0xB6, 0x00, 0x05}, 16), u"B6 00 05");
+    EXPECT_EQ(BytesToHexLines({}, 16), u"");
+    EXPECT_EQ(HexTextToBytes(BytesToHexLines(bytes, 2)), bytes);
+}
+
 TEST(HexBytes, TypedCharacters) {
     for (char16_t c : std::u16string_view(u"0123456789abcdefABCDEF ")) EXPECT_TRUE(IsHexInputCharacter(c)) << char(c);
     for (char16_t c : std::u16string_view(u"gGxX-\t\n,.zZ")) EXPECT_FALSE(IsHexInputCharacter(c)) << char(c);

@@ -21,6 +21,8 @@ namespace vel {
 
 namespace {
 
+constexpr std::size_t kBytesPerLine = 16;
+
 bool IsEnter(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
 
 // Editing keys that carry no text of their own.
@@ -121,7 +123,9 @@ CDlgMiniHexEdit::CDlgMiniHexEdit(AppContext& context, const CAttrCode& code, std
     const std::vector<std::uint8_t>& bytes = code.Code();
     if (offset < bytes.size()) {
         const std::size_t length = DecodeStep(bytes, offset).length;
-        edit_->setPlainText(ToQString(BytesToHexText(std::span(bytes).subspan(offset, length))));
+        // Short lines: an edit lays out a whole line again on every keystroke, and a switch can fill
+        // 64 KB.
+        edit_->setPlainText(ToQString(BytesToHexLines(std::span(bytes).subspan(offset, length), kBytesPerLine)));
     }
     PatchStatus status = CodeStatusAt(bytes, offset);
     ShowStatus(status.instruction, status.length);

@@ -11,6 +11,7 @@
 #include "text/exception_table_text.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
+#include "ui/editors/editor_dialog.h"
 
 namespace vel {
 
@@ -24,12 +25,6 @@ CDlgEditException::CDlgEditException(AppContext& context, exception_entry& entry
     for (QLineEdit* edit : {start_, end_, handler_}) edit->setMaxLength(256);
     catch_type_ = new QComboBox(this);
     FillCatchTypes();
-    ok_ = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    ok_->setDefault(true);
-    cancel->setAutoDefault(false);
-    connect(ok_, &QPushButton::clicked, this, &CDlgEditException::Ok);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Start PC:"), start_);
@@ -38,8 +33,10 @@ CDlgEditException::CDlgEditException(AppContext& context, exception_entry& entry
     form->addRow(QStringLiteral("Catch type:"), catch_type_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(ok_);
-    buttons->addWidget(cancel);
+    ok_ = AddDialogButton(*buttons, QStringLiteral("OK"), true);
+    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
+    connect(ok_, &QPushButton::clicked, this, &CDlgEditException::Ok);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

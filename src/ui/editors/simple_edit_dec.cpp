@@ -8,6 +8,7 @@
 
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
+#include "ui/editors/editor_dialog.h"
 
 namespace vel {
 
@@ -18,17 +19,12 @@ CDlgSimpleEditDec::CDlgSimpleEditDec(AppContext& context, std::uint32_t value, s
     edit_ = new QLineEdit(QString::number(value), this);
     // Digits only; whether the number fits is checked on Save, where a message can say why.
     edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit_));
-    save_ = new QPushButton(QStringLiteral("Save"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    save_->setDefault(true);
-    cancel->setAutoDefault(false);
-    connect(save_, &QPushButton::clicked, this, &CDlgSimpleEditDec::Save);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(save_);
-    buttons->addWidget(cancel);
+    save_ = AddDialogButton(*buttons, QStringLiteral("Save"), true);
+    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
+    connect(save_, &QPushButton::clicked, this, &CDlgSimpleEditDec::Save);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edit_);
     layout->addLayout(buttons);
@@ -38,8 +34,7 @@ CDlgSimpleEditDec::CDlgSimpleEditDec(AppContext& context, std::uint32_t value, s
 void CDlgSimpleEditDec::Save() {
     std::optional<std::uint32_t> value = ParseDecimalValue(ToU16(edit_->text()), max_);
     if (!value) {
-        context_.interaction->ShowMessage(OwnerOf(this), u"Error", DecimalValueRangeMessage(max_), MessageIcon::kError,
-                                          MessageButtons::kOk);
+        ShowEditorError(context_, this, DecimalValueRangeMessage(max_));
         return;
     }
     value_ = *value;

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Starts the program in a virtual X server (Xvfb) on a sample class built with javac, opens each
+# attribute editor from the pages as a person would (double clicks and the attributes menu) and saves
+# a PNG of each, for the manual.
+# Usage: bash scripts/editor_screenshots.sh [OUTPUT_DIR]   (default resources/help; build first)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/resources/help}
+program=$root/build/bin/vellmora
+[ -x "$program" ] || { echo "build first: $program is missing" >&2; exit 1; }
+for tool in Xvfb xwd xwdtopnm pnmtopng xdotool javac; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup.sh" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+  [ -n "${xserver:-}" ] && kill "$xserver" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/program" "$work/config" "$work/data" "$work/tmp" "$work/classes" "$out"
+cp "$program" "$root/build/bin/jvmspec.dat" "$work/program/"
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TMPDIR=$work/tmp
+unset QT_QPA_PLATFORM
+
+cat > "$work/classes/Shapes.java" <<'JAVA'
+import java.io.IOException;
+
+/** The sample class of the manual's pictures of the attribute editors. */
+public class Shapes {
+    public static final int SIDES = 4;
+    private final String name;
+
+    public Shapes(String name) { this.name = name; }
+
+    public String read() throws IOException, InterruptedException { return name; }
+
+    static class Corner { int x, y; }
+
+    public static void main(String[] args) throws Exception {
+        System.out.println(new Shapes("square").read());
+    }
+}
+JAVA
+javac -g --release 8 -d "$work/classes" "$work/classes/Shapes.java"
+class_file=$work/classes/Shapes.class
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xserver=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+
+"$work/program/vellmora" "$class_file" &
+app=$!
+window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $class_file" 30)
+sleep 1
+xdotool windowmove "$window" 0 0 windowsize "$window" 900 620
+sleep 0.5
+
+click() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.5; }
+double_click() { xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 80 1; }
+# Waits for the dialog titled $1, saves it as screenshot-$2.png and leaves its id in $dialog.
+shoot() {
+  dialog=$(python3 "$root/tools/x11_window.py" find "$1" 10)
+  sleep 0.7
+  xwd -silent -id "$dialog" | xwdtopnm 2>/dev/null | pnmtopng > "$out/screenshot-$2.png"
+  echo "$out/screenshot-$2.png"
+}
+close_dialog() { python3 "$root/tools/x11_window.py" close "$dialog"; sleep 0.5; }
+keys() { xdotool key --delay 120 "$@"; sleep 0.4; }
+
+# The tabs, the first rows of the member list and of the attribute lists (pixels in the window).
+tab_overview=40 tab_fields=217 tab_methods=284 tab_y=32
+member_row0=53 row_height=16
+class_attributes_x=600 class_attribute_row0=383
+member_attributes_x=600 member_attribute_row0=283
+
+# Overview: the class's InnerClasses attribute.
+click $tab_overview $tab_y
+double_click $class_attributes_x $((class_attribute_row0 + row_height))
+shoot "Edit InnerClasses" edit-innerclasses
+close_dialog
+
+# Fields: SIDES and its ConstantValue.
+click $tab_fields $tab_y
+click 60 $member_row0
+double_click $member_attributes_x $member_attribute_row0
+shoot "Edit ConstantValue attribute" edit-constantvalue
+close_dialog
+
+# Methods: read() and its Exceptions (after its Code).
+click $tab_methods $tab_y
+click 60 $((member_row0 + row_height))
+double_click $member_attributes_x $((member_attribute_row0 + row_height))
+shoot "Edit Exceptions" edit-exceptions
+close_dialog
+
+# Add Attribute from the attributes menu, then a new LocalVariableTable with two entries.
+click $member_attributes_x $member_attribute_row0 3
+keys Down Down Down Return
+shoot "Add Attribute" add-attribute
+keys Down Down Down Down Down Down Return
+lvt=$(python3 "$root/tools/x11_window.py" find "Edit LocalVariableTable" 10)
+read -r lvt_x lvt_y < <(xdotool getwindowgeometry "$lvt" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+for _ in 1 2; do
+  xdotool mousemove $((lvt_x + 60)) $((lvt_y + 60)) click 3
+  sleep 0.4
+  keys Down Return
+done
+shoot "Edit LocalVariableTable" edit-localvariabletable
+close_dialog
+
+python3 "$root/tools/x11_window.py" close "$window"
+sleep 1
+# The class was changed: answer the save question with No.
+xdotool key Tab Return 2>/dev/null || true
+wait "$app" || true

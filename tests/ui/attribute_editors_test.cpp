@@ -17,6 +17,7 @@
 #include "text/attribute_editor_text.h"
 #include "text/attribute_editors.h"
 #include "text/utf8_text.h"
+#include "ui/code/code_dialog.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/common/row_text_model.h"
@@ -226,6 +227,8 @@ TEST_F(AttributeEditorsTest, AddEachKindThenSaveAndReload) {
         {"Exceptions", [](ModalDialog h) { auto& d = As<CDlgEditAttrExceptions>(h); return Click(d, d.closeButton()); }},
         {"InnerClasses", [](ModalDialog h) { auto& d = As<CDlgEditInnerClasses>(h); return Click(d, d.addButton()), Key(d, nullptr, Qt::Key_Escape); }},
         {"LocalVariableTable", [](ModalDialog h) { auto& d = As<CDlgEditLocalVariableTable>(h); return Click(d, d.addButton()), Click(d, d.closeButton()); }},
+        // The Code editor closed at once leaves an empty Code attribute.
+        {"Code", [](ModalDialog h) { auto& d = As<CDlgCode>(h); return Key(d, nullptr, Qt::Key_Escape); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -251,9 +254,10 @@ TEST_F(AttributeEditorsTest, AddEachKindThenSaveAndReload) {
         if (Utf8EntryText(Utf8At(reloaded.Pool(), field_again->NameIndex())) != u"scale") continue;
         for (const auto& attribute : field_again->Attributes()) kinds.push_back(attribute->Kind());
     }
-    EXPECT_EQ(std::vector<AttributeKind>(kinds.end() - 6, kinds.end()),
+    EXPECT_EQ(std::vector<AttributeKind>(kinds.end() - 7, kinds.end()),
               (std::vector<AttributeKind>{kAttrSynthetic, kAttrDeprecated, kAttrConstantValue, kAttrExceptions,
-                                          kAttrInnerClasses, kAttrLocalVariableTable}));
+                                          kAttrInnerClasses, kAttrLocalVariableTable, kAttrCode}));
+    EXPECT_TRUE(attributes.back()->BodyAs<CAttrCode>()->Code().empty());
 }
 
 TEST_F(AttributeEditorsTest, AddCancelledAnywhereLeavesTheClassAsItWas) {
@@ -861,6 +865,30 @@ TEST_F(AttributeEditorsTest, EnterAddsAndEscapeCancelsInAddAttribute) {
     });
     EXPECT_TRUE(AddAttribute(context_, &owner_, Class().Attributes()));
     EXPECT_EQ(Class().Attributes().back()->Kind(), kAttrDeprecated);
+}
+TEST_F(AttributeEditorsTest, DoubleClickOnAMethodOpensItsCodeEditorUnderItsName) {
+    MethodsPage methods(context_, nullptr);
+    methods.resize(900, 700);
+    methods.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&methods));
+    methods.Refresh();
+    const auto names = Rows(*methods.membersList());
+    const int run_row = static_cast<int>(std::find(names.begin(), names.end(), u"run") - names.begin());
+    Select(*methods.membersList(), run_row);
+    Class().SetModified(false);
+    const auto before = Bytes();
+    CAttrCode* run_code = &CodeOf(u"run");
+    interaction_.dialog_drivers.push_back([&](ModalDialog h) {
+        auto& d = As<CDlgCode>(h);
+        EXPECT_EQ(d.windowTitle(), QString("Code editor - run"));
+        EXPECT_EQ(d.codeLengthEdit()->text(), QString::number(run_code->Code().size()));
+        return Key(d, nullptr, Qt::Key_Escape);
+    });
+    ListView& members = *methods.membersList();
+    QTest::mouseDClick(members.viewport(), Qt::LeftButton, {}, members.visualRect(members.model()->index(run_row, 0)).center());
+    EXPECT_TRUE(interaction_.dialog_drivers.empty());
+    EXPECT_FALSE(context_.editedMemberName);
+    ExpectUnchanged(before);
 }
 }  // namespace
 }  // namespace vel

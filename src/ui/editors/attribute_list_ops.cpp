@@ -6,6 +6,7 @@
 #include "text/attribute_editors.h"
 #include "text/class_overview.h"
 #include "ui/common/list_view.h"
+#include "ui/code/code_dialog.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/editors/add_attribute_dialog.h"
 #include "ui/editors/constant_value_dialog.h"
@@ -63,6 +64,8 @@ void OpenEditor(AppContext& context, QWidget* owner, attribute_info& attribute, 
         EditRef(context, owner, RefMode::kEnclosingMethod, 0, &attribute);
         return;
     case AttributeEditor::kCode:
+        EditCode(context, owner, *attribute.BodyAs<CAttrCode>());
+        return;
     case AttributeEditor::kNone:
         return;
     }

@@ -1,6 +1,7 @@
 // The Code editor, its listing, the patch editor and the opcode help window on a javac-built class,
 // driven as a person would; and the round trip of a patch through save, javap and the JVM.
 
+#include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -33,6 +34,8 @@
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
+#include "ui/main/list_window.h"
+#include "ui/editors/add_attribute_dialog.h"
 #include "ui/editors/edit_exception.h"
 #include "ui/editors/simple_edit_dec.h"
 #include "ui_test_support.h"
@@ -573,6 +576,53 @@ TEST_F(CodeDialogTest, HelpWindowFollowsTheListingThroughAGuardedPointer) {
     EXPECT_TRUE(OpcodeHelpWindowOf(context_).isNull());
     SelectRows(*listing.table(), {0});
     listing.RunCommand(command::kCodeOpcodeDescription);
+}
+
+TEST_F(CodeDialogTest, CodeAttributesListViewAddAndDelete) {
+    CAttrCode& code = CodeOf(u"value");
+    ASSERT_EQ(code.Attributes().size(), 1u);  // javac's LineNumberTable
+    auto dialog = Open(code);
+    ListView& list = *dialog->attributeList();
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    EXPECT_EQ(list.model()->index(0, 0).data().toString(), "LineNumberTable");
+    for (QAction* action : dialog->attributeMenu()->actions()) {
+        if (action->data().isValid()) {
+            EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+        }
+    }
+
+    // A LineNumberTable has no editor: a double click views it.
+    QString viewed;
+    ui_.dialog_drivers.push_back([&viewed](ModalDialog handle) {
+        auto& window = Shown<ListWindow>(handle);
+        viewed = window.windowTitle();
+        window.reject();
+        return window.result();
+    });
+    list.SelectRow(0);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(0, 0)).center());
+    EXPECT_EQ(viewed, "LineNumberTable");
+    EXPECT_FALSE(context_.classFile->Modified());
+
+    ui_.dialog_drivers.push_back([](ModalDialog handle) {
+        auto& add = Shown<CDlgAddAttribute>(handle);
+        add.list()->setCurrentIndex(add.list()->findText("Synthetic"));
+        add.addButton()->click();
+        return add.result();
+    });
+    dialog->RunCommand(command::kAttributeAdd);
+    ASSERT_EQ(code.Attributes().size(), 2u);
+    EXPECT_EQ(list.model()->index(1, 0).data().toString(), "Synthetic");
+    EXPECT_EQ(dialog->attributesCountEdit()->text(), "2");
+    EXPECT_TRUE(context_.classFile->Modified());
+
+    context_.classFile->SetModified(false);
+    list.SelectRow(0);
+    dialog->RunCommand(command::kAttributeDelete);
+    ASSERT_EQ(code.Attributes().size(), 1u);
+    EXPECT_EQ(list.model()->index(0, 0).data().toString(), "Synthetic");
+    EXPECT_EQ(dialog->attributesCountEdit()->text(), "1");
+    EXPECT_TRUE(context_.classFile->Modified());
 }
 
 TEST_F(CodeDialogTest, PatchSaveReloadJavapAndRun) {

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "text/class_overview.h"
 #include "text/exception_table_text.h"
 #include "ui/code/code_listing_page.h"
 #include "ui/common/font.h"
@@ -18,6 +17,7 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/common/row_text_model.h"
+#include "ui/editors/attribute_list_ops.h"
 #include "ui/editors/edit_exception.h"
 #include "ui/editors/simple_edit_dec.h"
 
@@ -36,11 +36,6 @@ RowTextModel* RowsModel(const std::vector<std::u16string>& rows, QObject* parent
                             [&rows](int row) -> std::u16string_view { return rows[static_cast<std::size_t>(row)]; },
                             parent);
 }
-
-// The commands of the Code attribute's own attribute list wait for the shared attribute
-// operations; until then they are shown greyed.
-constexpr int kAttributeCommands[] = {command::kAttributeEdit, command::kAttributeView, command::kAttributeAdd,
-                                      command::kAttributeDelete};
 
 }  // namespace
 
@@ -75,9 +70,6 @@ CDlgCode::CDlgCode(AppContext& context, CAttrCode& code, QWidget* parent)
     attribute_list_->setModel(attribute_model_);
     exception_menu_ = CreateContextMenu("code_exc_menu", this);
     attribute_menu_ = CreateContextMenu("attributes_menu", this);
-    for (int command : kAttributeCommands) {
-        if (QAction* action = FindCommand(*attribute_menu_, command)) action->setEnabled(false);
-    }
     for (QMenu* menu : {exception_menu_, attribute_menu_}) {
         connect(menu, &QMenu::triggered, this, [this](QAction* action) {
             if (action->data().isValid()) RunCommand(action->data().toInt());
@@ -86,6 +78,9 @@ CDlgCode::CDlgCode(AppContext& context, CAttrCode& code, QWidget* parent)
     connect(exception_list_, &ListView::rightClicked, this, [this](const QPoint& global) { exception_menu_->popup(global); });
     connect(exception_list_, &ListView::doubleClickReported, this, [this] { EditSelectedException(); });
     connect(attribute_list_, &ListView::rightClicked, this, [this](const QPoint& global) { attribute_menu_->popup(global); });
+    connect(attribute_list_, &ListView::doubleClickReported, this, [this] {
+        RunCommand(HasEditor(*attribute_list_, code_.Attributes()) ? command::kAttributeEdit : command::kAttributeView);
+    });
 
     listing_ = new CDlgCodeEditor(context_, code_, this);
     connect(listing_, &CDlgCodeEditor::codeChanged, this, &CDlgCode::ShowCounts);
@@ -154,10 +149,7 @@ void CDlgCode::FillExceptions(int select_row) {
 }
 
 void CDlgCode::FillAttributes() {
-    attribute_rows_.clear();
-    for (const auto& attribute : code_.Attributes()) {
-        attribute_rows_.push_back(AttributeNameText(context_.classFile->Pool(), *attribute));
-    }
+    attribute_rows_ = AttributeListRows(code_.Attributes(), context_.classFile->Pool());
     attribute_model_->Reset();
 }
 
@@ -176,6 +168,23 @@ void CDlgCode::RunCommand(int command) {
         case command::kExceptionDelete: DeleteSelectedException(); break;
         case command::kExceptionMoveUp: MoveSelectedException(true); break;
         case command::kExceptionMoveDown: MoveSelectedException(false); break;
+        case command::kAttributeEdit:
+            EditAttribute(context_, this, SelectedAttribute(*attribute_list_, code_.Attributes()));
+            FillAttributes();
+            break;
+        case command::kAttributeView:
+            ViewAttribute(context_, this, SelectedAttribute(*attribute_list_, code_.Attributes()));
+            break;
+        case command::kAttributeAdd:
+            AddAttribute(context_, this, code_.Attributes());
+            FillAttributes();
+            ShowCounts();
+            break;
+        case command::kAttributeDelete:
+            if (DeleteSelectedAttribute(*attribute_list_, code_.Attributes())) SetModified();
+            FillAttributes();
+            ShowCounts();
+            break;
         default: break;
     }
 }

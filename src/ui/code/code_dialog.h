@@ -42,7 +42,8 @@ public:
     CDlgCodeEditor* listing() const { return listing_; }
     const std::vector<std::u16string>& exceptionRows() const { return exception_rows_; }
 
-    // Runs a command of the exception list's or the attribute list's context menu.
+    // Runs a command of the exception list's or the attribute list's context menu. Editing,
+    // adding and deleting attributes change the Code attribute's own attribute list.
     void RunCommand(int command);
     // A new exception entry over the code from `start` to `end`, through the entry editor; it is
     // added when the editor closes with OK.

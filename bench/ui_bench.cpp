@@ -4,8 +4,10 @@
 // references window with the 10,000 places that call one method, the attribute editors' tables
 // refilled at 65,535 entries and the ConstantValue chooser opened over a pool of 65,535 slots; the
 // code listing of a method of 65,535 bytes (fill, select all, a find without hit, copy of every row)
-// and one keystroke in the patch editor, on an ordinary instruction and inside a 64 KB tableswitch.
-// Each figure includes painting the visible rows.
+// and one keystroke in the patch editor, on an ordinary instruction and inside a 64 KB tableswitch;
+// a constant chooser over 65,535 entries opened with its list dropped down, the Utf8 editor on a
+// constant of 65,535 characters opened, changed and saved. Each figure includes painting the
+// visible rows.
 //
 //   ui_bench [--benchmark_filter=...]
 
@@ -37,6 +39,8 @@
 #include "ui/common/menu_resources.h"
 #include "ui/editors/chooser_combo.h"
 #include "ui/editors/constant_value_dialog.h"
+#include "ui/editors/edit_utf8_dialog.h"
+#include "ui/editors/edit_ux_dialog.h"
 #include "ui/editors/exceptions_dialog.h"
 #include "ui/editors/local_variable_table_dialog.h"
 #include "ui/main/constant_pool_page.h"
@@ -328,6 +332,55 @@ void BM_PatchKeystrokeInSwitch(benchmark::State& state) {
     TypeDigits(state, editor);
 }
 BENCHMARK(BM_PatchKeystrokeInSwitch)->Unit(benchmark::kMillisecond);
+// The pool of the generated class replaced by 65,534 Utf8 entries: every slot a chooser row.
+void FillWithUtf8(ConstantPool& pool) {
+    pool.resize(1);
+    for (int i = 1; i < 65535; ++i) {
+        pool.push_back(std::make_unique<CONSTANT_Utf8_info>(u"java/lang/Name" + Utf8ToUtf16(std::to_string(i)), nullptr));
+    }
+}
+
+void BM_ChooserOpen(benchmark::State& state) {
+    BenchContext bench(MaxPoolClass());
+    FillWithUtf8(bench.context.classFile->Pool());
+    int rows = 0;
+    for (auto _ : state) {
+        CDlgEditUx dialog(bench.context, nullptr, UxMode::kUtf8, 40000);
+        dialog.show();
+        dialog.list()->showPopup();
+        QApplication::processEvents();
+        dialog.list()->view()->viewport()->repaint();
+        rows = dialog.list()->count();
+        dialog.list()->hidePopup();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ChooserOpen)->Unit(benchmark::kMillisecond);
+
+void BM_Utf8EditorOpenAndSave(benchmark::State& state) {
+    BenchContext bench(MaxPoolClass());
+    ConstantPool& pool = bench.context.classFile->Pool();
+    pool.resize(1);
+    std::u16string text;
+    for (int i = 0; text.size() < 65535; ++i) text += u"word" + Utf8ToUtf16(std::to_string(i)) + u' ';
+    text.resize(65535);
+    pool.push_back(std::make_unique<CONSTANT_Utf8_info>(text, nullptr));
+    for (auto _ : state) {
+        CDlgEditUtf8 dialog(bench.context, nullptr, 1);
+        dialog.show();
+        QApplication::processEvents();
+        dialog.textEdit()->viewport()->repaint();
+        // A changed text (its first character replaced): the whole text is read back and encoded.
+        dialog.textEdit()->moveCursor(QTextCursor::Start);
+        dialog.textEdit()->moveCursor(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        dialog.textEdit()->insertPlainText(QStringLiteral("x"));
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Save")) button->click();
+        }
+        if (!dialog.TakeResult()) state.SkipWithError("not saved");
+    }
+}
+BENCHMARK(BM_Utf8EditorOpenAndSave)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vel

@@ -1,6 +1,8 @@
 // The choosers of one and two constant pool indexes, driven as a person would.
 
 #include <QLabel>
+#include <QListView>
+#include <QStyleOptionComboBox>
 #include <QPushButton>
 
 #include "editor_fixture.h"
@@ -113,6 +115,13 @@ TEST_F(ChooseIndexTest, ClassChooserRowsAreTheClassEntriesInPoolOrder) {
             if (pool[i] && pool[i]->tag() == kTagClass) expected.push_back(static_cast<std::uint16_t>(i));
         }
         EXPECT_EQ(dialog.list()->indexes(), expected);
+        // The list drops down below the box, so opening it measures no row it does not show.
+        QStyleOptionComboBox option;
+        option.initFrom(dialog.list());
+        EXPECT_EQ(dialog.list()->style()->styleHint(QStyle::SH_ComboBox_Popup, &option, dialog.list()), 0);
+        auto* view = qobject_cast<QListView*>(dialog.list()->view());
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->uniformItemSizes());
         Press(dialog, "Cancel");
     });
     EXPECT_EQ(ChooseIndex(context_, nullptr, UxMode::kClass, 0), std::nullopt);

@@ -20,6 +20,7 @@
 #include "ui/editors/edit_handle_dialog.h"
 #include "ui/editors/edit_utf8_dialog.h"
 #include "ui/editors/edit_value_dialog.h"
+#include "ui/main/list_window.h"
 #include "text/utf8_edit.h"
 
 namespace vel {
@@ -267,6 +268,24 @@ TEST_F(ConstantEditorsTest, ModernKindsStoreWhatIsChosen) {
     std::unique_ptr<CClassFile> reloaded = SaveAndReload();
     EXPECT_EQ(ExactCast<const CONSTANT_U8U16_info>(reloaded->Pool()[handle].get())->Second(), methodref);
     EXPECT_EQ(ExactCast<const CONSTANT_U16U16_info>(reloaded->Pool()[indy].get())->First(), 3);
+}
+
+TEST_F(ConstantEditorsTest, ShowReferencesListsThePlacesOfTheEditedEntry) {
+    const std::uint16_t hello = IndexOf(kTagUtf8, u": hello");
+    Drive<CDlgEditUtf8>([&](CDlgEditUtf8& dialog) {
+        Drive<ListWindow>([](ListWindow& window) {
+            EXPECT_EQ(window.mode(), ListWindow::Mode::kReferences);
+            // The String entry that holds "hello" uses it.
+            EXPECT_EQ(window.windowTitle(), "References (1)");
+            EXPECT_EQ(window.rows().size(), 1u);
+            window.reject();
+        });
+        Press(dialog, "Show References");
+        EXPECT_TRUE(dialog.isVisible()) << "the editor stays open";
+        Press(dialog, "Cancel");
+    });
+    EXPECT_EQ(EditConstant(context_, nullptr, hello), EditOutcome::kNotSaved);
+    EXPECT_TRUE(ui_.dialog_drivers.empty());
 }
 
 TEST_F(ConstantEditorsTest, KindsWithoutEditorOpenNothing) {

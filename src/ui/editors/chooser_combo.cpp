@@ -1,6 +1,7 @@
 #include "ui/editors/chooser_combo.h"
 
 #include <QListView>
+#include <QProxyStyle>
 
 #include <algorithm>
 #include <string>
@@ -13,6 +14,18 @@ namespace {
 
 constexpr int kChooserCharacters = 72;
 
+// The list drops down below the box. A style that lays the list over the box instead (the
+// program's default one does) first measures the text of every row to size the list, which over
+// 65,535 rows takes longer than opening the whole dialog should.
+class DropDownStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* result) const override {
+        if (hint == QStyle::SH_ComboBox_Popup) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, result);
+    }
+};
+
 }  // namespace
 
 ChooserCombo::ChooserCombo(const ConstantPool& pool, bool hex_index, ChooserRows rows, QWidget* parent)
@@ -20,6 +33,9 @@ ChooserCombo::ChooserCombo(const ConstantPool& pool, bool hex_index, ChooserRows
     // A fixed width: measuring every row of a long list would make each opening slow.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(kChooserCharacters);
+    auto* style = new DropDownStyle;
+    style->setParent(this);
+    setStyle(style);
     auto* view = new QListView(this);
     view->setUniformItemSizes(true);
     view->setTextElideMode(Qt::ElideRight);

@@ -16,6 +16,7 @@
 #include "ui/editors/edit_ref_dialog.h"
 #include "ui/editors/edit_utf8_dialog.h"
 #include "ui/editors/edit_ux_dialog.h"
+#include "ui/editors/simple_edit_dec.h"
 #include "ui/main/constant_pool_page.h"
 #include "ui/main/member_page.h"
 #include "ui/main/overview_page.h"
@@ -70,9 +71,25 @@ protected:
 TEST_F(PageEditTest, OverviewHeaderEditors) {
     auto page = Show(std::make_unique<OverviewPage>(context_, nullptr));
     CClassFile& klass = *context_.classFile;
-    // The version numbers wait for the number editor.
-    EXPECT_FALSE(page->editButton(OverviewPage::kMinorVersion)->isEnabled());
     EXPECT_EQ(page->editButton(OverviewPage::kMagic), nullptr);
+
+    // Versions: a number past 16 bits is refused and the editor stays open; 53 is stored.
+    Drive<CDlgSimpleEditDec>([](CDlgSimpleEditDec& d) {
+        d.valueEdit()->setText("65537");
+        Press(d, "Save");
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        d.valueEdit()->setText("53");
+        Press(d, "Save");
+    });
+    QTest::mouseClick(page->editButton(OverviewPage::kMajorVersion), Qt::LeftButton);
+    EXPECT_EQ(klass.MajorVersion(), 53);
+    EXPECT_EQ(page->field(OverviewPage::kMajorVersion)->text(), "53");
+    Drive<CDlgSimpleEditDec>([](CDlgSimpleEditDec& d) { Press(d, "Cancel"); });
+    QTest::mouseClick(page->editButton(OverviewPage::kMinorVersion), Qt::LeftButton);
+    EXPECT_EQ(klass.MinorVersion(), 0);
+    EXPECT_TRUE(klass.Modified());
+    klass.SetModified(false);
+    ui_.prompts.clear();
 
     // Flags: "final" clicked, saved.
     Drive<CDlgEditFlags>([](CDlgEditFlags& d) {

@@ -19,6 +19,7 @@
 #include "ui/editors/access_flags_dialog.h"
 #include "ui/editors/attribute_list_ops.h"
 #include "ui/editors/edit_ux_dialog.h"
+#include "ui/editors/simple_edit_dec.h"
 
 namespace vel {
 
@@ -52,11 +53,10 @@ bool CommandAvailable(int command) {
            command == command::kAttributeView || command == command::kAttributeDelete;
 }
 
-// The header boxes whose "..." button has its editor; the version numbers wait for the number
-// editor.
-bool FieldEditorAvailable(OverviewPage::Field field) {
-    return field == OverviewPage::kAccessFlags || field == OverviewPage::kThisClass ||
-           field == OverviewPage::kSuperClass;
+// A 16-bit field from the number editor, which takes 0 to 65,535 only.
+std::optional<std::uint16_t> U16(std::optional<std::uint32_t> value) {
+    if (!value) return std::nullopt;
+    return static_cast<std::uint16_t>(*value);
 }
 
 // A class whose interfaces hold index 0 cannot be loaded again: an interface must name a Class.
@@ -94,7 +94,6 @@ OverviewPage::OverviewPage(AppContext& context, QWidget* parent)
             button->setFixedWidth(28);
             button->setAutoDefault(false);
             const auto field = static_cast<Field>(i);
-            button->setEnabled(FieldEditorAvailable(field));
             connect(button, &QPushButton::clicked, this, [this, field] { EditField(field); });
             grid->addWidget(button, i, 2);
             editors_[static_cast<std::size_t>(i)] = button;
@@ -192,10 +191,20 @@ void OverviewPage::CopyInterfaceText() {
 
 void OverviewPage::EditField(Field field) {
     CClassFile* klass = context().classFile.get();
-    if (!klass || !FieldEditorAvailable(field)) return;
+    if (!klass) return;
     std::optional<std::uint16_t> value;
     std::uint16_t now = 0;
     switch (field) {
+    case kMinorVersion:
+        now = klass->MinorVersion();
+        value = U16(EditDecimalValue(context(), this, now));
+        if (value && *value != now) klass->SetMinorVersion(*value);
+        break;
+    case kMajorVersion:
+        now = klass->MajorVersion();
+        value = U16(EditDecimalValue(context(), this, now));
+        if (value && *value != now) klass->SetMajorVersion(*value);
+        break;
     case kAccessFlags:
         now = klass->AccessFlags();
         value = EditAccessFlags(context(), this, FlagsOwner::kClass, now);

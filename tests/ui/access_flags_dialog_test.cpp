@@ -1,6 +1,8 @@
 // The access flags editor, driven as a person would.
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -53,6 +55,13 @@ TEST_F(AccessFlagsDialogTest, BoxesRawTextAndResult) {
         return [box](CDlgEditFlags& d) { QTest::mouseClick(Box(d, box), Qt::LeftButton); };
     };
     auto nothing = [](CDlgEditFlags&) {};
+    auto paste = [](const char* text) {
+        return [text](CDlgEditFlags& d) {
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+            d.rawEdit()->selectAll();
+            d.rawEdit()->paste();
+        };
+    };
     const std::vector<Case> cases = {
         {"method 0009", FlagsOwner::kMethod, 0x0009, nothing, "Save", "0009", 0x0009, 0x0009},
         {"field 8001 kept", FlagsOwner::kField, 0x8001, nothing, "Save", "8001", 0x0001, 0x8001},
@@ -66,7 +75,10 @@ TEST_F(AccessFlagsDialogTest, BoxesRawTextAndResult) {
         {"a fifth digit is not taken", FlagsOwner::kMethod, 0x0001, type("123456"), "Save", "1234", 0x1234, 0x1234},
         {"click then Cancel", FlagsOwner::kClass, 0x0021, click("public"), "Cancel", "0020", 0x0020, std::nullopt},
         {"click then Escape", FlagsOwner::kClass, 0x0021, click("abstract"), "Escape", "0421", 0x0421, std::nullopt},
-        {"Enter in the raw field saves", FlagsOwner::kField, 0x0002, type("a"), "Enter", "a", 0x000A, 0x000A},
+        {"Enter in the raw field saves", FlagsOwner::kField, 0x0002, type("a"), "Enter", "A", 0x000A, 0x000A},
+        {"pasted with 0x", FlagsOwner::kField, 0x0002, paste("0x8001"), "Save", "8001", 0x0001, 0x8001},
+        {"pasted with blanks and junk", FlagsOwner::kMethod, 0x0002, paste(" 0x00 2g1 "), "Save", "0021", 0x0021, 0x0021},
+        {"pasted too long is not taken", FlagsOwner::kMethod, 0x0002, paste("123456"), "Save", "0002", 0x0002, 0x0002},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,7 +124,6 @@ TEST_F(AccessFlagsDialogTest, OpeningShowsTheOwnersBoxes) {
             EXPECT_EQ(dialog.boxes()[5]->text(), c.texts[0]);
             EXPECT_EQ(dialog.boxes()[6]->text(), c.texts[1]);
             EXPECT_EQ(dialog.boxes()[7]->text(), c.texts[2]);
-            EXPECT_EQ(dialog.rawEdit()->maxLength(), 4);
             Press(dialog, "Cancel");
         });
         EXPECT_EQ(EditAccessFlags(context_, nullptr, c.owner, 0x7FFF), std::nullopt);

@@ -6,9 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QVBoxLayout>
 
+#include "text/hex_bytes.h"
 #include "text/number_format.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
@@ -19,6 +20,21 @@ namespace vel {
 namespace {
 
 constexpr int kBoxRows = 5;
+
+// The raw field takes what the program's hexadecimal edits take, typed or pasted (a "0x" prefix
+// dropped, letters in upper case, other characters left out), and at most four digits.
+class RawFlagsValidator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& position) const override {
+        std::u16string digits = PastedHexText(ToU16(input));
+        std::erase(digits, u' ');
+        if (digits.size() > 4) return Invalid;
+        input = ToQString(digits);
+        position = std::min(position, static_cast<int>(input.size()));
+        return Acceptable;
+    }
+};
 
 QString RawText(std::uint16_t flags) {
     std::u16string text;
@@ -41,8 +57,9 @@ CDlgEditFlags::CDlgEditFlags(AppContext& context, QWidget* owner, FlagsOwner kin
         connect(box, &QCheckBox::clicked, this, &CDlgEditFlags::BoxClicked);
         boxes_[i] = box;
     }
-    raw_->setMaxLength(4);
-    raw_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{0,4}")), raw_));
+    // The four-digit limit is the validator's: a maximum length would cut pasted text before it is
+    // filtered ("0x8001" to "0x80").
+    raw_->setValidator(new RawFlagsValidator(raw_));
     raw_->setText(RawText(flags));
     ShowBits(flags);
     auto* raw_row = new QHBoxLayout;

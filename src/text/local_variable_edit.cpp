@@ -46,13 +46,13 @@ std::optional<std::uint16_t> NumberField(const std::u16string& shown, const std:
     return parse(edited);
 }
 
-// The Utf8 index of a changed name text; the stored index when unchanged or when the text cannot
-// be added to the pool.
-std::uint16_t NameField(ConstantPool& pool, CLogger* logger, const std::u16string& shown, const std::u16string& edited,
-                        std::uint16_t stored) {
+// The Utf8 index of a changed name text, the stored index of an unchanged one; none when the text
+// cannot be added to the pool.
+std::optional<std::uint16_t> NameField(ConstantPool& pool, CLogger* logger, const std::u16string& shown,
+                                       const std::u16string& edited, std::uint16_t stored) {
     if (edited == shown) return stored;
     const std::uint16_t index = FindOrAddUtf8(pool, edited, logger);
-    return index != 0 ? index : stored;
+    return index != 0 ? std::optional(index) : std::nullopt;
 }
 
 }  // namespace
@@ -72,17 +72,24 @@ LocalVariableStore StoreLocalVariableTexts(ConstantPool& pool, CLogger* logger, 
     const auto start_pc = NumberField(shown.start_pc, edited.start_pc, entry.StartPc(), ParsePc);
     const auto length = NumberField(shown.length, edited.length, entry.Length(), ParsePc);
     const auto slot = NumberField(shown.index, edited.index, entry.Index(), ParseSlot);
-    if (!start_pc || !length || !slot) return LocalVariableStore::kBadNumbers;
+    if (!start_pc || !length || !slot) return LocalVariableStore::kRefused;
 
-    const std::uint16_t name = NameField(pool, logger, shown.name, edited.name, entry.NameIndex());
-    const std::uint16_t descriptor = NameField(pool, logger, shown.descriptor, edited.descriptor, entry.DescriptorIndex());
+    const std::size_t pool_size = pool.size();
+    const auto name = NameField(pool, logger, shown.name, edited.name, entry.NameIndex());
+    const auto descriptor = name ? NameField(pool, logger, shown.descriptor, edited.descriptor, entry.DescriptorIndex())
+                                 : std::nullopt;
+    if (!descriptor) {
+        // A name the pool took before the descriptor failed goes again.
+        pool.resize(pool_size);
+        return LocalVariableStore::kRefused;
+    }
     const bool changed = *start_pc != entry.StartPc() || *length != entry.Length() || *slot != entry.Index() ||
-                         name != entry.NameIndex() || descriptor != entry.DescriptorIndex();
+                         *name != entry.NameIndex() || *descriptor != entry.DescriptorIndex();
     entry.SetStartPc(*start_pc);
     entry.SetLength(*length);
     entry.SetIndex(*slot);
-    entry.SetNameIndex(name);
-    entry.SetDescriptorIndex(descriptor);
+    entry.SetNameIndex(*name);
+    entry.SetDescriptorIndex(*descriptor);
     return changed ? LocalVariableStore::kChanged : LocalVariableStore::kUnchanged;
 }
 

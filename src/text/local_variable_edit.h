@@ -25,17 +25,18 @@ struct LocalVariableTexts {
 LocalVariableTexts LocalVariableTextsOf(const ConstantPool& pool, const local_vars& entry);
 
 enum class LocalVariableStore {
-    kUnchanged,   // no field changed its value
-    kChanged,     // at least one field took a new value
-    kBadNumbers,  // a changed number is not a number of 0 to 65,535 in its form; nothing stored
+    kUnchanged,  // no field changed its value
+    kChanged,    // at least one field took a new value
+    kRefused,    // a changed field cannot be stored (see below); nothing was stored
 };
 
 // Stores the fields whose text in `edited` differs from `shown` (what the edits showed for the
 // entry). Start PC and length are read as "0x" and hexadecimal digits, the slot index as decimal
-// digits, each in 0 to 65,535, blanks around them allowed; when one of them is not, nothing is
-// stored. A changed name or descriptor becomes the index of the first Utf8 entry with that text,
-// appended to the pool when there is none (a text that cannot be added leaves its field as it
-// is). Sets nothing else: the caller marks the class modified on kChanged.
+// digits, each in 0 to 65,535, blanks around them allowed. A changed name or descriptor becomes the
+// index of the first Utf8 entry with that text, appended to the pool when there is none. A number
+// that is not one, or a text that cannot be added (more than 65,535 bytes, a full pool), refuses
+// the whole store: nothing is stored and the pool is as it was. Sets nothing else: the caller marks
+// the class modified on kChanged.
 LocalVariableStore StoreLocalVariableTexts(ConstantPool& pool, CLogger* logger, local_vars& entry,
                                            const LocalVariableTexts& shown, const LocalVariableTexts& edited);
 

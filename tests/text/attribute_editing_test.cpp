@@ -222,21 +222,21 @@ TEST_F(LocalVariableEditTest, StoresOnlyWhatWasTyped) {
         {"length 0xFFFF", [](auto& t) { t.length = u"0xFFFF"; }, LocalVariableStore::kChanged, {3, 0xFFFF, 0, 0, 1}},
         {"slot 65535", [](auto& t) { t.index = u"65535"; }, LocalVariableStore::kChanged, {3, 4, 0, 0, 65535}},
         {"same value other text", [](auto& t) { t.start_pc = u"0x3"; }, LocalVariableStore::kUnchanged, {3, 4, 0, 0, 1}},
-        {"start without 0x", [](auto& t) { t.start_pc = u"12"; }, LocalVariableStore::kBadNumbers, {3, 4, 0, 0, 1}},
-        {"start 0x12345", [](auto& t) { t.start_pc = u"0x12345"; }, LocalVariableStore::kBadNumbers, {3, 4, 0, 0, 1}},
-        {"length 12abc", [](auto& t) { t.length = u"0x12abcx"; }, LocalVariableStore::kBadNumbers, {3, 4, 0, 0, 1}},
-        {"empty start", [](auto& t) { t.start_pc = u""; }, LocalVariableStore::kBadNumbers, {3, 4, 0, 0, 1}},
-        {"slot 65536", [](auto& t) { t.index = u"65536"; }, LocalVariableStore::kBadNumbers, {3, 4, 0, 0, 1}},
-        {"slot 4294967297", [](auto& t) { t.index = u"4294967297"; }, LocalVariableStore::kBadNumbers, {3, 4, 0, 0, 1}},
-        {"slot -1", [](auto& t) { t.index = u"-1"; }, LocalVariableStore::kBadNumbers, {3, 4, 0, 0, 1}},
-        {"slot 1.5", [](auto& t) { t.index = u"1.5"; }, LocalVariableStore::kBadNumbers, {3, 4, 0, 0, 1}},
+        {"start without 0x", [](auto& t) { t.start_pc = u"12"; }, LocalVariableStore::kRefused, {3, 4, 0, 0, 1}},
+        {"start 0x12345", [](auto& t) { t.start_pc = u"0x12345"; }, LocalVariableStore::kRefused, {3, 4, 0, 0, 1}},
+        {"length 12abc", [](auto& t) { t.length = u"0x12abcx"; }, LocalVariableStore::kRefused, {3, 4, 0, 0, 1}},
+        {"empty start", [](auto& t) { t.start_pc = u""; }, LocalVariableStore::kRefused, {3, 4, 0, 0, 1}},
+        {"slot 65536", [](auto& t) { t.index = u"65536"; }, LocalVariableStore::kRefused, {3, 4, 0, 0, 1}},
+        {"slot 4294967297", [](auto& t) { t.index = u"4294967297"; }, LocalVariableStore::kRefused, {3, 4, 0, 0, 1}},
+        {"slot -1", [](auto& t) { t.index = u"-1"; }, LocalVariableStore::kRefused, {3, 4, 0, 0, 1}},
+        {"slot 1.5", [](auto& t) { t.index = u"1.5"; }, LocalVariableStore::kRefused, {3, 4, 0, 0, 1}},
         // A bad number stores none of the other fields either.
         {"bad slot with name",
          [](auto& t) {
              t.index = u"x";
              t.name = u"i";
          },
-         LocalVariableStore::kBadNumbers, {3, 4, 0, 0, 1}},
+         LocalVariableStore::kRefused, {3, 4, 0, 0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -270,6 +270,30 @@ TEST_F(LocalVariableEditTest, TypedNamesFindTheFirstEntryOrAppendOne) {
     const std::u16string long_name(300, u'n');
     EXPECT_EQ(Store(other, [&](auto& t) { t.name = long_name; }), LocalVariableStore::kChanged);
     EXPECT_EQ(Utf8EntryText(Utf8At(b_.pool(), other.NameIndex())), long_name);
+}
+
+TEST_F(LocalVariableEditTest, ATextThePoolCannotTakeRefusesTheWholeStore) {
+    local_vars entry(nullptr, &b_.pool(), 0, 0, name_, descriptor_, 0);
+    const auto before = Fields(entry);
+    const std::size_t pool_size = b_.pool().size();
+    const std::u16string too_long(kMaxUtf8Bytes + 1, u'x');
+    // A new name the pool takes, then a descriptor of more than 65,535 bytes: neither is stored.
+    EXPECT_EQ(Store(entry,
+                    [&](auto& t) {
+                        t.start_pc = u"0x7";
+                        t.name = u"fresh";
+                        t.descriptor = too_long;
+                    }),
+              LocalVariableStore::kRefused);
+    EXPECT_EQ(Fields(entry), before);
+    EXPECT_EQ(b_.pool().size(), pool_size);
+    EXPECT_EQ(Store(entry, [&](auto& t) { t.name = std::u16string(kMaxUtf8Bytes / 3 + 1, u'\u20AC'); }),
+              LocalVariableStore::kRefused);
+    EXPECT_EQ(b_.pool().size(), pool_size);
+    // 65,535 bytes exactly are taken.
+    EXPECT_EQ(Store(entry, [&](auto& t) { t.name = std::u16string(kMaxUtf8Bytes / 3, u'\u20AC'); }),
+              LocalVariableStore::kChanged);
+    EXPECT_EQ(b_.pool().size(), pool_size + 1);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <limits>
+
 #include "text/attribute_editor_text.h"
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
@@ -47,6 +49,8 @@ CDlgEditLocalVariableTable::CDlgEditLocalVariableTable(AppContext& context, CAtt
     layout->addWidget(list_, 0, 0, kFieldCount + 3, 1);
     for (int i = 0; i < kFieldCount; ++i) {
         auto* edit = new QLineEdit(this);
+        // A name too long to store is refused, never cut without a word.
+        edit->setMaxLength(std::numeric_limits<int>::max());
         fields_[static_cast<std::size_t>(i)] = edit;
         layout->addWidget(new QLabel(QString::fromLatin1(kLabels[static_cast<std::size_t>(i)]), this), i, 1);
         if (i == kName || i == kDescriptor) {
@@ -150,7 +154,7 @@ bool CDlgEditLocalVariableTable::StoreShown() {
                               ToU16(fields_[kIndex]->text()), ToU16(fields_[kName]->text()),
                               ToU16(fields_[kDescriptor]->text())};
     switch (StoreLocalVariableTexts(context_.classFile->Pool(), context_.logger.get(), *entry, shown_, edited)) {
-    case LocalVariableStore::kBadNumbers:
+    case LocalVariableStore::kRefused:
         ShowEditorError(context_, this, kIncorrectValuesMessage);
         return false;
     case LocalVariableStore::kChanged:

@@ -36,6 +36,11 @@ public class Shapes {
 
     public String read() throws IOException, InterruptedException { return name; }
 
+    public int area(int width, int height) {
+        int area = width * height;
+        return area;
+    }
+
     static class Corner { int x, y; }
 
     public static void main(String[] args) throws Exception {
@@ -97,23 +102,27 @@ double_click $member_attributes_x $((member_attribute_row0 + row_height))
 shoot "Edit Exceptions" edit-exceptions
 close_dialog
 
-# Add Attribute from the attributes menu, then a new LocalVariableTable with two entries.
+# Add Attribute from the attributes menu, cancelled.
 click $member_attributes_x $member_attribute_row0 3
 keys Down Down Down Return
 shoot "Add Attribute" add-attribute
-keys Down Down Down Down Down Down Return
+keys Escape
+
+# Methods: area()'s Code editor, and there its LocalVariableTable with the variable "area" selected.
+double_click 60 $((member_row0 + 2 * row_height))
+code=$(python3 "$root/tools/x11_window.py" find "Code editor - area" 10)
+sleep 0.5
+read -r code_x code_y < <(xdotool getwindowgeometry "$code" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+xdotool mousemove $((code_x + 340)) $((code_y + 50)) click --repeat 2 --delay 80 1
 lvt=$(python3 "$root/tools/x11_window.py" find "Edit LocalVariableTable" 10)
+sleep 0.5
 read -r lvt_x lvt_y < <(xdotool getwindowgeometry "$lvt" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
-for _ in 1 2; do
-  xdotool mousemove $((lvt_x + 60)) $((lvt_y + 60)) click 3
-  sleep 0.4
-  keys Down Return
-done
+xdotool mousemove $((lvt_x + 60)) $((lvt_y + 60)) click 1
 shoot "Edit LocalVariableTable" edit-localvariabletable
 close_dialog
+python3 "$root/tools/x11_window.py" close "$code"
+sleep 0.5
 
 python3 "$root/tools/x11_window.py" close "$window"
 sleep 1
-# The class was changed: answer the save question with No.
-xdotool key Tab Return 2>/dev/null || true
-wait "$app" || true
+wait "$app"

@@ -890,5 +890,30 @@ TEST_F(AttributeEditorsTest, DoubleClickOnAMethodOpensItsCodeEditorUnderItsName)
     EXPECT_FALSE(context_.editedMemberName);
     ExpectUnchanged(before);
 }
+TEST_F(AttributeEditorsTest, AddToAPoolEndingInALongWithoutItsEmptySlot) {
+    ConstantPool& pool = Class().Pool();
+    ASSERT_NE(AppendConstant(pool, std::make_unique<CONSTANT_U32U32_info>(nullptr, kTagLong, 1u, 2u)), 0);
+    pool.pop_back();  // a class file may end its pool so
+    Class().SetModified(false);
+    const auto before = Bytes();
+    const std::size_t pool_size = pool.size();
+    // Cancelled: the empty slot the name needed goes again with the name.
+    interaction_.dialog_drivers.push_back(AddKind("Signature"));
+    interaction_.dialog_drivers.push_back(ChooseIndexRow(0, std::nullopt, Close::kEscape));
+    EXPECT_FALSE(AddAttribute(context_, &owner_, Class().Attributes()));
+    ExpectUnchanged(before);
+    EXPECT_EQ(pool.size(), pool_size);
+    // Saved: the name comes after the Long's empty slot, and the class reloads.
+    interaction_.dialog_drivers.push_back(AddKind("Signature"));
+    interaction_.dialog_drivers.push_back(ChooseIndexRow(0, std::nullopt));
+    EXPECT_TRUE(AddAttribute(context_, &owner_, Class().Attributes()));
+    EXPECT_EQ(pool.size(), pool_size + 2);
+    EXPECT_EQ(pool[pool_size], nullptr);
+    EXPECT_EQ(Class().Attributes().back()->NameIndex(), pool_size + 1);
+    const auto saved = Bytes();
+    CClassFile reloaded(context_.logger.get());
+    ASSERT_TRUE(reloaded.LoadFromBytes(saved, u"Sample.class"));
+    EXPECT_EQ(reloaded.Attributes().back()->Kind(), kAttrSignature);
+}
 }  // namespace
 }  // namespace vel

@@ -115,6 +115,9 @@ TEST_F(ChooseIndexTest, ClassChooserRowsAreTheClassEntriesInPoolOrder) {
             if (pool[i] && pool[i]->tag() == kTagClass) expected.push_back(static_cast<std::uint16_t>(i));
         }
         EXPECT_EQ(dialog.list()->indexes(), expected);
+        for (int row = 0; row < dialog.list()->count(); ++row) {
+            EXPECT_EQ(dialog.list()->itemData(row, Qt::UserRole).toUInt(), expected[static_cast<std::size_t>(row)]);
+        }
         // The list drops down below the box, so opening it measures no row it does not show.
         QStyleOptionComboBox option;
         option.initFrom(dialog.list());

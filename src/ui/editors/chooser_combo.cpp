@@ -1,12 +1,13 @@
 #include "ui/editors/chooser_combo.h"
 
+#include <QAbstractListModel>
 #include <QListView>
 #include <QProxyStyle>
 
 #include <algorithm>
 #include <string>
 
-#include "ui/common/row_text_model.h"
+#include "ui/common/qt_text.h"
 
 namespace vel {
 
@@ -26,10 +27,38 @@ public:
     }
 };
 
+// The rows of a chooser: the text when the list paints it, the constant pool index as the item's
+// data (Qt::UserRole). Nothing is stored per row but the index.
+class ChooserModel final : public QAbstractListModel {
+public:
+    ChooserModel(const ConstantPool& pool, bool hex_index, std::vector<std::uint16_t> indexes, QObject* parent)
+        : QAbstractListModel(parent), pool_(pool), hex_index_(hex_index), indexes_(std::move(indexes)) {}
+
+    const std::vector<std::uint16_t>& indexes() const { return indexes_; }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+        return parent.isValid() ? 0 : static_cast<int>(indexes_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const std::uint16_t pool_index = indexes_[static_cast<std::size_t>(index.row())];
+        if (role == Qt::UserRole) return pool_index;
+        if (role != Qt::DisplayRole) return {};
+        ChooserRowText(pool_, pool_index, hex_index_, row_);
+        return ToQString(row_);
+    }
+
+private:
+    const ConstantPool& pool_;
+    bool hex_index_;
+    const std::vector<std::uint16_t> indexes_;
+    mutable std::u16string row_;
+};
+
 }  // namespace
 
 ChooserCombo::ChooserCombo(const ConstantPool& pool, bool hex_index, ChooserRows rows, QWidget* parent)
-    : QComboBox(parent), rows_(std::move(rows)) {
+    : QComboBox(parent) {
     // A fixed width: measuring every row of a long list would make each opening slow.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(kChooserCharacters);
@@ -40,25 +69,22 @@ ChooserCombo::ChooserCombo(const ConstantPool& pool, bool hex_index, ChooserRows
     view->setUniformItemSizes(true);
     view->setTextElideMode(Qt::ElideRight);
     setView(view);
-    setModel(new RowTextModel([this] { return static_cast<int>(rows_.indexes.size()); },
-                              [this, &pool, hex_index, row = std::u16string()](int r) mutable -> std::u16string_view {
-                                  ChooserRowText(pool, rows_.indexes[static_cast<std::size_t>(r)], hex_index, row);
-                                  return row;
-                              },
-                              this));
-    setCurrentIndex(rows_.selected);
+    auto* model = new ChooserModel(pool, hex_index, std::move(rows.indexes), this);
+    indexes_ = &model->indexes();
+    setModel(model);
+    setCurrentIndex(rows.selected);
 }
 
 std::optional<std::uint16_t> ChooserCombo::ChosenIndex() const {
-    const int row = currentIndex();
-    if (row < 0 || row >= static_cast<int>(rows_.indexes.size())) return std::nullopt;
-    return rows_.indexes[static_cast<std::size_t>(row)];
+    const QVariant index = currentData(Qt::UserRole);
+    if (!index.isValid()) return std::nullopt;
+    return static_cast<std::uint16_t>(index.toUInt());
 }
 
 int ChooserCombo::RowOf(std::uint16_t index) const {
-    auto at = std::lower_bound(rows_.indexes.begin(), rows_.indexes.end(), index);
-    if (at == rows_.indexes.end() || *at != index) return -1;
-    return static_cast<int>(at - rows_.indexes.begin());
+    auto at = std::lower_bound(indexes_->begin(), indexes_->end(), index);
+    if (at == indexes_->end() || *at != index) return -1;
+    return static_cast<int>(at - indexes_->begin());
 }
 
 }  // namespace vel

@@ -310,6 +310,10 @@ TEST_F(MainWindowTest, OpcodesHelpWindowLivesAsLongAsTheMainWindow) {
     help->close();
     EXPECT_FALSE(help->isVisible());
     EXPECT_FALSE(help.isNull());
+    // Closing the main window closes an open help window too, so the program ends.
+    window_->RunCommand(command::kOpcodesHelp);
+    EXPECT_TRUE(window_->close());
+    EXPECT_FALSE(help->isVisible());
     window_.reset();
     EXPECT_TRUE(help.isNull());
 }

@@ -211,6 +211,8 @@ void CDlgMain::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The help window has no parent: left open, it would keep the program running.
+    opcode_help_->hide();
     event->accept();
 }
 

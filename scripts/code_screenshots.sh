@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Starts the program in a virtual X server (Xvfb) on a sample class built with javac, opens a
+# method's Code editor from the Methods page and the Opcodes Help window on one of its instructions,
+# as a person would, and saves a PNG of each for the manual.
+# Usage: bash scripts/code_screenshots.sh [OUTPUT_DIR]   (default resources/help; build first)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-$root/resources/help}
+program=$root/build/bin/vellmora
+[ -x "$program" ] || { echo "build first: $program is missing" >&2; exit 1; }
+for tool in Xvfb xwd xwdtopnm pnmtopng xdotool javac; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup.sh" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+cleanup() {
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+  [ -n "${xserver:-}" ] && kill "$xserver" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+mkdir -p "$work/program" "$work/config" "$work/data" "$work/tmp" "$work/classes" "$out"
+cp "$program" "$root/build/bin/jvmspec.dat" "$work/program/"
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TMPDIR=$work/tmp
+unset QT_QPA_PLATFORM
+
+cat > "$work/classes/Grades.java" <<'JAVA'
+/** The sample class of the manual's pictures of the Code editor. */
+public class Grades {
+    static String grade(int score) {
+        String result;
+        try {
+            switch (score / 10) {
+                case 10: case 9: result = "A"; break;
+                case 8: result = "B"; break;
+                case 7: result = "C"; break;
+                default: result = "F";
+            }
+        } catch (RuntimeException e) {
+            result = "?";
+        }
+        return result;
+    }
+}
+JAVA
+javac -g --release 8 -d "$work/classes" "$work/classes/Grades.java"
+class_file=$work/classes/Grades.class
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xserver=$!
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+
+"$work/program/vellmora" "$class_file" &
+app=$!
+window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $class_file" 30)
+sleep 1
+xdotool windowmove "$window" 0 0 windowsize "$window" 900 620
+sleep 0.5
+
+click() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.5; }
+keys() { xdotool key --delay 120 "$@"; sleep 0.5; }
+shoot_window() { xwd -silent -id "$1" | xwdtopnm 2>/dev/null | pnmtopng > "$out/screenshot-$2.png"; echo "$out/screenshot-$2.png"; }
+
+# Methods: grade(int), the second method; a double click opens its Code editor.
+tab_methods=284 tab_y=32 member_row0=53 row_height=16
+click $tab_methods $tab_y
+xdotool mousemove --window "$window" 60 $((member_row0 + row_height)) click --repeat 2 --delay 80 1
+code=$(python3 "$root/tools/x11_window.py" find "Code editor - grade" 10)
+xdotool windowmove "$code" 20 20
+sleep 0.5
+read -r code_x code_y < <(xdotool getwindowgeometry "$code" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }')
+# The listing's fourth row (the tableswitch): the Code editor, then Ctrl+H shows the help window on
+# that opcode.
+row_y=$((code_y + 208 + 3 * 19))
+xdotool mousemove $((code_x + 400)) $row_y click 1
+sleep 0.7
+shoot_window "$code" code-editor
+keys ctrl+h
+help=$(python3 "$root/tools/x11_window.py" find "Opcodes Help" 10)
+sleep 0.7
+shoot_window "$help" opcodes-help
+python3 "$root/tools/x11_window.py" close "$help"
+sleep 0.5
+
+python3 "$root/tools/x11_window.py" close "$code"
+sleep 0.5
+python3 "$root/tools/x11_window.py" close "$window"
+sleep 1
+# Nothing was changed: the program ends without a question.
+timeout 10 tail --pid="$app" -f /dev/null || echo "the program did not end" >&2

@@ -222,6 +222,7 @@ public:
     }
     std::optional<std::u16string> ChooseOpenFile(OwnerWindow, const FileDialogOptions&) override { return {}; }
     std::optional<std::u16string> ChooseSaveFile(OwnerWindow, const FileDialogOptions&) override { return {}; }
+    std::optional<FontSpec> ChooseFixedFont(OwnerWindow, const FontSpec&) override { return {}; }
     void ShowTextReport(OwnerWindow, std::u16string_view, std::u16string_view) override {}
     int RunDialog(ModalDialog dialog) override {
         static_cast<QDialog*>(dialog)->accept();

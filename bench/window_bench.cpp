@@ -38,6 +38,7 @@ public:
     }
     std::optional<std::u16string> ChooseOpenFile(OwnerWindow, const FileDialogOptions&) override { std::abort(); }
     std::optional<std::u16string> ChooseSaveFile(OwnerWindow, const FileDialogOptions&) override { std::abort(); }
+    std::optional<FontSpec> ChooseFixedFont(OwnerWindow, const FontSpec&) override { std::abort(); }
     void ShowTextReport(OwnerWindow, std::u16string_view, std::u16string_view) override { std::abort(); }
     int RunDialog(ModalDialog) override { std::abort(); }
 };

@@ -7,20 +7,10 @@
 #include <string>
 
 #include "app/shell_verb.h"
+#include "base/font_spec.h"
 #include "python/python_bridge.h"
 
 namespace vel {
-
-// The disassembler font as stored values; the window layer makes a font of them. `height` is the
-// character height in pixels as a negative number (a positive one is a cell height).
-struct FontSpec {
-    std::u16string face;
-    int height = 0;
-    int weight = 400;  // 400 normal, 700 bold
-    int charset = 0;   // kept as stored
-    bool italic = false;
-    bool operator==(const FontSpec&) const = default;
-};
 
 // The system's fixed-pitch font (fontconfig's "Monospace").
 FontSpec SystemFixedFont();

@@ -1,11 +1,13 @@
 #pragma once
-// The seam between the core and the person in front of it: message boxes, file choosers and the
-// text report window. The window layer implements it with real dialogs; tests script the answers.
+// The seam between the core and the person in front of it: message boxes, file choosers, the font
+// chooser and the text report window. The window layer implements it with real dialogs; tests script the answers.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/font_spec.h"
 
 namespace vel {
 
@@ -42,6 +44,9 @@ public:
     // The chosen path, or none when the user cancels.
     virtual std::optional<std::u16string> ChooseOpenFile(OwnerWindow owner, const FileDialogOptions& options) = 0;
     virtual std::optional<std::u16string> ChooseSaveFile(OwnerWindow owner, const FileDialogOptions& options) = 0;
+    // The fixed-pitch font chooser, opened on `current`. The chosen font with its character height
+    // in pixels (negative `height`) and `current`'s charset, or none when the user cancels.
+    virtual std::optional<FontSpec> ChooseFixedFont(OwnerWindow owner, const FontSpec& current) = 0;
     // Shows a read-only multi-line text (the list window in its text mode), modal.
     virtual void ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) = 0;
     // Runs a dialog modally and returns its result code (0 when it was rejected). Every nested

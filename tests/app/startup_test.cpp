@@ -79,6 +79,9 @@ public:
     std::optional<std::u16string> ChooseSaveFile(OwnerWindow owner, const FileDialogOptions& options) override {
         return Locked([&] { return abandoned_ ? std::nullopt : ui_.ChooseSaveFile(owner, options); });
     }
+    std::optional<FontSpec> ChooseFixedFont(OwnerWindow owner, const FontSpec& current) override {
+        return Locked([&] { return abandoned_ ? std::nullopt : ui_.ChooseFixedFont(owner, current); });
+    }
     void ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) override {
         Locked([&] {
             if (!abandoned_) ui_.ShowTextReport(owner, caption, text);

@@ -14,18 +14,21 @@ namespace vel::test {
 class ScriptedInteraction final : public UserInteraction {
 public:
     struct Prompt {
-        enum Kind { kMessage, kOpenFile, kSaveFile, kTextReport, kDialog } kind;
+        enum Kind { kMessage, kOpenFile, kSaveFile, kFont, kTextReport, kDialog } kind;
         std::u16string caption;
         std::u16string text;  // message or report text; empty for file choosers
         MessageIcon icon = MessageIcon::kInformation;
         MessageButtons buttons = MessageButtons::kOk;
         FileDialogOptions file_options;
+        FontSpec font;  // the font chooser's starting font
     };
 
     // Answers, consumed in order. A prompt without a scripted answer fails the test and gets the
     // most cautious answer (Cancel/No/none).
     std::deque<MessageAnswer> message_answers;
     std::deque<std::optional<std::u16string>> file_answers;
+    // Answers of the font chooser: the chosen font, or none for Cancel.
+    std::deque<std::optional<FontSpec>> font_answers;
     // Drivers of nested dialogs, consumed in order: each gets the dialog (a QDialog in the window
     // layer), works its controls as a person would, and returns the dialog's result code, usually
     // that of the button it pressed. A dialog without a driver fails the test and is not run (0).
@@ -34,7 +37,7 @@ public:
 
     MessageAnswer ShowMessage(OwnerWindow, std::u16string_view caption, std::u16string_view text, MessageIcon icon,
                               MessageButtons buttons) override {
-        prompts.push_back({Prompt::kMessage, std::u16string(caption), std::u16string(text), icon, buttons, {}});
+        prompts.push_back({Prompt::kMessage, std::u16string(caption), std::u16string(text), icon, buttons, {}, {}});
         if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
         if (message_answers.empty()) {
             ADD_FAILURE() << "unscripted question";
@@ -50,12 +53,22 @@ public:
     std::optional<std::u16string> ChooseSaveFile(OwnerWindow, const FileDialogOptions& options) override {
         return File(Prompt::kSaveFile, options);
     }
+    std::optional<FontSpec> ChooseFixedFont(OwnerWindow, const FontSpec& current) override {
+        prompts.push_back({Prompt::kFont, {}, {}, {}, {}, {}, current});
+        if (font_answers.empty()) {
+            ADD_FAILURE() << "unscripted font chooser";
+            return std::nullopt;
+        }
+        auto answer = font_answers.front();
+        font_answers.pop_front();
+        return answer;
+    }
     void ShowTextReport(OwnerWindow, std::u16string_view caption, std::u16string_view text) override {
-        prompts.push_back({Prompt::kTextReport, std::u16string(caption), std::u16string(text), {}, {}, {}});
+        prompts.push_back({Prompt::kTextReport, std::u16string(caption), std::u16string(text), {}, {}, {}, {}});
     }
 
     int RunDialog(ModalDialog dialog) override {
-        prompts.push_back({Prompt::kDialog, {}, {}, {}, {}, {}});
+        prompts.push_back({Prompt::kDialog, {}, {}, {}, {}, {}, {}});
         if (dialog_drivers.empty()) {
             ADD_FAILURE() << "unscripted dialog";
             return 0;
@@ -67,7 +80,7 @@ public:
 
 private:
     std::optional<std::u16string> File(Prompt::Kind kind, const FileDialogOptions& options) {
-        prompts.push_back({kind, options.caption, {}, {}, {}, options});
+        prompts.push_back({kind, options.caption, {}, {}, {}, options, {}});
         if (file_answers.empty()) {
             ADD_FAILURE() << "unscripted file chooser";
             return std::nullopt;

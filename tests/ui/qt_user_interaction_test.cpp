@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 
 #include "ui/common/clipboard.h"
+#include "ui/common/font.h"
 #include "ui_test_support.h"
 
 namespace vel {
@@ -118,6 +121,64 @@ TEST(QtUserInteraction, RunDialogRunsItModallyAndReturnsItsResult) {
         QtUserInteraction ui;
         EXPECT_EQ(ui.RunDialog(ModalOf(dialog)), result);
         EXPECT_TRUE(was_modal);
+    }
+}
+
+// Opens the font chooser on `current`; `choose` works the dialog and returns whether to accept.
+std::optional<FontSpec> ChooseFont(const FontSpec& current, std::function<bool(QFontDialog&)> choose) {
+    OnNextModalDialog([choose](QWidget& shown) {
+        auto& dialog = dynamic_cast<QFontDialog&>(shown);
+        if (choose(dialog)) {
+            dialog.accept();
+        } else {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(&dialog, &escape);
+        }
+    });
+    QtUserInteraction ui;
+    return ui.ChooseFixedFont(nullptr, current);
+}
+
+TEST(QtUserInteraction, FontChooserOffersFixedPitchFontsAndGivesThePixelHeight) {
+    const FontSpec current{u"DejaVu Sans Mono", -13, 400, 2, false};
+    bool monospaced_only = false;
+    QString starting_family;
+    QFont chosen(QStringLiteral("DejaVu Sans Mono"), 12, QFont::Bold, true);
+    auto spec = ChooseFont(current, [&](QFontDialog& dialog) {
+        monospaced_only = dialog.testOption(QFontDialog::MonospacedFonts) &&
+                          dialog.testOption(QFontDialog::DontUseNativeDialog);
+        starting_family = dialog.currentFont().family();
+        dialog.setCurrentFont(chosen);
+        return true;
+    });
+    EXPECT_TRUE(monospaced_only);
+    EXPECT_EQ(starting_family, "DejaVu Sans Mono");
+    ASSERT_TRUE(spec.has_value());
+    EXPECT_EQ(spec->face, u"DejaVu Sans Mono");
+    // 12 points on the 96 dpi offscreen screen are 16 pixels.
+    EXPECT_EQ(spec->height, -QFontInfo(chosen).pixelSize());
+    EXPECT_EQ(spec->height, -16);
+    EXPECT_EQ(spec->weight, 700);
+    EXPECT_TRUE(spec->italic);
+    EXPECT_EQ(spec->charset, 2);  // not a Qt notion: kept from the starting font
+}
+
+TEST(QtUserInteraction, FontChooserCancelledGivesNone) {
+    auto spec = ChooseFont(FontSpec{u"DejaVu Sans Mono", -13, 400, 0, false}, [](QFontDialog& dialog) {
+        dialog.setCurrentFont(QFont(QStringLiteral("DejaVu Sans Mono"), 20));
+        return false;
+    });
+    EXPECT_FALSE(spec.has_value());
+}
+
+TEST(Font, SpecOfAFontMadeFromASpecIsThatSpec) {
+    const FontSpec specs[] = {
+        {u"DejaVu Sans Mono", -13, 400, 0, false},
+        {u"DejaVu Sans Mono", -20, 700, 3, true},
+        {u"Monospace", -9, 400, 1, true},
+    };
+    for (const FontSpec& spec : specs) {
+        EXPECT_EQ(SpecFromFont(FontFromSpec(spec), spec.charset), spec) << spec.height;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/common/font.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -23,6 +24,12 @@ QFont FontFromSpec(const FontSpec& spec) {
         font.setPixelSize(std::max(1, spec.height - std::max(0, leading)));
     }
     return font;
+}
+
+FontSpec SpecFromFont(const QFont& font, int charset) {
+    QFontInfo info(font);
+    return FontSpec{ToU16(font.family()), -info.pixelSize(), font.weight() >= QFont::DemiBold ? 700 : 400, charset,
+                    font.italic()};
 }
 
 }  // namespace vel

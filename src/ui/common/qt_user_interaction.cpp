@@ -3,11 +3,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "ui/common/font.h"
 #include "ui/common/qt_text.h"
 
 namespace vel {
@@ -84,6 +86,14 @@ std::optional<std::u16string> QtUserInteraction::ChooseOpenFile(OwnerWindow owne
 
 std::optional<std::u16string> QtUserInteraction::ChooseSaveFile(OwnerWindow owner, const FileDialogOptions& options) {
     return RunFileDialog(owner, options, QFileDialog::AcceptSave);
+}
+
+std::optional<FontSpec> QtUserInteraction::ChooseFixedFont(OwnerWindow owner, const FontSpec& current) {
+    QFontDialog dialog(FontFromSpec(current), WidgetOf(owner));
+    // A platform's own font dialog may offer proportional fonts whatever it is asked.
+    dialog.setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return SpecFromFont(dialog.selectedFont(), current.charset);
 }
 
 void QtUserInteraction::ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) {

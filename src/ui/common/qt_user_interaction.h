@@ -1,6 +1,6 @@
 #pragma once
-// The program's side of the interaction seam: message boxes, file choosers and the text report
-// window as real Qt dialogs. Every text is shown as plain text, so file names with "<b>" or "&"
+// The program's side of the interaction seam: message boxes, file choosers, the font chooser and
+// the text report window as real Qt dialogs. Every text is shown as plain text, so file names with "<b>" or "&"
 // appear exactly as they are.
 
 #include <QDialog>
@@ -20,6 +20,7 @@ public:
                               MessageIcon icon, MessageButtons buttons) override;
     std::optional<std::u16string> ChooseOpenFile(OwnerWindow owner, const FileDialogOptions& options) override;
     std::optional<std::u16string> ChooseSaveFile(OwnerWindow owner, const FileDialogOptions& options) override;
+    std::optional<FontSpec> ChooseFixedFont(OwnerWindow owner, const FontSpec& current) override;
     void ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) override;
     int RunDialog(ModalDialog dialog) override;
 };

@@ -66,6 +66,11 @@ std::optional<std::u16string> GuiThreadServices::ChooseSaveFile(OwnerWindow owne
                        std::optional<std::u16string>());
 }
 
+std::optional<FontSpec> GuiThreadServices::ChooseFixedFont(OwnerWindow owner, const FontSpec& current) {
+    return OnGuiThread([this, owner, current] { return interaction_.ChooseFixedFont(owner, current); },
+                       std::optional<FontSpec>());
+}
+
 void GuiThreadServices::ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) {
     OnGuiThread(
         [this, owner, caption = std::u16string(caption), text = std::u16string(text)] {

@@ -26,6 +26,7 @@ public:
                               MessageIcon icon, MessageButtons buttons) override;
     std::optional<std::u16string> ChooseOpenFile(OwnerWindow owner, const FileDialogOptions& options) override;
     std::optional<std::u16string> ChooseSaveFile(OwnerWindow owner, const FileDialogOptions& options) override;
+    std::optional<FontSpec> ChooseFixedFont(OwnerWindow owner, const FontSpec& current) override;
     void ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) override;
     int RunDialog(ModalDialog dialog) override;
     bool OpenAddress(std::u16string_view address) override;

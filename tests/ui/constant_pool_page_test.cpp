@@ -122,14 +122,17 @@ TEST_F(ConstantPoolPageTest, ChangingTheFilterKeepsTheRowNumberSelected) {
 
 TEST_F(ConstantPoolPageTest, ContextMenuGreyingAndCopyText) {
     using namespace command;
-    const std::vector<std::pair<int, bool>> states{
-        {kCpCopyText, true},     {kCpEditItem, true},         {kCpAddItem, true},
-        {kCpShowReferences, true},   {kCpRunPythonScript, false},     {kCpRunPythonScriptOnAll, false}};
-    // Without a selection and with one: the commands without their dialogs stay disabled.
+    // No Python is loaded here: the script commands are greyed only when an entry is selected.
+    const auto states = [](bool python) {
+        return std::vector<std::pair<int, bool>>{
+            {kCpCopyText, true},     {kCpEditItem, true},         {kCpAddItem, true},
+            {kCpShowReferences, true},   {kCpRunPythonScript, python},     {kCpRunPythonScriptOnAll, python}};
+    };
+    // Without a selection and with one.
     QMenu* menu = RightClick(*page_->list(), 1, *page_);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(page_->list()->SelectedRow(), -1);  // the right-click selects nothing
-    EXPECT_EQ(CommandStates(*menu), states);
+    EXPECT_EQ(CommandStates(*menu), states(true));
     menu->hide();
 
     QGuiApplication::clipboard()->setText("before");
@@ -140,7 +143,7 @@ TEST_F(ConstantPoolPageTest, ContextMenuGreyingAndCopyText) {
     menu = RightClick(*page_->list(), 5, *page_);
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(page_->list()->SelectedRow(), 1);
-    EXPECT_EQ(CommandStates(*menu), states);
+    EXPECT_EQ(CommandStates(*menu), states(false));
     FindCommand(*menu, kCpCopyText)->trigger();
     const std::u16string& row = Dump().constants[1];
     EXPECT_EQ(ToU16(QGuiApplication::clipboard()->text()), row.substr(6));  // no index prefix

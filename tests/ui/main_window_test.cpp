@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QUrl>
@@ -23,6 +24,7 @@
 #include "scripted_interaction.h"
 #include "ui/code/opcode_help_window.h"
 #include "ui/common/menu_resources.h"
+#include "ui/common/qt_user_interaction.h"
 #include "ui/main/class_page.h"
 #include "ui_test_support.h"
 
@@ -320,10 +322,39 @@ TEST_F(MainWindowTest, OpcodesHelpWindowLivesAsLongAsTheMainWindow) {
 
 // Every command of the main menu with no class loaded.
 TEST_F(MainWindowTest, EveryCommandWithNoClass) {
-    // Commands whose dialogs are not there yet are greyed, never faked.
-    for (int command : {command::kRestoreDebugInfo, command::kSettings, command::kAbout}) {
-        EXPECT_FALSE(Command(command).isEnabled()) << command;
+    for (int command : {command::kRestoreDebugInfo, command::kSettings, command::kOpcodesHelp, command::kAbout}) {
+        EXPECT_TRUE(Command(command).isEnabled()) << command;
     }
+
+    // The restore dialog opens but has nothing to run.
+    bool restore_enabled = true;
+    ui_.dialog_drivers.push_back([&](ModalDialog dialog) {
+        for (QPushButton* button : DialogOf(dialog).findChildren<QPushButton*>()) {
+            if (button->text() == "Restore") restore_enabled = button->isEnabled();
+        }
+        DialogOf(dialog).reject();
+        return DialogOf(dialog).result();
+    });
+    window_->RunCommand(command::kRestoreDebugInfo);
+    EXPECT_FALSE(restore_enabled);
+
+    // Settings and the about box open as nested dialogs; Cancel and Escape close them.
+    QString settings_title, about_title;
+    ui_.dialog_drivers.push_back([&](ModalDialog dialog) {
+        settings_title = DialogOf(dialog).windowTitle();
+        DialogOf(dialog).reject();
+        return DialogOf(dialog).result();
+    });
+    ui_.dialog_drivers.push_back([&](ModalDialog dialog) {
+        about_title = DialogOf(dialog).windowTitle();
+        DialogOf(dialog).reject();
+        return DialogOf(dialog).result();
+    });
+    window_->RunCommand(command::kSettings);
+    window_->RunCommand(command::kAbout);
+    EXPECT_EQ(settings_title, "Settings");
+    EXPECT_EQ(about_title, "About Vellmora");
+    ui_.prompts.clear();
 
     ui_.file_answers = {std::nullopt};
     window_->RunCommand(command::kOpen);

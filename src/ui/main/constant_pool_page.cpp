@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "model/constant_pool.h"
 #include "text/constant_pool_list.h"
 #include "text/constant_text.h"
 #include "ui/common/clipboard.h"
@@ -16,9 +17,11 @@
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/qt_user_interaction.h"
 #include "ui/common/row_text_model.h"
 #include "ui/editors/add_constant_dialog.h"
 #include "ui/editors/edit_constant.h"
+#include "ui/main/decrypt_dialogs.h"
 #include "ui/main/list_window.h"
 
 namespace vel {
@@ -32,11 +35,11 @@ constexpr int kBoxTop = 16;
 constexpr int kBoxWidth = 180;
 constexpr int kBoxHeight = 22;
 
-// The commands whose dialogs (the script decrypters) the program has yet to get: they are shown and
-// stay disabled.
+// The commands of the page's buttons and context menu.
 bool CommandAvailable(int command) {
     return command == command::kCpCopyText || command == command::kCpShowReferences ||
-           command == command::kCpEditItem || command == command::kCpAddItem;
+           command == command::kCpEditItem || command == command::kCpAddItem ||
+           command == command::kCpRunPythonScript || command == command::kCpRunPythonScriptOnAll;
 }
 
 }  // namespace
@@ -146,6 +149,12 @@ void ConstantPoolPage::RunCommand(int command) {
     case command::kCpAddItem:
         AddItem();
         break;
+    case command::kCpRunPythonScript:
+        DecryptSelected();
+        break;
+    case command::kCpRunPythonScriptOnAll:
+        DecryptAll();
+        break;
     default:
         break;
     }
@@ -193,6 +202,27 @@ void ConstantPoolPage::CopyText() {
     if (std::optional<std::u16string> text = ConstantEntryText(context().classFile->Pool(), *index, true)) {
         CopyTextToClipboard(*text);
     }
+}
+
+void ConstantPoolPage::DecryptSelected() {
+    std::optional<std::uint16_t> index = SelectedIndex();
+    if (!index) return;
+    ConstantPool& pool = context().classFile->Pool();
+    // A String is decrypted through the Utf8 constant it points at.
+    std::size_t utf8_index = *index;
+    if (const auto* string = ConstantAs<CONSTANT_U16_info>(pool, *index, kTagString)) utf8_index = string->Value();
+    if (!Utf8At(pool, utf8_index)) return;
+    CDlgPythonStringDecrypt dialog(context(), static_cast<CONSTANT_Utf8_info&>(*pool[utf8_index]), this);
+    if (context().interaction->RunDialog(ModalOf(dialog)) == 0) return;
+    Refresh();
+    emit classChanged();
+}
+
+void ConstantPoolPage::DecryptAll() {
+    CDlgPythonMultiDecrypt dialog(context(), this);
+    if (context().interaction->RunDialog(ModalOf(dialog)) == 0) return;
+    Refresh();
+    emit classChanged();
 }
 
 void ConstantPoolPage::resizeEvent(QResizeEvent* event) {

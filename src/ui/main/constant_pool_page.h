@@ -50,6 +50,8 @@ private:
     void EditItem();
     void AddItem();
     void CopyText();
+    void DecryptSelected();
+    void DecryptAll();
     const ConstantPool* Pool() const;
 
     std::vector<std::uint16_t> row_to_index_;

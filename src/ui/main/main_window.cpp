@@ -18,17 +18,18 @@
 #include "ui/code/opcode_help_window.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/qt_user_interaction.h"
+#include "ui/main/about_dialog.h"
 #include "ui/main/class_page.h"
 #include "ui/main/constant_pool_page.h"
 #include "ui/main/member_page.h"
-#include "ui/main/overview_page.h"
 #include "ui/main/gui_thread_services.h"
+#include "ui/main/overview_page.h"
+#include "ui/main/restore_dialog.h"
+#include "ui/main/settings_dialog.h"
 
 namespace vel {
 namespace {
-
-// Commands whose dialogs are not part of the program yet: present in the menu, greyed.
-constexpr int kCommandsWithoutDialog[] = {command::kRestoreDebugInfo, command::kSettings, command::kAbout};
 
 // A menu shows "&" as a mnemonic marker: doubled, a path shows as it is.
 QString MenuText(const std::u16string& text) { return ToQString(text).replace('&', QStringLiteral("&&")); }
@@ -57,7 +58,6 @@ CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), 
     });
     // The fourth item of the File menu.
     recent_menu_ = menuBar()->actions().constFirst()->menu()->actions().at(3)->menu();
-    for (int command : kCommandsWithoutDialog) SetCommandEnabled(command, false);
 
     RefreshTitle();
     UpdateSaveCommand();
@@ -111,6 +111,9 @@ void CDlgMain::RunCommand(int command) {
             opcode_help_->show();
             opcode_help_->raise();
             break;
+        case command::kRestoreDebugInfo: RestoreCommand(); break;
+        case command::kSettings: SettingsCommand(); break;
+        case command::kAbout: AboutCommand(); break;
         default: break;
     }
 }
@@ -138,6 +141,32 @@ void CDlgMain::OpenRecentFile(int slot) {
 
 void CDlgMain::SaveCommand() {
     if (SaveClassFileAs(context_, owner()) == SaveOutcome::kSaved) RefreshTitle();
+}
+
+void CDlgMain::RestoreCommand() {
+    CDlgRestoreDebugInfo dialog(context_, this);
+    // The run changes the class on its worker thread: meanwhile no page may read it, not even to
+    // paint or to lay out its rows.
+    connect(&dialog, &CDlgRestoreDebugInfo::runStarted, tabs_, &QWidget::hide);
+    connect(&dialog, &CDlgRestoreDebugInfo::runFinished, tabs_, &QWidget::show);
+    context_.interaction->RunDialog(ModalOf(dialog));
+    RefreshTitle();
+    pages_[1]->Refresh();
+    pages_[0]->Refresh();
+}
+
+void CDlgMain::SettingsCommand() {
+    CDlgSettings dialog(context_, this);
+    if (context_.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return;
+    for (ClassPage* page : pages_) {
+        if (auto* members = qobject_cast<MemberPage*>(page)) members->ApplySettingsFont();
+    }
+    UpdateShellVerbMenu();
+}
+
+void CDlgMain::AboutCommand() {
+    CDlgAbout dialog(context_, this);
+    context_.interaction->RunDialog(ModalOf(dialog));
 }
 
 void CDlgMain::ClassReplaced() {

@@ -56,6 +56,9 @@ private:
     void OpenRecentFile(int slot);
     void RegisterShellVerbCommand(bool registered);
     void StartUpdateCheck();
+    void RestoreCommand();
+    void SettingsCommand();
+    void AboutCommand();
     void FinishUpdateCheck();
     // After the class was replaced (open): Save greyed or not, recent files, title, current page.
     void ClassReplaced();

@@ -82,12 +82,11 @@ MemberPage::MemberPage(AppContext& context, Kind kind, QWidget* parent)
       members_menu_(CreateContextMenu(kind == Kind::kMethods ? "methods_menu" : "fields_menu", this)),
       attributes_menu_(CreateContextMenu("attributes_menu", this)),
       properties_menu_(CreateContextMenu("attrib_props_menu", this)) {
-    const QFont settings_font = FontFromSpec(context.settings.font());
     for (auto [list, model] : {std::pair{members_list_, members_model_}, std::pair{attributes_list_, attributes_model_},
                                std::pair{properties_list_, properties_model_}}) {
         list->setModel(model);
-        list->setFont(settings_font);
     }
+    ApplySettingsFont();
     properties_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
 
     label_width_ = kMinLabelWidth;
@@ -144,6 +143,11 @@ field_info* MemberPage::SelectedMember() {
     const int row = members_list_->SelectedRow();
     if (!members || !IsRowOf(row, members->size())) return nullptr;
     return (*members)[static_cast<std::size_t>(row)].get();
+}
+
+void MemberPage::ApplySettingsFont() {
+    const QFont settings_font = FontFromSpec(context().settings.font());
+    for (ListView* list : {members_list_, attributes_list_, properties_list_}) list->setFont(settings_font);
 }
 
 void MemberPage::Refresh() {

@@ -30,6 +30,8 @@ public:
     MemberPage(AppContext& context, Kind kind, QWidget* parent);
 
     void Refresh() override;
+    // Gives the lists the disassembler font of the settings (after the settings changed it).
+    void ApplySettingsFont();
     // Runs a command of the page's menus; commands whose dialogs the program does not have yet, and
     // every command without a class, do nothing.
     void RunCommand(int command);

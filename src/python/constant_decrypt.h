@@ -1,0 +1,40 @@
+#pragma once
+// Applying a decryption script to Utf8 constants of a class: one constant in place, or many at
+// once, each new constant taking its old one's slot.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/logger.h"
+#include "base/user_interaction.h"
+#include "model/class_file.h"
+#include "python/python_bridge.h"
+
+namespace vel {
+
+struct DecryptedConstant {
+    std::uint16_t index;
+    std::unique_ptr<CONSTANT_Utf8_info> entry;
+};
+
+// Runs `script` over the Utf8 constants at `indexes`, in order, handing each result to `each`.
+// When the script gives nothing for a constant (its error has been shown) the user is asked
+// whether to go on; No stops the run and gives false. Indexes that hold no Utf8 constant are
+// passed over.
+bool DecryptConstants(const PythonBridge& bridge, UserInteraction& interaction, CLogger* logger, OwnerWindow owner,
+                      const ConstantPool& pool, std::span<const std::uint16_t> indexes, std::string& script,
+                      const std::function<void(DecryptedConstant)>& each);
+
+// Puts each new constant into the slot of its index, in order (the old constant is deleted), and
+// marks the class modified when there was any. `decrypted` is emptied.
+void StoreDecryptedConstants(CClassFile& klass, std::vector<DecryptedConstant>& decrypted);
+
+// Gives `target` the bytes of `result` (the constant stays in its slot) and marks the class
+// modified.
+void ReplaceUtf8Bytes(CClassFile& klass, CONSTANT_Utf8_info& target, const CONSTANT_Utf8_info& result);
+
+}  // namespace vel

@@ -1,0 +1,66 @@
+#include "restore/restore_run.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "restore/line_numbers.h"
+#include "restore/local_variables.h"
+
+namespace vel {
+
+bool IsSameFile(const std::u16string& output_path, const std::u16string& class_path) {
+    if (output_path.empty() || class_path.empty()) return false;
+    const std::filesystem::path output(output_path), klass(class_path);
+    std::error_code error;
+    if (std::filesystem::equivalent(output, klass, error)) return true;
+    // A file that does not exist (yet) is compared by its spelled-out absolute path.
+    std::error_code output_error, class_error;
+    auto output_full = std::filesystem::weakly_canonical(output, output_error);
+    auto class_full = std::filesystem::weakly_canonical(klass, class_error);
+    return !output_error && !class_error && output_full == class_full;
+}
+
+namespace {
+
+RestoreResult RunLineNumbers(CClassFile& klass, const std::u16string& output_path, CLogger* object_logger,
+                             CLogger* messages) {
+    if (output_path.empty()) return RestoreResult::kFailed;
+    if (IsSameFile(output_path, klass.FileName())) {
+        messages->Log(kLogFailure, "The disassembled output file is the input class file.\n");
+        return RestoreResult::kFailed;
+    }
+    return RestoreLineNumbers(klass, output_path, object_logger, messages);
+}
+
+void LogOutcome(CLogger* messages, RestoreResult result, const char* half) {
+    switch (result) {
+        case RestoreResult::kComplete: messages->Log(kLogFailure, "%s restored successfully.\n", half); break;
+        case RestoreResult::kPartial:
+            messages->Log(kLogFailure, "%s partly restored: see the messages above.\n", half);
+            break;
+        case RestoreResult::kFailed: messages->Log(kLogFailure, "Failed to restore %s.\n", half); break;
+    }
+}
+
+}  // namespace
+
+RestoreRunResult RunRestore(CClassFile& klass, const RestoreChoice& choice, CLogger* object_logger,
+                            CLogger* messages) {
+    RestoreRunResult result;
+    if (choice.line_numbers) {
+        messages->Log(kLogFailure, "Restoring Line Numbers...\n");
+        messages->Log(kLogFailure, "\n");
+        result.line_numbers = RunLineNumbers(klass, choice.output_path, object_logger, messages);
+        LogOutcome(messages, *result.line_numbers, "Line Numbers");
+        messages->Log(kLogFailure, "\n");
+    }
+    if (choice.local_variables) {
+        messages->Log(kLogFailure, "Restoring Local Variables...\n");
+        messages->Log(kLogFailure, "\n");
+        result.local_variables = RestoreLocalVariables(messages, klass, object_logger);
+        LogOutcome(messages, *result.local_variables, "Local Variables");
+    }
+    return result;
+}
+
+}  // namespace vel

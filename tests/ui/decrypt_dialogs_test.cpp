@@ -1,0 +1,396 @@
+#include "ui/main/decrypt_dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "app_test_support.h"
+#include "base/text_convert.h"
+#include "bridge_fixture.h"
+#include "model/constant_pool.h"
+#include "scripted_interaction.h"
+#include "ui/common/list_view.h"
+#include "ui/common/menu_resources.h"
+#include "ui/common/qt_user_interaction.h"
+#include "ui/main/constant_pool_page.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using Prompt = test::ScriptedInteraction::Prompt;
+
+// "Hello, world" with every character shifted by 3, as the example script char_shift.py undoes.
+const char kSecretSource[] = R"(public class Secret {
+    static String greeting() { return "Khoor/#zruog"; }
+    public static void main(String[] args) { System.out.println(greeting() + " bad"); }
+}
+)";
+
+const fs::path kExampleScript = fs::path(VELLMORA_SOURCE_DIR) / "resources" / "scripts" / "char_shift.py";
+
+QPushButton& Button(QWidget& dialog, const QString& text) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == text) return *button;
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+    static QPushButton none;
+    return none;
+}
+
+// The read-only boxes of the single decrypter: input buffer, then preview.
+QLineEdit& InputBox(QWidget& dialog) { return *dialog.findChildren<QLineEdit*>().value(0); }
+QLineEdit& PreviewBox(QWidget& dialog) { return *dialog.findChildren<QLineEdit*>().value(1); }
+
+class DecryptDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VEL_REQUIRE_JDK();
+        const PythonVersionInfo* newest = test::NewestBuiltRow();
+        ASSERT_NE(newest, nullptr);
+        folder_.AddFile(test::BuiltBridgePath(*newest), newest->bridge_library);
+        ASSERT_TRUE(context_.settings.ChoosePythonVersion(newest->version));
+        static test::JavaBuild build = test::CompileJavaShared({{"Secret.java", kSecretSource}}, {"--release", "8"});
+        ASSERT_TRUE(build.ok) << build.error;
+        class_path_ = folder_.path() / "Secret.class";
+        fs::copy_file(build.classes_dir / "Secret.class", class_path_);
+        context_.classFile = std::make_unique<CClassFile>(context_.logger.get());
+        ASSERT_TRUE(context_.classFile->Load(class_path_.u16string()));
+        secret_ = FindUtf8(Pool(), u"Khoor/#zruog");
+        bad_ = FindUtf8(Pool(), u" bad");
+        ASSERT_NE(secret_, 0);
+        ASSERT_NE(bad_, 0);
+    }
+
+    ConstantPool& Pool() { return context_.classFile->Pool(); }
+    CONSTANT_Utf8_info& Utf8(std::uint16_t index) { return static_cast<CONSTANT_Utf8_info&>(*Pool()[index]); }
+
+    // A script file in the test's folder.
+    std::u16string ScriptFile(const std::string& name, const std::string& text) {
+        test::WriteText(folder_.path() / name, text);
+        return (folder_.path() / name).u16string();
+    }
+    void TypeScript(CDlgPythonStringDecrypt& dialog, const QString& text) { dialog.script().setPlainText(text); }
+
+    std::vector<Prompt::Kind> Kinds() const {
+        std::vector<Prompt::Kind> kinds;
+        for (const Prompt& prompt : ui_.prompts) kinds.push_back(prompt.kind);
+        return kinds;
+    }
+
+    test::ProgramFolder folder_;
+    test::ScriptedInteraction ui_;
+    test::RecordingLauncher launcher_;
+    fs::path class_path_;
+    std::uint16_t secret_ = 0, bad_ = 0;
+    AppContext context_{.classFile = nullptr,
+                        .settings = AppSettings(folder_.directory()),
+                        .opcodeReference = {},
+                        .logger = std::make_unique<CLogDummy>(),
+                        .interaction = &ui_,
+                        .launcher = &launcher_,
+                        .editedMemberName = std::nullopt,
+                        .programDirectory = folder_.directory()};
+};
+
+// --- The single decrypter -----------------------------------------------------------------------
+
+TEST_F(DecryptDialogsTest, SingleOpensWithTheDefaultScriptAndTheConstant) {
+    CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
+    EXPECT_EQ(dialog.windowTitle(), "Python string decrypter");
+    EXPECT_EQ(dialog.script().toPlainText(),
+              "# 'inBuf' argument is input buffer represented as tuple\n# function should return list object\n"
+              "def vm_decryptUTF8(inBuf):\n");
+    EXPECT_EQ(dialog.script().lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_FALSE(dialog.script().tabChangesFocus());
+    EXPECT_EQ(InputBox(dialog).text(), "Khoor/#zruog");
+    EXPECT_EQ(dialog.minimumSize(), QSize(650, 440));
+}
+
+TEST_F(DecryptDialogsTest, SinglePreviewThenSaveNoAndYes) {
+    CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
+    ui_.file_answers = {kExampleScript.u16string()};
+    Button(dialog, "Load Script").click();
+    EXPECT_TRUE(dialog.script().toPlainText().contains("def vm_decryptUTF8(inBuf):"));
+    Button(dialog, "Decrypt").click();
+    EXPECT_EQ(PreviewBox(dialog).text(), "Hello, world");
+    EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
+    EXPECT_FALSE(context_.classFile->Modified());
+
+    ui_.prompts.clear();
+    ui_.message_answers = {MessageAnswer::kNo, MessageAnswer::kYes};
+    Button(dialog, "Save").click();
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].caption, u"Python decrypter");
+    EXPECT_EQ(ui_.prompts[0].text,
+              u"Input string:\n\"Khoor/#zruog\"\n\nwill be decrypted to:\n\"Hello, world\"\n\nDo you want to continue ?");
+    EXPECT_EQ(ui_.prompts[0].buttons, MessageButtons::kYesNo);
+    EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
+    EXPECT_FALSE(context_.classFile->Modified());
+
+    Button(dialog, "Save").click();
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_EQ(Utf8(secret_).Text(), u"Hello, world");
+    EXPECT_TRUE(context_.classFile->Modified());
+}
+
+TEST_F(DecryptDialogsTest, SingleShowsEveryByteOfTheResult) {
+    CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
+    TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n\treturn [65, 0, 66, 10, 92]\n");
+    Button(dialog, "Decrypt").click();
+    EXPECT_EQ(PreviewBox(dialog).text(), "A\\0B\\n\\\\");
+    ui_.message_answers = {MessageAnswer::kYes};
+    Button(dialog, "Save").click();
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_NE(ui_.prompts[0].text.find(u"\"A\\0B\\n\\\\\""), std::u16string::npos);
+    EXPECT_EQ(Utf8(secret_).String(), std::string_view("A\0B\n\\", 5));
+}
+
+TEST_F(DecryptDialogsTest, SingleWithARaisingScriptOrNoBridgeShowsTheErrorText) {
+    CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
+    TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n    raise ValueError('no key')\n");
+    Button(dialog, "Decrypt").click();
+    EXPECT_EQ(PreviewBox(dialog).text(), "#VEL#: error");
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].kind, Prompt::kTextReport);
+    EXPECT_NE(ui_.prompts[0].text.find(u"no key"), std::u16string::npos);
+    Button(dialog, "Save").click();  // no result: nothing asked, nothing changed
+    EXPECT_EQ(ui_.prompts.size(), 2u);
+    EXPECT_FALSE(context_.classFile->Modified());
+
+    ui_.prompts.clear();
+    context_.settings.ChoosePythonVersion(0);
+    TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n    return [65]\n");
+    Button(dialog, "Decrypt").click();
+    EXPECT_EQ(PreviewBox(dialog).text(), "#VEL#: error");
+    EXPECT_TRUE(ui_.prompts.empty());
+}
+
+TEST_F(DecryptDialogsTest, SaveScriptWritesTheTextAndAsksBeforeRewritingAFileThatIsNotUtf8) {
+    CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
+    const fs::path saved = folder_.path() / "saved.py";
+    TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n\treturn [65]\n");
+    ui_.file_answers = {saved.u16string()};
+    Button(dialog, "Save Script").click();
+    EXPECT_EQ(test::ReadText(saved), "def vm_decryptUTF8(inBuf):\n\treturn [65]\n");
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].file_options.default_extension, u"py");
+    EXPECT_TRUE(ui_.prompts[0].file_options.confirm_overwrite);
+    EXPECT_EQ(ui_.prompts[0].file_options.filters[0].name, u"Python .py files");
+
+    // Latin-1 bytes in a comment: the editor cannot show them as they are.
+    const std::string latin1 = "# caf\xE9\ndef vm_decryptUTF8(inBuf):\n    return [65]\n";
+    ui_.prompts.clear();
+    ui_.file_answers = {ScriptFile("latin1.py", latin1), saved.u16string(), saved.u16string()};
+    ui_.message_answers = {MessageAnswer::kNo, MessageAnswer::kYes};
+    Button(dialog, "Load Script").click();
+    Button(dialog, "Save Script").click();
+    EXPECT_EQ(test::ReadText(saved), "def vm_decryptUTF8(inBuf):\n\treturn [65]\n") << "No keeps the file";
+    ASSERT_EQ(ui_.prompts.size(), 3u);
+    EXPECT_EQ(ui_.prompts[2].kind, Prompt::kMessage);
+    EXPECT_EQ(ui_.prompts[2].buttons, MessageButtons::kYesNo);
+    Button(dialog, "Save Script").click();
+    EXPECT_EQ(test::ReadText(saved), "# caf\xEF\xBF\xBD\ndef vm_decryptUTF8(inBuf):\n    return [65]\n");
+
+    ui_.prompts.clear();
+    ui_.file_answers = {(folder_.path() / "no" / "such" / "folder.py").u16string()};
+    ui_.message_answers = {MessageAnswer::kYes};
+    Button(dialog, "Save Script").click();
+    ASSERT_EQ(ui_.prompts.size(), 3u);
+    EXPECT_EQ(ui_.prompts[2].text, u"Can't create output file.");
+}
+
+// --- The multi decrypter and its preview ----------------------------------------------------------
+
+TEST_F(DecryptDialogsTest, MultiListsTheUtf8ConstantsAndNeedsAScript) {
+    CDlgPythonMultiDecrypt dialog(context_);
+    EXPECT_EQ(dialog.windowTitle(), "Python multi-string decrypter");
+    const auto& indexes = dialog.rows().indexes();
+    std::size_t utf8_count = 0;
+    for (std::size_t i = 1; i < Pool().size(); ++i) utf8_count += Utf8At(Pool(), i) != nullptr;
+    EXPECT_EQ(indexes.size(), utf8_count);
+    const int secret_row = dialog.rows().RowOf(secret_);
+    ASSERT_GE(secret_row, 0);
+    EXPECT_EQ(dialog.rows().index(secret_row, 0).data().toString(), "Khoor/#zruog");
+    EXPECT_EQ(dialog.rows().index(secret_row, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(dialog.rows().headerData(1, Qt::Horizontal).toString(), "Output string");
+
+    Button(dialog, "Decrypt").click();
+    Button(dialog, "Save").click();
+    ASSERT_EQ(ui_.prompts.size(), 2u);
+    EXPECT_EQ(ui_.prompts[0].text, u"Load python script first.");
+    EXPECT_EQ(ui_.prompts[1].text, u"Load python script first.");
+
+    // Loading, then cancelling a second load, unloads the script.
+    ui_.file_answers = {kExampleScript.u16string(), std::nullopt};
+    Button(dialog, "Load Script").click();
+    EXPECT_TRUE(dialog.ScriptLoaded());
+    EXPECT_TRUE(dialog.findChild<QCheckBox*>()->isChecked());
+    Button(dialog, "Load Script").click();
+    EXPECT_FALSE(dialog.ScriptLoaded());
+    EXPECT_FALSE(dialog.findChild<QCheckBox*>()->isChecked());
+
+    // Nothing ticked: Decrypt does nothing.
+    ui_.file_answers = {kExampleScript.u16string()};
+    Button(dialog, "Load Script").click();
+    ui_.prompts.clear();
+    Button(dialog, "Decrypt").click();
+    EXPECT_TRUE(ui_.prompts.empty());
+    for (int row = 0; row < dialog.rows().rowCount(); ++row) {
+        EXPECT_TRUE(dialog.rows().index(row, 1).data().toString().isEmpty());
+    }
+}
+
+TEST_F(DecryptDialogsTest, MultiFailingRowAsksAndNoInSaveKeepsTheWindow) {
+    CDlgPythonMultiDecrypt dialog(context_);
+    ui_.file_answers = {ScriptFile("picky.py",
+                                   "def vm_decryptUTF8(inBuf):\n"
+                                   "    if bytes(inBuf[:-1]) == b' bad':\n"
+                                   "        raise ValueError('not this one')\n"
+                                   "    return list(inBuf[:-1]) + [33]\n")};
+    Button(dialog, "Load Script").click();
+    dialog.rows().SetChecked(dialog.rows().RowOf(bad_), true);
+    dialog.rows().SetChecked(dialog.rows().RowOf(secret_), true);
+    ui_.prompts.clear();
+    ui_.message_answers = {MessageAnswer::kYes, MessageAnswer::kNo};
+    Button(dialog, "Decrypt").click();
+    const int secret_row = dialog.rows().RowOf(secret_);
+    EXPECT_EQ(dialog.rows().index(secret_row, 1).data().toString(), "Khoor/#zruog!");
+    std::vector<std::u16string> questions;
+    for (const Prompt& prompt : ui_.prompts) {
+        if (prompt.kind == Prompt::kMessage) questions.push_back(prompt.caption + u"|" + prompt.text);
+    }
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], u"Error|Python error detected. Do you want to continue ?");
+
+    Button(dialog, "Save").click();  // No: the run stops, no preview, nothing stored
+    const auto kinds = Kinds();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Prompt::kDialog), 0);
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
+    EXPECT_FALSE(context_.classFile->Modified());
+}
+
+TEST_F(DecryptDialogsTest, PreviewCancelKeepsTheMultiWindowAndPreviewSaveStores) {
+    CDlgPythonMultiDecrypt dialog(context_);
+    dialog.show();
+    ui_.file_answers = {kExampleScript.u16string()};
+    Button(dialog, "Load Script").click();
+    const int secret_row = dialog.rows().RowOf(secret_);
+    dialog.rows().SetChecked(secret_row, true);
+    Button(dialog, "Decrypt").click();
+    ASSERT_EQ(dialog.rows().index(secret_row, 1).data().toString(), "Hello, world");
+
+    QStringList preview_rows;
+    bool multi_visible = false;
+    const auto look = [&](ModalDialog handle) {
+        auto& preview = dynamic_cast<CDlgPythonMultiPreview&>(DialogOf(handle));
+        multi_visible = dialog.isVisible();
+        preview_rows.clear();
+        for (int row = 0; row < preview.rows().rowCount(); ++row) {
+            preview_rows << preview.rows().index(row, 0).data().toString() + "|" +
+                                preview.rows().index(row, 1).data().toString();
+        }
+        EXPECT_EQ(preview.windowTitle(), "Python multi-decrypter preview");
+        EXPECT_FALSE(Button(preview, "Load Script").isEnabled());
+        EXPECT_FALSE(Button(preview, "Decrypt").isEnabled());
+        EXPECT_FALSE(preview.rows().flags(preview.rows().index(0, 0)) & Qt::ItemIsUserCheckable);
+        return std::ref(preview);
+    };
+    ui_.dialog_drivers.push_back([&](ModalDialog handle) {
+        auto& preview = look(handle).get();
+        Button(preview, "Cancel").click();
+        return preview.result();
+    });
+    Button(dialog, "Save").click();
+    EXPECT_EQ(preview_rows, QStringList{"Khoor/#zruog|Hello, world"});
+    EXPECT_TRUE(multi_visible) << "the multi window stays shown under its preview";
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_TRUE(dialog.ScriptLoaded());
+    EXPECT_EQ(dialog.rows().CheckedIndexes(), std::vector<std::uint16_t>{secret_});
+    EXPECT_EQ(dialog.rows().index(secret_row, 1).data().toString(), "Hello, world");
+    EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
+    EXPECT_FALSE(context_.classFile->Modified());
+
+    ui_.dialog_drivers.push_back([&](ModalDialog handle) {
+        auto& preview = look(handle).get();
+        Button(preview, "Save").click();
+        return preview.result();
+    });
+    Button(dialog, "Save").click();
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_EQ(Utf8At(Pool(), secret_)->Text(), u"Hello, world");
+    EXPECT_TRUE(context_.classFile->Modified());
+}
+
+TEST_F(DecryptDialogsTest, MultiSaveWithNothingTickedStoresNothing) {
+    CDlgPythonMultiDecrypt dialog(context_);
+    ui_.file_answers = {kExampleScript.u16string()};
+    Button(dialog, "Load Script").click();
+    int preview_rows = -1;
+    ui_.dialog_drivers.push_back([&](ModalDialog handle) {
+        auto& preview = dynamic_cast<CDlgPythonMultiPreview&>(DialogOf(handle));
+        preview_rows = preview.rows().rowCount();
+        Button(preview, "Save").click();
+        return preview.result();
+    });
+    Button(dialog, "Save").click();
+    EXPECT_EQ(preview_rows, 0);
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_FALSE(context_.classFile->Modified());
+}
+
+// From the Constant Pool page: the String constant is decrypted through its Utf8 constant, the
+// page shows the new text, and the saved class prints the decrypted greeting in the real JVM.
+TEST_F(DecryptDialogsTest, FromThePageOnAStringTheSavedClassRunsDecrypted) {
+    ConstantPoolPage page(context_, nullptr);
+    page.resize(900, 600);
+    page.show();
+    page.Refresh();
+    std::uint16_t string_index = 0;
+    for (std::size_t i = 1; i < Pool().size(); ++i) {
+        const auto* string = ConstantAs<CONSTANT_U16_info>(Pool(), i, kTagString);
+        if (string && string->Value() == secret_) string_index = static_cast<std::uint16_t>(i);
+    }
+    ASSERT_NE(string_index, 0);
+    const QAbstractItemModel& rows = *page.list()->model();
+    int row = -1;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        if (rows.index(r, 0).data().toString().startsWith(QString("%1: ").arg(string_index, 4, 10, QChar('0')))) row = r;
+    }
+    ASSERT_GE(row, 0);
+    page.list()->SelectRow(row);
+    ASSERT_EQ(page.SelectedIndex(), string_index);
+
+    QSignalSpy changed(&page, &ClassPage::classChanged);
+    ui_.file_answers = {kExampleScript.u16string()};
+    ui_.message_answers = {MessageAnswer::kYes};
+    ui_.dialog_drivers.push_back([&](ModalDialog handle) {
+        auto& dialog = dynamic_cast<CDlgPythonStringDecrypt&>(DialogOf(handle));
+        EXPECT_EQ(InputBox(dialog).text(), "Khoor/#zruog");
+        Button(dialog, "Load Script").click();
+        Button(dialog, "Save").click();
+        return dialog.result();
+    });
+    page.RunCommand(command::kCpRunPythonScript);
+    EXPECT_EQ(changed.size(), 1);
+    bool shown = false;
+    for (int r = 0; r < rows.rowCount(); ++r) shown |= rows.index(r, 0).data().toString().endsWith(": Hello, world");
+    EXPECT_TRUE(shown);
+
+    ASSERT_TRUE(context_.classFile->Save(class_path_.u16string()));
+    auto java = test::RunCommand({*test::JdkTool("java"), "-cp", folder_.path().string(), "Secret"});
+    EXPECT_EQ(java.exit_code, 0) << java.output;
+    EXPECT_EQ(java.output, "Hello, world bad\n");
+}
+
+}  // namespace
+}  // namespace vel

@@ -1,0 +1,385 @@
+#include "ui/main/restore_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "app_test_support.h"
+#include "base/text_convert.h"
+#include "interactive_process.h"
+#include "java_build.h"
+#include "scripted_interaction.h"
+#include "ui/common/menu_resources.h"
+#include "ui/common/qt_user_interaction.h"
+#include "ui/main/main_window.h"
+#include "ui_test_support.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using Prompt = test::ScriptedInteraction::Prompt;
+
+// Generic locals give the class a LocalVariableTypeTable beside the other debug tables.
+const char kMainSource[] = R"(package app;
+import java.util.ArrayList;
+import java.util.List;
+public class Main {
+    static int compute(int n) {
+        List<Integer> values = new ArrayList<>();
+        for (int i = 0; i < n; i++) values.add(i * i);
+        int sum = 0;
+        for (int v : values) sum += v;
+        return sum;
+    }
+    public static void main(String[] args) { System.out.println("sum " + compute(10)); }
+}
+)";
+
+std::string ManyMethodsSource(int count) {
+    std::string source = "public class Many {\n";
+    for (int i = 0; i < count; ++i) {
+        source += "    static int m" + std::to_string(i) + "(int a) { return a + " + std::to_string(i) + "; }\n";
+    }
+    return source + "}\n";
+}
+
+QPushButton& Button(QWidget& dialog, const QString& text) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == text) return *button;
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+    static QPushButton none;
+    return none;
+}
+
+QCheckBox& Check(QWidget& dialog, const QString& text) {
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        if (box->text() == text) return *box;
+    }
+    ADD_FAILURE() << "no check box " << text.toStdString();
+    static QCheckBox none;
+    return none;
+}
+
+// The input and output path boxes, in that order.
+std::pair<QLineEdit*, QLineEdit*> PathBoxes(QWidget& dialog) {
+    auto boxes = dialog.findChildren<QLineEdit*>();
+    EXPECT_EQ(boxes.size(), 2);
+    return {boxes.value(0), boxes.value(1)};
+}
+
+void PressEscape(QWidget& dialog) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dialog, &escape);
+}
+
+std::vector<QString> Lines(const CDlgRestoreDebugInfo& dialog) { return dialog.log().lines(); }
+
+// Presses Restore and waits for the run's end (the dialog's own signal, not a polling loop).
+void RunToEnd(CDlgRestoreDebugInfo& dialog) {
+    QSignalSpy finished(&dialog, &CDlgRestoreDebugInfo::runFinished);
+    Button(dialog, "Restore").click();
+    ASSERT_TRUE(dialog.Running());
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(dialog.Running());
+}
+
+class RestoreDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VEL_REQUIRE_JDK();
+        static test::JavaBuild build = test::CompileJavaShared({{"app/Main.java", kMainSource}}, {"--release", "8", "-g"});
+        ASSERT_TRUE(build.ok) << build.error;
+        classes_ = temp_.path() / "classes";
+        fs::create_directories(classes_ / "app");
+        class_path_ = classes_ / "app" / "Main.class";
+        fs::copy_file(build.classes_dir / "app" / "Main.class", class_path_);
+        Load(class_path_);
+    }
+
+    void Load(const fs::path& path) {
+        context_.classFile = std::make_unique<CClassFile>(context_.logger.get());
+        ASSERT_TRUE(context_.classFile->Load(path.u16string()));
+    }
+
+    std::vector<std::u16string> Messages() const {
+        std::vector<std::u16string> texts;
+        for (const Prompt& prompt : ui_.prompts) {
+            if (prompt.kind == Prompt::kMessage) texts.push_back(prompt.text);
+        }
+        return texts;
+    }
+
+    test::TempDir temp_;
+    fs::path classes_, class_path_;
+    test::ScriptedInteraction ui_;
+    test::RecordingLauncher launcher_;
+    AppContext context_{.classFile = nullptr,
+                        .settings = AppSettings(temp_.path().u16string() + u"/"),
+                        .opcodeReference = {},
+                        .logger = std::make_unique<CLogDummy>(),
+                        .interaction = &ui_,
+                        .launcher = &launcher_,
+                        .editedMemberName = std::nullopt,
+                        .programDirectory = temp_.path().u16string() + u"/"};
+};
+
+TEST_F(RestoreDialogTest, OpensWithBothHalvesAndThePathsOfTheClass) {
+    CDlgRestoreDebugInfo dialog(context_);
+    EXPECT_EQ(dialog.windowTitle(), "Restore Debug Info");
+    EXPECT_TRUE(Check(dialog, "Restore Line Numbers").isChecked());
+    EXPECT_TRUE(Check(dialog, "Restore Local Variables").isChecked());
+    auto [input, output] = PathBoxes(dialog);
+    EXPECT_TRUE(input->isReadOnly());
+    EXPECT_EQ(input->text(), QString::fromStdString(class_path_.string()));
+    EXPECT_EQ(output->text(), QString::fromStdString((classes_ / "app" / "Main.vel").string()));
+    EXPECT_TRUE(Button(dialog, "Restore").isEnabled());
+    EXPECT_TRUE(Button(dialog, "...").isEnabled());
+    EXPECT_TRUE(Lines(dialog).empty());
+}
+
+TEST_F(RestoreDialogTest, WithoutAClassThereIsNothingToRun) {
+    context_.classFile.reset();
+    CDlgRestoreDebugInfo dialog(context_);
+    auto [input, output] = PathBoxes(dialog);
+    EXPECT_TRUE(input->text().isEmpty());
+    EXPECT_TRUE(output->text().isEmpty());
+    EXPECT_FALSE(Button(dialog, "Restore").isEnabled());
+    EXPECT_FALSE(Button(dialog, "...").isEnabled());
+}
+
+TEST_F(RestoreDialogTest, ChooserReplacesTheOutputPathAndCancelKeepsIt) {
+    CDlgRestoreDebugInfo dialog(context_);
+    auto [input, output] = PathBoxes(dialog);
+    const QString before = output->text();
+    ui_.file_answers = {std::nullopt, u"/elsewhere/Listing.vel"};
+    Button(dialog, "...").click();
+    EXPECT_EQ(output->text(), before);
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    const FileDialogOptions& options = ui_.prompts[0].file_options;
+    EXPECT_EQ(ui_.prompts[0].kind, Prompt::kSaveFile);
+    EXPECT_TRUE(options.confirm_overwrite);
+    EXPECT_TRUE(options.default_extension.empty());
+    ASSERT_EQ(options.filters.size(), 2u);
+    EXPECT_EQ(options.filters[0].name, u"Vellmora disassembly files");
+    EXPECT_EQ(options.filters[0].pattern, u"*.vel");
+    EXPECT_EQ(options.filters[1].pattern, u"*.*");
+    Button(dialog, "...").click();
+    EXPECT_EQ(output->text(), "/elsewhere/Listing.vel");
+}
+
+TEST_F(RestoreDialogTest, QuestionNamesTheTablesAndNoStartsNothing) {
+    CDlgRestoreDebugInfo dialog(context_);
+    ui_.message_answers = {MessageAnswer::kNo};
+    Button(dialog, "Restore").click();
+    EXPECT_FALSE(dialog.Running());
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].caption, u"Overwrite existing attributes?");
+    EXPECT_EQ(ui_.prompts[0].icon, MessageIcon::kQuestion);
+    EXPECT_EQ(ui_.prompts[0].buttons, MessageButtons::kYesNo);
+    EXPECT_EQ(ui_.prompts[0].text,
+              u"Vellmora detected that current .class file contains one of the following attributes:\n"
+              u"\t- SourceFile\n\t- LineNumberTable\n\t- LocalVariableTable\n\t- LocalVariableTypeTable\n"
+              u"\nIf You click Yes, those attributes will be overwritten.");
+    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(fs::exists(classes_ / "app" / "Main.vel"));
+
+    // Both halves off: nothing to replace, nothing asked, nothing logged.
+    ui_.prompts.clear();
+    Check(dialog, "Restore Line Numbers").click();
+    Check(dialog, "Restore Local Variables").click();
+    RunToEnd(dialog);
+    EXPECT_TRUE(ui_.prompts.empty());
+    EXPECT_TRUE(Lines(dialog).empty());
+    EXPECT_FALSE(context_.classFile->Modified());
+}
+
+TEST_F(RestoreDialogTest, RunShowsTheLinesWithoutLineEndsAndChangesTheClassInMemory) {
+    CDlgRestoreDebugInfo dialog(context_);
+    const auto disk_before = test::ReadBytes(class_path_);
+    ui_.message_answers = {MessageAnswer::kYes};
+    RunToEnd(dialog);
+    // Each progress line replaces the one before it; each half ends its progress with an empty line.
+    EXPECT_EQ(Lines(dialog), (std::vector<QString>{
+                                 "Restoring Line Numbers...",
+                                 "  Analysing (3/3): main...",
+                                 "",
+                                 "Line Numbers restored successfully.",
+                                 "",
+                                 "Restoring Local Variables...",
+                                 "  Analysing (3/3): main...",
+                                 "",
+                                 "Local Variables restored successfully.",
+                             }));
+    EXPECT_TRUE(fs::exists(classes_ / "app" / "Main.vel"));
+    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_EQ(test::ReadBytes(class_path_), disk_before);
+}
+
+TEST_F(RestoreDialogTest, EmptyOutputPathOrTheClassFileFailsTheLineNumbersOnly) {
+    const struct {
+        QString output;
+        std::vector<QString> first_lines;
+    } cases[] = {
+        {"", {"Restoring Line Numbers...", "", "Failed to restore Line Numbers.", "", "Restoring Local Variables..."}},
+        {QString::fromStdString(class_path_.string()),
+         {"Restoring Line Numbers...", "", "The disassembled output file is the input class file.",
+          "Failed to restore Line Numbers.", "", "Restoring Local Variables..."}},
+    };
+    const auto disk_before = test::ReadBytes(class_path_);
+    for (const auto& c : cases) {
+        Load(class_path_);
+        CDlgRestoreDebugInfo dialog(context_);
+        PathBoxes(dialog).second->setText(c.output);
+        ui_.message_answers = {MessageAnswer::kYes};
+        RunToEnd(dialog);
+        auto lines = Lines(dialog);
+        ASSERT_GE(lines.size(), c.first_lines.size());
+        EXPECT_EQ(std::vector<QString>(lines.begin(), lines.begin() + c.first_lines.size()), c.first_lines);
+        EXPECT_EQ(lines.back(), "Local Variables restored successfully.");
+        EXPECT_EQ(test::ReadBytes(class_path_), disk_before);
+    }
+}
+
+TEST_F(RestoreDialogTest, RunningRunRefusesRestoreEscapeAndClose) {
+    CDlgRestoreDebugInfo dialog(context_);
+    dialog.show();
+    QSignalSpy finished(&dialog, &CDlgRestoreDebugInfo::runFinished);
+    ui_.message_answers = {MessageAnswer::kYes};
+    Button(dialog, "Restore").click();
+    ASSERT_TRUE(dialog.Running());
+    ui_.prompts.clear();
+    // The run ends only when this thread has collected it, so it is still active here.
+    Button(dialog, "Restore").click();
+    PressEscape(dialog);
+    Button(dialog, "Close").click();
+    dialog.close();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(Messages(), std::vector<std::u16string>(4, u"Restore Debug Info operation is still active, please wait."));
+    for (const Prompt& prompt : ui_.prompts) {
+        EXPECT_EQ(prompt.caption, u"Info");
+        EXPECT_EQ(prompt.icon, MessageIcon::kWarning);
+    }
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(finished.size(), 1);  // the refused Restore started no second run
+    PressEscape(dialog);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+TEST_F(RestoreDialogTest, NoObjectLoggerReportsTheLoggingProblem) {
+    context_.logger.reset();
+    Load(class_path_);
+    CDlgRestoreDebugInfo dialog(context_);
+    ui_.message_answers = {MessageAnswer::kYes};
+    Button(dialog, "Restore").click();
+    EXPECT_FALSE(dialog.Running());
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1], u"Logging interface problem.");
+    EXPECT_EQ(ui_.prompts[1].caption, u"Error");
+}
+
+TEST_F(RestoreDialogTest, TenThousandMethodsShowTheirLinesInOrder) {
+    static test::JavaBuild many = test::CompileJavaShared({{"Many.java", ManyMethodsSource(10000)}}, {"-g:none"});
+    ASSERT_TRUE(many.ok) << many.error;
+    const fs::path copy = temp_.path() / "Many.class";
+    fs::copy_file(many.classes_dir / "Many.class", copy);
+    Load(copy);
+    CDlgRestoreDebugInfo dialog(context_);
+    // Every progress line is delivered and each one replaces the one before it.
+    std::vector<QString> progress;
+    QObject::connect(&dialog.log(), &QAbstractItemModel::dataChanged, [&](const QModelIndex& index) {
+        progress.push_back(index.data().toString());
+    });
+    RunToEnd(dialog);
+    // The listing passes line 65,535: the methods after it lose their line numbers, and the run
+    // says that it is partial.
+    auto lines = Lines(dialog);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_TRUE(lines[3].contains(" methods lost line numbers")) << lines[3].toStdString();
+    lines[3].clear();
+    EXPECT_EQ(lines, (std::vector<QString>{
+                         "Restoring Line Numbers...",
+                         "  Analysing (10001/10001): m9999...",
+                         "",
+                         "",
+                         "Line Numbers partly restored: see the messages above.",
+                         "",
+                         "Restoring Local Variables...",
+                         "  Analysing (10001/10001): m9999...",
+                         "",
+                         "Local Variables restored successfully.",
+                     }));
+    // The first progress line of each half replaces the empty line logged before it.
+    ASSERT_EQ(progress.size(), 2u * 10001);
+    EXPECT_EQ(progress[0], "  Analysing (1/10001): <init>...");
+    EXPECT_EQ(progress[1], "  Analysing (2/10001): m0...");
+    EXPECT_EQ(progress[10000], "  Analysing (10001/10001): m9999...");
+}
+
+// The whole path of a user: restore from the main window, save, and step through the class in the
+// debugger, which shows the listing as its source.
+TEST_F(RestoreDialogTest, FromTheWindowSavedAndSteppedThroughInTheDebugger) {
+    auto jdb = test::JdkTool("jdb");
+    ASSERT_TRUE(jdb) << "jdb is part of the JDK the tests need";
+    CDlgMain window(context_);
+    window.show();
+    bool pages_hidden_during_run = false;
+    ui_.message_answers = {MessageAnswer::kYes};
+    ui_.dialog_drivers.push_back([&](ModalDialog handle) {
+        auto& dialog = dynamic_cast<CDlgRestoreDebugInfo&>(DialogOf(handle));
+        QSignalSpy finished(&dialog, &CDlgRestoreDebugInfo::runFinished);
+        Button(dialog, "Restore").click();
+        pages_hidden_during_run = !window.tabs().isVisible();
+        EXPECT_TRUE(finished.wait(60000));
+        EXPECT_EQ(dialog.log().lines().back(), "Local Variables restored successfully.");
+        dialog.show();
+        PressEscape(dialog);
+        return dialog.result();
+    });
+    window.RunCommand(command::kRestoreDebugInfo);
+    EXPECT_TRUE(pages_hidden_during_run);
+    EXPECT_TRUE(window.tabs().isVisible());
+    EXPECT_TRUE(window.windowTitle().endsWith(" - *modified")) << window.windowTitle().toStdString();
+
+    ui_.file_answers = {class_path_.u16string()};
+    window.RunCommand(command::kSave);
+    ASSERT_FALSE(context_.classFile->Modified());
+
+    test::Interactive session({*jdb, "-sourcepath", classes_.string(), "-classpath", classes_.string(), "app.Main"});
+    ASSERT_TRUE(session.WaitFor(std::regex(R"(> )"))) << session.output();
+    session.Send("stop in app.Main.compute");
+    ASSERT_TRUE(session.WaitFor(std::regex("Deferring breakpoint|Set breakpoint"))) << session.output();
+    std::size_t mark = session.output().size();
+    session.Send("run");
+    ASSERT_TRUE(session.WaitFor(std::regex(R"(Breakpoint hit: .*app\.Main\.compute\(\), line=\d+)"), mark))
+        << session.output();
+    mark = session.output().size();
+    session.Send("next");
+    ASSERT_TRUE(session.WaitFor(std::regex(R"(Step completed: .*line=(\d+))"), mark)) << session.output();
+    std::smatch m;
+    std::string after = session.output().substr(mark);
+    ASSERT_TRUE(std::regex_search(after, m, std::regex(R"(line=(\d+))")));
+    mark = session.output().size();
+    session.Send("list");
+    // The current line is marked "=>" and is an instruction line of the listing.
+    ASSERT_TRUE(session.WaitFor(std::regex(std::string(m[1]) + R"( => +0000000[0-9A-F]: )"), mark))
+        << session.output();
+    session.Send("print local_00");
+    ASSERT_TRUE(session.WaitFor(std::regex(R"(local_00 = 10)"), mark)) << session.output();
+    session.Send("cont");
+    session.Send("quit");
+}
+
+}  // namespace
+}  // namespace vel

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,9 +24,11 @@
 #include "java_build.h"
 #include "scripted_interaction.h"
 #include "ui/code/opcode_help_window.h"
+#include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/main/class_page.h"
+#include "ui/main/member_page.h"
 #include "ui_test_support.h"
 
 namespace vel {
@@ -403,6 +406,34 @@ TEST_F(MainWindowTest, EveryCommandWithNoClass) {
     window_->RunCommand(command::kExit);
     EXPECT_FALSE(window_->isVisible());
     EXPECT_EQ(context_.classFile, nullptr);
+}
+
+// Save in the settings: the member pages' lists get the chosen font and the Options menu follows
+// the shell verb.
+TEST_F(MainWindowTest, SettingsSaveGivesThePagesTheFontAndUpdatesTheShellVerbItems) {
+    ui_.font_answers = {FontSpec{u"DejaVu Sans Mono", -19, 400, 0, false}};
+    ui_.dialog_drivers.push_back([](ModalDialog handle) {
+        QDialog& dialog = DialogOf(handle);
+        for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+            if (box->text() == "Register shell extension" && !box->isChecked()) box->click();
+        }
+        for (const char* text : {"...", "Save"}) {
+            for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+                if (button->text() == text) button->click();
+            }
+        }
+        return dialog.result();
+    });
+    window_->RunCommand(command::kSettings);
+    EXPECT_EQ(context_.settings.font().height, -19);
+    for (int tab : {2, 3}) {
+        auto* page = qobject_cast<MemberPage*>(window_->tabs().widget(tab));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->membersList()->font().pixelSize(), 19) << tab;
+    }
+    EXPECT_FALSE(Command(command::kRegisterShellVerb).isEnabled());
+    EXPECT_TRUE(Command(command::kUnregisterShellVerb).isEnabled());
+    window_->RunCommand(command::kUnregisterShellVerb);  // the desktop folder is shared by the suite
 }
 
 }  // namespace

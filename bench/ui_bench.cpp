@@ -6,8 +6,10 @@
 // code listing of a method of 65,535 bytes (fill, select all, a find without hit, copy of every row)
 // and one keystroke in the patch editor, on an ordinary instruction and inside a 64 KB tableswitch;
 // a constant chooser over 65,535 entries opened with its list dropped down, the Utf8 editor on a
-// constant of 65,535 characters opened, changed and saved. Each figure includes painting the
-// visible rows.
+// constant of 65,535 characters opened, changed and saved; the restore dialog on the 10,000
+// methods, from the click on Restore to its last line shown; the multi decrypter opened on 65,535
+// Utf8 constants and decrypting all of them through the real Python bridge; the settings dialog
+// opened. Each figure includes painting the visible rows.
 //
 //   ui_bench [--benchmark_filter=...]
 
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +26,9 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/app_context.h"
@@ -31,6 +36,7 @@
 #include "generated_classes.h"
 #include "java_build.h"
 #include "model/attribute_types.h"
+#include "model/constant_pool.h"
 #include "ui/code/code_listing_model.h"
 #include "ui/code/code_listing_page.h"
 #include "ui/code/find_dialog.h"
@@ -44,8 +50,11 @@
 #include "ui/editors/exceptions_dialog.h"
 #include "ui/editors/local_variable_table_dialog.h"
 #include "ui/main/constant_pool_page.h"
+#include "ui/main/decrypt_dialogs.h"
 #include "ui/main/list_window.h"
 #include "ui/main/member_page.h"
+#include "ui/main/restore_dialog.h"
+#include "ui/main/settings_dialog.h"
 
 namespace vel {
 namespace {
@@ -382,6 +391,138 @@ void BM_Utf8EditorOpenAndSave(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Utf8EditorOpenAndSave)->Unit(benchmark::kMillisecond);
+
+// Says Yes to every question and chooses nothing.
+class YesInteraction final : public UserInteraction {
+public:
+    MessageAnswer ShowMessage(OwnerWindow, std::u16string_view, std::u16string_view, MessageIcon,
+                              MessageButtons buttons) override {
+        return buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kYes;
+    }
+    std::optional<std::u16string> ChooseOpenFile(OwnerWindow, const FileDialogOptions&) override { return {}; }
+    std::optional<std::u16string> ChooseSaveFile(OwnerWindow, const FileDialogOptions&) override { return {}; }
+    std::optional<FontSpec> ChooseFixedFont(OwnerWindow, const FontSpec&) override { return {}; }
+    void ShowTextReport(OwnerWindow, std::u16string_view, std::u16string_view) override {}
+    int RunDialog(ModalDialog) override { return 0; }
+};
+
+QPushButton& Button(QWidget& dialog, const QString& text) {
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == text) return *button;
+    }
+    std::abort();
+}
+
+void BM_RestoreClickToLastLine(benchmark::State& state) {
+    const GeneratedClass generated = ManyMethodsClass();
+    BenchContext bench(generated);
+    YesInteraction yes;
+    bench.context.interaction = &yes;
+    bench.context.logger = std::make_unique<CLogDummy>();
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.context.classFile = std::make_unique<CClassFile>(&bench.log);
+        if (!bench.context.classFile->LoadFromBytes(generated.bytes, (bench.folder.path() / "Bench.class").u16string())) {
+            std::abort();
+        }
+        CDlgRestoreDebugInfo dialog(bench.context);
+        Show(dialog);
+        QEventLoop loop;
+        QObject::connect(&dialog, &CDlgRestoreDebugInfo::runFinished, &loop, &QEventLoop::quit);
+        state.ResumeTiming();
+        Button(dialog, "Restore").click();
+        loop.exec();
+        dialog.repaint();
+        lines = dialog.log().lines().size();
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_RestoreClickToLastLine)->Unit(benchmark::kMillisecond);
+
+// A class whose pool is filled up to 65,535 slots with Utf8 constants, and the newest Python bridge
+// of the build.
+struct DecryptBench {
+    DecryptBench() : bench(ManyMethodsClass()) {
+        ConstantPool& pool = bench.context.classFile->Pool();
+        for (int i = 0; pool.size() < 65535; ++i) {
+            AppendConstant(pool, std::make_unique<CONSTANT_Utf8_info>(u"secret text " + Utf8ToUtf16(std::to_string(i)),
+                                                                      nullptr));
+        }
+        bench.context.interaction = &yes;
+        // The settings look for bridges in the bench's own program folder.
+        for (const PythonVersionInfo& row : kPythonVersions) {
+            const std::filesystem::path built = std::filesystem::path(VELLMORA_PROGRAM_DIR) / row.bridge_library;
+            std::error_code error;
+            if (std::filesystem::exists(built, error)) {
+                std::filesystem::copy_file(built, bench.folder.path() / row.bridge_library, error);
+            }
+        }
+        if (bench.context.settings.python().LoadNewestPython() == 0) std::abort();
+        bench.context.programDirectory = Utf8ToUtf16(bench.folder.path().string() + "/");
+    }
+    BenchContext bench;
+    YesInteraction yes;
+};
+
+void BM_MultiDecryptOpen(benchmark::State& state) {
+    DecryptBench decrypt;
+    int rows = 0;
+    for (auto _ : state) {
+        CDlgPythonMultiDecrypt dialog(decrypt.bench.context);
+        Show(dialog);
+        dialog.findChild<QTableView*>()->viewport()->repaint();
+        rows = dialog.rows().rowCount();
+    }
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_MultiDecryptOpen)->Unit(benchmark::kMillisecond);
+
+void BM_MultiDecryptAll(benchmark::State& state) {
+    DecryptBench decrypt;
+    const std::string script = "def vm_decryptUTF8(inBuf):\n    return [b ^ 1 for b in inBuf[:-1]]\n";
+    const auto path = decrypt.bench.folder.path() / "flip.py";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::fwrite(script.data(), 1, script.size(), file);
+    std::fclose(file);
+    class LoadThis final : public UserInteraction {
+    public:
+        explicit LoadThis(std::u16string path) : path_(std::move(path)) {}
+        MessageAnswer ShowMessage(OwnerWindow, std::u16string_view, std::u16string_view, MessageIcon,
+                                  MessageButtons) override {
+            std::abort();  // a script error: the figure would mean nothing
+        }
+        std::optional<std::u16string> ChooseOpenFile(OwnerWindow, const FileDialogOptions&) override { return path_; }
+        std::optional<std::u16string> ChooseSaveFile(OwnerWindow, const FileDialogOptions&) override { return {}; }
+        std::optional<FontSpec> ChooseFixedFont(OwnerWindow, const FontSpec&) override { return {}; }
+        void ShowTextReport(OwnerWindow, std::u16string_view, std::u16string_view) override { std::abort(); }
+        int RunDialog(ModalDialog) override { return 0; }
+
+    private:
+        std::u16string path_;
+    } load(path.u16string());
+    decrypt.bench.context.interaction = &load;
+    CDlgPythonMultiDecrypt dialog(decrypt.bench.context);
+    Show(dialog);
+    Button(dialog, "Load Script").click();
+    for (int row = 0; row < dialog.rows().rowCount(); ++row) dialog.rows().SetChecked(row, true);
+    for (auto _ : state) {
+        Button(dialog, "Decrypt").click();
+        dialog.findChild<QTableView*>()->viewport()->repaint();
+    }
+    state.counters["rows"] = dialog.rows().rowCount();
+}
+BENCHMARK(BM_MultiDecryptAll)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsOpen(benchmark::State& state) {
+    DecryptBench decrypt;
+    for (auto _ : state) {
+        CDlgSettings dialog(decrypt.bench.context);
+        Show(dialog);
+        dialog.repaint();
+    }
+}
+BENCHMARK(BM_SettingsOpen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vel

@@ -36,19 +36,23 @@ std::optional<std::u16string> RowText(const ConstantPool& pool, std::uint16_t in
 }
 
 // Lays the buttons out in the right-hand column: `top` from the top down, `bottom` from the
-// bottom up, each keeping its own height.
+// bottom up, each keeping its own height. A control whose text needs more than the column's width
+// ("Script loaded" in a large font) grows to the left rather than being cut.
 void LayOutButtonColumn(QWidget& window, const std::vector<QWidget*>& top, const std::vector<QWidget*>& bottom,
                         int top_y) {
-    const int x = window.width() - 96;
+    const auto place = [&window](QWidget* widget, int y) {
+        const int width = std::max(kButtonWidth, widget->sizeHint().width());
+        widget->setGeometry(window.width() - kGap - width, y, width, widget->sizeHint().height());
+    };
     int y = top_y;
     for (QWidget* widget : top) {
-        widget->setGeometry(x, y, kButtonWidth, widget->sizeHint().height());
+        place(widget, y);
         y += widget->height() + kGap;
     }
     y = window.height() - kGap;
     for (QWidget* widget : bottom) {
         y -= widget->sizeHint().height();
-        widget->setGeometry(x, y, kButtonWidth, widget->sizeHint().height());
+        place(widget, y);
         y -= kGap;
     }
 }

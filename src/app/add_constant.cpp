@@ -20,8 +20,7 @@ std::unique_ptr<cp_info> Pair(CLogger* logger, std::uint8_t tag, std::uint16_t f
     return std::make_unique<CONSTANT_U16U16_info>(logger, tag, first, second);
 }
 
-// The placeholder of `tag`, or none with the message that stops the operation; `notes` gets the
-// messages that do not stop it.
+// The placeholder of `tag`, or none (`refused`) with the messages that name what the pool lacks.
 std::unique_ptr<cp_info> Placeholder(const ConstantPool& pool, std::uint8_t tag, CLogger* logger,
                                      std::vector<std::u16string_view>& notes, bool& refused) {
     const std::uint16_t utf8 = FindTag(pool, kTagUtf8);
@@ -32,9 +31,15 @@ std::unique_ptr<cp_info> Placeholder(const ConstantPool& pool, std::uint8_t tag,
         }
         return utf8 != 0;
     };
+    // An entry that must name another kind the pool lacks stops too, after every missing kind has
+    // been named: its editor could only offer "NULL", and a reference to slot 0 makes a class the
+    // JVM refuses to load.
     auto first_or_note = [&](std::uint8_t needed, std::u16string_view message) {
         const std::uint16_t index = FindTag(pool, needed);
-        if (index == 0) notes.push_back(message);
+        if (index == 0) {
+            notes.push_back(message);
+            refused = true;
+        }
         return index;
     };
     switch (tag) {

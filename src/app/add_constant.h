@@ -32,14 +32,14 @@ struct AppendedPlaceholder {
 
 struct PlaceholderResult {
     std::optional<AppendedPlaceholder> appended;  // none: refused, nothing appended
-    // Infos to show, in order: for a refusal the reason; otherwise the entries the new one's
-    // editor will miss (its lists will be empty).
+    // Infos to show, in order, for a refusal: every kind the new entry needs and the pool lacks, or
+    // that the pool is full.
     std::vector<std::u16string_view> messages;
 };
 
 // Appends the placeholder of `tag`: an empty Utf8, a zero number, or an entry whose indexes name
-// the first entries of the kinds they need (0 for a kind the pool lacks). Refused, with nothing
-// appended, when it needs a Utf8 entry and the pool has none, or when the pool would pass 65,535
+// the first entries of the kinds they need. Refused, with nothing appended, when the pool lacks a
+// kind the entry needs (Utf8, Class, NameAndType, Methodref), or when the pool would pass 65,535
 // slots (the padding a pool ending in a Long or Double may need included).
 PlaceholderResult AppendPlaceholder(ConstantPool& pool, std::uint8_t tag, CLogger* logger);
 

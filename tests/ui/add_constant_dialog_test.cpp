@@ -175,11 +175,10 @@ TEST_F(AddConstantTest, MissingEntriesAreNamed) {
         EXPECT_FALSE(AddConstant(context_, nullptr));
         EXPECT_EQ(pool.size(), 1u);
     }
+    // A reference kind names everything it lacks and stops: no editor offering only "NULL".
     ChooseKind(kTagMethodref);
-    Drive<QDialog>([](QDialog& d) {
-        Press(d, "Cancel");
-    });
     EXPECT_FALSE(AddConstant(context_, nullptr));
+    EXPECT_TRUE(ui_.dialog_drivers.empty());
     EXPECT_EQ(pool.size(), 1u);
     EXPECT_EQ(Messages(), (std::vector<std::u16string>{
                               u"You've to add CONSTANT_Utf8 object first.", u"You've to add CONSTANT_Utf8 object first.",

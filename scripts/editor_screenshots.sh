@@ -4,25 +4,7 @@
 # a PNG of each, for the manual.
 # Usage: bash scripts/editor_screenshots.sh [OUTPUT_DIR]   (default resources/help; build first)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-out=${1:-$root/resources/help}
-program=$root/build/bin/vellmora
-[ -x "$program" ] || { echo "build first: $program is missing" >&2; exit 1; }
-for tool in Xvfb xwd xwdtopnm pnmtopng xdotool javac; do
-  command -v "$tool" >/dev/null || { echo "missing $tool: run scripts/setup.sh" >&2; exit 1; }
-done
-
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xserver:-}" ] && kill "$xserver" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-mkdir -p "$work/program" "$work/config" "$work/data" "$work/tmp" "$work/classes" "$out"
-cp "$program" "$root/build/bin/jvmspec.dat" "$work/program/"
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TMPDIR=$work/tmp
-unset QT_QPA_PLATFORM
+source "$(dirname "$0")/screenshot_session.sh" "$@"
 
 cat > "$work/classes/Shapes.java" <<'JAVA'
 import java.io.IOException;
@@ -51,11 +33,7 @@ JAVA
 javac -g --release 8 -d "$work/classes" "$work/classes/Shapes.java"
 class_file=$work/classes/Shapes.class
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xserver=$!
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+start_x_server 1024x768
 
 "$work/program/vellmora" "$class_file" &
 app=$!

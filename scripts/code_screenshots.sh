@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the program in a virtual X server (Xvfb) on a sample class built with javac, opens a
 # method's Code editor from the Methods page and the Opcodes Help window on one of its instructions,
-# as a person would, and saves a PNG of each for the manual.
+# as a person would, and saves a PNG of each for the manual. The patch editor is a pop-up, which no
+# capture of a window-manager-less X server shows: its picture comes from a second run on Qt's VNC
+# platform (tools/vnc_drive.py), which composes pop-ups into its frame like every other window.
 # Usage: bash scripts/code_screenshots.sh [OUTPUT_DIR]   (default resources/help; build first)
 set -euo pipefail
 source "$(dirname "$0")/screenshot_session.sh" "$@"
@@ -68,3 +70,16 @@ python3 "$root/tools/x11_window.py" close "$window"
 sleep 1
 # Nothing was changed: the program ends without a question.
 timeout 10 tail --pid="$app" -f /dev/null || echo "the program did not end" >&2
+
+# The patch editor on the tableswitch, opened with Ctrl+E at the mouse: the listing around it too.
+app=
+port=$((5900 + 10 + RANDOM % 80))
+QT_QPA_PLATFORM=vnc:size=1280x900:port=$port QT_STYLE_OVERRIDE=Fusion "$work/program/vellmora" "$class_file" &
+app=$!
+vnc() { python3 "$root/tools/vnc_drive.py" "$port" "$@"; }
+tab_methods_x=351 tab_methods_y=40 grade_row_y=80 switch_row_y=291
+vnc sleep 1 click $tab_methods_x $tab_methods_y sleep 0.5 dclick 25 $grade_row_y sleep 1 \
+    click 400 $switch_row_y sleep 0.3 key ctrl+e sleep 1 shot "$work/patch.ppm" 0 200 900 320
+pnmtopng "$work/patch.ppm" > "$out/screenshot-patch-editor.png"
+echo "$out/screenshot-patch-editor.png"
+kill "$app"

@@ -14,8 +14,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include "base/logger.h"
 #include "base/text_convert.h"
@@ -302,6 +304,30 @@ TEST_F(CodeDialogTest, PatchEditorDecodesAsYouTypeAndFiltersInput) {
     QTest::keyClick(editor.edit(), Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(editor.edit()->toPlainText(), "B6 00 05");
     EXPECT_EQ(editor.lengthLabel()->text(), "3");
+}
+
+TEST_F(CodeDialogTest, PatchEditorShowsWholeLinesAndElidesALongInstruction) {
+    CAttrCode& code = CodeOf(u"value");
+    // tableswitch at 0: three padding bytes, default, low 0, high 39 and forty jump offsets.
+    code.Code() = {0xAA, 0, 0, 0, 0, 0, 0, 0xB0, 0, 0, 0, 0, 0, 0, 0, 39};
+    for (int jump = 0; jump < 40; ++jump) code.Code().insert(code.Code().end(), {0, 0, 0, 0xB0});
+    code.Code().push_back(0xB1);
+    CDlgMiniHexEdit editor(context_, code, 0, QPoint(10, 10), nullptr);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    // Sixteen bytes a line, none of them wrapped or scrolled out of sight.
+    const QStringList lines = editor.edit()->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[0].size(), 16 * 3 - 1);
+    EXPECT_EQ(editor.edit()->document()->lineCount(), 11);
+    EXPECT_EQ(editor.edit()->horizontalScrollBar()->maximum(), 0);
+    // The label shows the start of the text and says that more follows, within its own width.
+    const QString shown = editor.instructionLabel()->text();
+    EXPECT_TRUE(shown.startsWith("tableswitch")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(editor.instructionLabel()->fontMetrics().horizontalAdvance(shown),
+              editor.instructionLabel()->contentsRect().width());
+    EXPECT_EQ(editor.lengthLabel()->text(), "176");
 }
 
 TEST_F(CodeDialogTest, PatchEditorTakesOnlyAnEnterPressedInItsEdit) {

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "bytecode/instruction_walk.h"
@@ -50,6 +52,14 @@ QPoint KeptOnScreen(QPoint at, const QSize& size, const QRect& screen) {
     at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));
     at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height())));
     return at;
+}
+
+// The width of an edit that shows a whole line of kBytesPerLine bytes ("AA BB ...") without a
+// horizontal scroll bar.
+int WidthForLine(const QPlainTextEdit& edit) {
+    const QString line(static_cast<int>(kBytesPerLine * 3 - 1), QLatin1Char('0'));
+    const int margins = 2 * (edit.frameWidth() + static_cast<int>(edit.document()->documentMargin()));
+    return QFontMetrics(edit.font()).horizontalAdvance(line) + margins + edit.verticalScrollBar()->sizeHint().width();
 }
 
 }  // namespace
@@ -104,6 +114,8 @@ CDlgMiniHexEdit::CDlgMiniHexEdit(AppContext& context, const CAttrCode& code, std
     edit_ = new HexBytesEdit(this);
     edit_->setFont(FontFromSpec(context.settings.font()));
     edit_->setTabChangesFocus(true);
+    // A line holds kBytesPerLine bytes; wrapping one in two would read as two instructions' worth.
+    edit_->setLineWrapMode(QPlainTextEdit::NoWrap);
     instruction_ = new QLabel(this);
     length_ = new QLabel(this);
     // A 64 KB switch has a very long text: the label shows its start and never widens the window.
@@ -118,7 +130,8 @@ CDlgMiniHexEdit::CDlgMiniHexEdit(AppContext& context, const CAttrCode& code, std
     layout->addWidget(edit_, 1);
     layout->addLayout(form);
     layout->addWidget(hint);
-    resize(360, 180);
+    resize(std::max(360, WidthForLine(*edit_) + layout->contentsMargins().left() + layout->contentsMargins().right()),
+           180);
 
     const std::vector<std::uint8_t>& bytes = code.Code();
     if (offset < bytes.size()) {
@@ -138,10 +151,20 @@ CDlgMiniHexEdit::CDlgMiniHexEdit(AppContext& context, const CAttrCode& code, std
 }
 
 void CDlgMiniHexEdit::ShowStatus(const std::u16string& instruction, const std::u16string& length) {
-    const QString text = ToQString(instruction);
-    instruction_->setToolTip(QString());
-    instruction_->setText(instruction_->fontMetrics().elidedText(text.left(1024), Qt::ElideRight, width()));
+    // A 64 KB switch has a text of hundreds of kilobytes; the label never shows more than its start.
+    instruction_text_ = ToQString(instruction).left(1024);
+    ShowInstructionElided();
     length_->setText(ToQString(length));
+}
+
+void CDlgMiniHexEdit::ShowInstructionElided() {
+    instruction_->setText(
+        instruction_->fontMetrics().elidedText(instruction_text_, Qt::ElideRight, instruction_->contentsRect().width()));
+}
+
+void CDlgMiniHexEdit::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ShowInstructionElided();
 }
 
 void CDlgMiniHexEdit::TextChanged() {

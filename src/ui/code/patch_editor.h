@@ -51,13 +51,18 @@ public:
     // The bytes the user saved with Enter; none after Escape or Enter on an edit without digits.
     const std::optional<std::vector<std::uint8_t>>& Bytes() const { return bytes_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void TextChanged();
     void Save();
     void ShowStatus(const std::u16string& instruction, const std::u16string& length);
+    void ShowInstructionElided();
 
     std::size_t offset_;
     std::optional<std::vector<std::uint8_t>> bytes_;
+    QString instruction_text_;
     HexBytesEdit* edit_;
     QLabel* instruction_;
     QLabel* length_;

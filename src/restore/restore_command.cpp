@@ -5,6 +5,7 @@
 #include "model/class_file.h"
 #include "restore/line_numbers.h"
 #include "restore/local_variables.h"
+#include "restore/restore_run.h"
 
 namespace vel {
 
@@ -40,6 +41,12 @@ int Restore(const std::optional<std::u16string>& path, CLogger& console) {
     auto output = DisassemblyPathFor(klass.FileName());
     if (!output) {
         console.Log(kLogFailure, "Fatal Error: Memory allocation failure");
+        return kExitFailed;
+    }
+    // A class whose own name ends in ".vel" would be overwritten by its listing, and the listing
+    // then by the saved class: neither would survive, yet the run would look successful.
+    if (IsSameFile(*output, klass.FileName())) {
+        console.Log(kLogFailure, "The disassembled output file is the input class file.\n");
         return kExitFailed;
     }
     RestoreResult lines = RestoreLineNumbers(klass, *output, &silent, &console);

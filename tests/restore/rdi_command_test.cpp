@@ -226,6 +226,30 @@ TEST(RestoreCommandFailure, ALoadFailureGivesItsReasonOnTheNextLine) {
     }
 }
 
+// A class whose file name ends in ".vel" (or whose listing path leads to the class through a link)
+// would be overwritten by its own listing: the run fails and leaves the class and the link alone.
+TEST(RestoreCommandFailure, AListingPathThatNamesTheClassFileIsRefused) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto build = test::CompileJava(temp.path() / "java", {{"Plain.java", "public class Plain { int twice(int x) { return 2 * x; } }"}}, {});
+    ASSERT_TRUE(build.ok) << build.error;
+    const auto original = test::ReadBytes(build.classes.at(0));
+    fs::path named_vel = temp.path() / "Plain.vel";
+    fs::copy_file(build.classes.at(0), named_vel);
+    fs::path linked = temp.path() / "linked" / "Plain.class";
+    fs::create_directories(linked.parent_path());
+    fs::copy_file(build.classes.at(0), linked);
+    fs::create_symlink(linked, linked.parent_path() / "Plain.vel");
+    for (const fs::path& path : {named_vel, linked}) {
+        SCOPED_TRACE(path.string());
+        auto run = test::RunCommand({kVellmora, "/rdi", path.string()});
+        EXPECT_EQ(run.exit_code, 1) << run.output;
+        EXPECT_TRUE(run.output.ends_with("\nThe disassembled output file is the input class file.\n")) << run.output;
+        EXPECT_EQ(test::ReadBytes(path), original);
+    }
+    EXPECT_TRUE(fs::is_symlink(linked.parent_path() / "Plain.vel"));
+}
+
 // On the old class-file version and on the new one, whose string concatenation in `compute` is an
 // invokedynamic call.
 class RestoreCommandDebugger : public ::testing::TestWithParam<Variant> {};

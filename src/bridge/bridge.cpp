@@ -4,15 +4,21 @@
 //
 // This is the only part of the program that includes Python.h. The interpreter's global lock is
 // taken by the thread that loads the library and is never released: the program calls the bridge
-// from that thread only, one call at a time.
+// from that thread only, one call at a time. The only other thread is a run's watchdog, which
+// queues a stop and takes the lock for a moment once a run has outlived its time limit.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "bridge/pyvel_api.h"
 
@@ -203,6 +209,64 @@ std::uint8_t* ListToBytes(PyObject* result, std::int32_t* output_length, const c
     return buffer;
 }
 
+// How long one run (the module code and the call) may take. The program calls the bridge on its
+// window's thread, so a script that never ends would freeze the window with the user's unsaved
+// edits; no decryption of one string needs anywhere near this long.
+constexpr std::chrono::seconds kRunTimeLimit{10};
+
+// Set while a run has outlived its time limit; cleared when the run has returned.
+std::atomic<bool> g_stop_requested{false};
+
+// Runs between two bytecodes on the interpreter's main thread (where the bridge is called): raises
+// the stop in the running script and asks to run again at the next chance, so that a script which
+// catches the error cannot go on for long.
+int StopOverdueRun(void*) {
+    if (!g_stop_requested.load()) return 0;
+    Py_AddPendingCall(StopOverdueRun, nullptr);
+    PyErr_Format(PyExc_TimeoutError, "The script ran longer than %d seconds and was stopped.",
+                 static_cast<int>(kRunTimeLimit.count()));
+    return -1;
+}
+
+// Stops the run in progress once it outlives kRunTimeLimit. The stop is queued as a pending call;
+// the watchdog then asks for the interpreter's lock, because only that request makes the running
+// thread look at its queue (a pending call alone is noticed from the main thread only).
+class RunTimeLimit {
+public:
+    RunTimeLimit() : watchdog_([this] { Watch(); }) {}
+    ~RunTimeLimit() {
+        {
+            std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        finished_changed_.notify_one();
+        // A watchdog that has just asked for the lock gets it here, so the join cannot wait forever.
+        PyThreadState* state = PyEval_SaveThread();
+        watchdog_.join();
+        PyEval_RestoreThread(state);
+        g_stop_requested.store(false);
+    }
+    RunTimeLimit(const RunTimeLimit&) = delete;
+    RunTimeLimit& operator=(const RunTimeLimit&) = delete;
+
+private:
+    void Watch() {
+        {
+            std::unique_lock lock(mutex_);
+            if (finished_changed_.wait_for(lock, kRunTimeLimit, [this] { return finished_; })) return;
+        }
+        g_stop_requested.store(true);
+        Py_AddPendingCall(StopOverdueRun, nullptr);
+        PyGILState_STATE state = PyGILState_Ensure();
+        PyGILState_Release(state);
+    }
+
+    std::mutex mutex_;
+    std::condition_variable finished_changed_;
+    bool finished_ = false;
+    std::thread watchdog_;
+};
+
 std::uint8_t* Decrypt(const char* script, const char* function_name, const std::uint8_t* input,
                       std::uint32_t input_length, std::int32_t* output_length, const char16_t** error) {
     PyRef code(script ? Py_CompileString(script, kModuleName, Py_file_input) : nullptr);
@@ -337,6 +401,7 @@ PYVEL_EXPORT std::uint8_t* pyvel_DecryptBuffer(const char* script, const char* f
         return nullptr;
     }
     PyErr_Clear();
+    RunTimeLimit limit;
     return Decrypt(script, function_name, input, input_length, output_length, error);
 }
 

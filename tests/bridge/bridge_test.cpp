@@ -348,6 +348,41 @@ TEST_P(BridgeTest, AStartedInterpreterSurvivesABrokenCapture) {
     EXPECT_EQ(run.output, Bytes{3});
 }
 
+// A script that never ends would freeze the program's window: the run is stopped after its time
+// limit, also when the script catches what stops it, and the next run is not affected.
+TEST_P(BridgeTest, ARunThatNeverEndsIsStoppedAndTheNextRunWorks) {
+    const struct {
+        const char* name;
+        const char* script;
+        const char16_t* message;
+    } cases[] = {
+        {"CatchingLoop",
+         "def vm_decryptUTF8(inBuf):\n"
+         "    while True:\n"
+         "        try:\n"
+         "            while True:\n"
+         "                pass\n"
+         "        except BaseException:\n"
+         "            pass\n",
+         u"PyObject_CallObject failed."},
+        {"ModuleLevelLoop", "while True:\n    pass\ndef vm_decryptUTF8(inBuf):\n    return [1]\n",
+         u"PyImport_ExecCodeModule failed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = bridge().Decrypt(c.script, {104, 105, 0});
+        EXPECT_FALSE(run.output);
+        EXPECT_EQ(run.message, c.message);
+        auto error = bridge().Error();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(LastLine(*error), "TimeoutError: The script ran longer than 10 seconds and was stopped.") << *error;
+
+        auto next = bridge().Decrypt("def vm_decryptUTF8(inBuf):\n    return [x + 1 for x in range(200000)][:2]\n", {0});
+        EXPECT_EQ(next.message, u"");
+        EXPECT_EQ(next.output, (Bytes{1, 2}));
+    }
+}
+
 TEST_P(BridgeTest, AllByteValuesAndLongInputsPassThrough) {
     Bytes input(100000);
     for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>(i * 7);

@@ -18,7 +18,7 @@ cleanup() {
 }
 trap cleanup EXIT
 mkdir -p "$work/program" "$work/config" "$work/data" "$work/tmp" "$work/classes" "$out"
-cp "$program" "$root/build/bin/jvmspec.dat" "$work/program/"
+cp "$program" "$root/build/bin/jvmspec.dat" "$root"/build/bin/libPyVEL*.so "$work/program/"
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TMPDIR=$work/tmp
 unset QT_QPA_PLATFORM
 

@@ -1,21 +1,16 @@
 #include "ui/editors/local_variable_table_dialog.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 
 #include <limits>
 
 #include "text/attribute_editor_text.h"
-#include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/editors/edit_ux_dialog.h"
 #include "ui/editors/editor_dialog.h"
-#include "ui/editors/editor_support.h"
 
 namespace vel {
 
@@ -28,82 +23,32 @@ constexpr std::array<const char*, CDlgEditLocalVariableTable::kFieldCount> kLabe
 
 CDlgEditLocalVariableTable::CDlgEditLocalVariableTable(AppContext& context, CAttrLocalVariableTable& body,
                                                        QWidget* parent)
-    : QDialog(parent),
-      context_(context),
-      body_(body),
-      model_(EditorRowsModel(rows_, this)),
-      list_(new ListView(this)),
-      choose_name_(new QPushButton(QStringLiteral("..."), this)),
-      choose_descriptor_(new QPushButton(QStringLiteral("..."), this)),
-      edit_entry_(new QPushButton(QStringLiteral("Edit entry"), this)),
-      save_entry_(new QPushButton(QStringLiteral("Save entry"), this)),
-      add_(new QPushButton(QStringLiteral("+"), this)),
-      delete_(new QPushButton(QStringLiteral("-"), this)),
-      close_(new QPushButton(QStringLiteral("Close"), this)),
-      menu_(CreateContextMenu("localvars_menu", this)) {
-    setWindowTitle(QStringLiteral("Edit LocalVariableTable"));
-    setMinimumSize(560, 300);
-    list_->setModel(model_);
-
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(list_, 0, 0, kFieldCount + 3, 1);
+    : CDlgTableAttribute(context, QStringLiteral("Edit LocalVariableTable"),
+                         {"localvars_menu", command::kLocalVarAdd, command::kLocalVarDelete}, parent),
+      body_(body) {
     for (int i = 0; i < kFieldCount; ++i) {
-        auto* edit = new QLineEdit(this);
+        const auto [edit, choose] = AddField(kLabels[static_cast<std::size_t>(i)], i == kName || i == kDescriptor);
         // A name too long to store is refused, never cut without a word.
         edit->setMaxLength(std::numeric_limits<int>::max());
         fields_[static_cast<std::size_t>(i)] = edit;
-        layout->addWidget(new QLabel(QString::fromLatin1(kLabels[static_cast<std::size_t>(i)]), this), i, 1);
-        if (i == kName || i == kDescriptor) {
-            QPushButton* button = i == kName ? choose_name_ : choose_descriptor_;
-            button->setFixedWidth(28);
-            auto* row = new QHBoxLayout;
-            row->addWidget(edit, 1);
-            row->addWidget(button);
-            layout->addLayout(row, i, 2);
-        } else {
-            layout->addWidget(edit, i, 2);
-        }
+        if (i == kName) choose_name_ = choose;
+        if (i == kDescriptor) choose_descriptor_ = choose;
     }
+    edit_entry_ = new QPushButton(QStringLiteral("Edit entry"), this);
+    save_entry_ = new QPushButton(QStringLiteral("Save entry"), this);
     auto* entry_buttons = new QHBoxLayout;
     entry_buttons->addWidget(edit_entry_);
     entry_buttons->addWidget(save_entry_);
     entry_buttons->addStretch();
-    layout->addLayout(entry_buttons, kFieldCount, 1, 1, 2);
-    for (QPushButton* button : {add_, delete_}) button->setFixedWidth(28);
-    for (QPushButton* button : {choose_name_, choose_descriptor_, edit_entry_, save_entry_, add_, delete_}) {
-        button->setAutoDefault(false);
-    }
-    close_->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(add_);
-    buttons->addWidget(delete_);
-    buttons->addStretch();
-    buttons->addWidget(close_);
-    layout->addLayout(buttons, kFieldCount + 2, 1, 1, 2);
-    layout->setRowStretch(kFieldCount + 1, 1);
-    layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(2, 2);
+    AddControls(entry_buttons);
+    for (QPushButton* button : {edit_entry_, save_entry_}) button->setAutoDefault(false);
 
     connect(edit_entry_, &QPushButton::clicked, this, [this] { SetEditMode(true); });
     connect(save_entry_, &QPushButton::clicked, this, &CDlgEditLocalVariableTable::SaveEntry);
-    connect(add_, &QPushButton::clicked, this, &CDlgEditLocalVariableTable::Add);
-    connect(delete_, &QPushButton::clicked, this, &CDlgEditLocalVariableTable::Delete);
-    connect(close_, &QPushButton::clicked, this, &CDlgEditLocalVariableTable::reject);
+    connect(closeButton(), &QPushButton::clicked, this, &CDlgEditLocalVariableTable::reject);
     connect(choose_name_, &QPushButton::clicked, this, [this] { ChooseName(false); });
     connect(choose_descriptor_, &QPushButton::clicked, this, [this] { ChooseName(true); });
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &CDlgEditLocalVariableTable::ShowSelected);
-    connect(list_, &ListView::rightClicked, this, [this](const QPoint& at) { menu_->popup(at); });
-    connect(menu_, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
-
-    Fill();
-    list_->SelectRow(0);
-    ShowSelected();
-}
-
-void CDlgEditLocalVariableTable::RunCommand(int command) {
-    if (command == command::kLocalVarAdd) Add();
-    else if (command == command::kLocalVarDelete) Delete();
+    Finish();
 }
 
 local_vars* CDlgEditLocalVariableTable::Shown() {
@@ -111,21 +56,18 @@ local_vars* CDlgEditLocalVariableTable::Shown() {
     return body_.items()[static_cast<std::size_t>(shown_row_)].get();
 }
 
-void CDlgEditLocalVariableTable::Fill() {
-    const int selected = list_->SelectedRow();
-    const ConstantPool& pool = context_.classFile->Pool();
-    rows_.clear();
-    rows_.reserve(body_.items().size());
-    for (const auto& entry : body_.items()) rows_.push_back(NameRowText(pool, entry->NameIndex()));
-    // Refilling keeps the fields as they are, typed text included.
-    QSignalBlocker blocker(list_->selectionModel());
-    model_->Reset();
-    list_->SelectRow(selected);
+void CDlgEditLocalVariableTable::AppendEmptyEntry() {
+    body_.items().push_back(
+        std::make_unique<local_vars>(context_.logger.get(), &context_.classFile->Pool(), 0, 0, 0, 0, 0));
+}
+
+void CDlgEditLocalVariableTable::EraseEntry(std::size_t row) {
+    body_.items().erase(body_.items().begin() + static_cast<std::ptrdiff_t>(row));
 }
 
 void CDlgEditLocalVariableTable::ShowSelected() {
-    const int row = list_->SelectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= body_.items().size()) {
+    const int row = SelectedEntry();
+    if (row < 0) {
         shown_row_ = -1;
         for (QLineEdit* edit : fields_) edit->clear();
         return;
@@ -143,8 +85,8 @@ void CDlgEditLocalVariableTable::SetEditMode(bool editing) {
     for (QPushButton* button : {choose_name_, choose_descriptor_, save_entry_}) button->setEnabled(editing);
     edit_entry_->setEnabled(!editing);
     // Enter saves the entry while it is edited, and closes the editor otherwise.
-    (editing ? save_entry_ : close_)->setDefault(true);
-    (editing ? close_ : save_entry_)->setDefault(false);
+    (editing ? save_entry_ : closeButton())->setDefault(true);
+    (editing ? closeButton() : save_entry_)->setDefault(false);
 }
 
 bool CDlgEditLocalVariableTable::StoreShown() {
@@ -175,24 +117,6 @@ void CDlgEditLocalVariableTable::SaveEntry() {
 
 void CDlgEditLocalVariableTable::reject() {
     if (StoreShown()) QDialog::reject();
-}
-
-void CDlgEditLocalVariableTable::Add() {
-    body_.items().push_back(
-        std::make_unique<local_vars>(context_.logger.get(), &context_.classFile->Pool(), 0, 0, 0, 0, 0));
-    context_.classFile->SetModified();
-    Fill();
-    list_->SelectRow(static_cast<int>(rows_.size()) - 1);
-    ShowSelected();
-}
-
-void CDlgEditLocalVariableTable::Delete() {
-    const int row = list_->SelectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= body_.items().size()) return;
-    body_.items().erase(body_.items().begin() + row);
-    context_.classFile->SetModified();
-    Fill();
-    ShowSelected();
 }
 
 void CDlgEditLocalVariableTable::ChooseName(bool descriptor) {

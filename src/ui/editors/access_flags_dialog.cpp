@@ -12,8 +12,8 @@
 #include "text/hex_bytes.h"
 #include "text/number_format.h"
 #include "ui/common/qt_text.h"
-#include "ui/common/qt_user_interaction.h"
 #include "ui/editors/editor_dialog.h"
+#include "ui/editors/editor_support.h"
 
 namespace vel {
 
@@ -107,7 +107,7 @@ void CDlgEditFlags::Save() {
 std::optional<std::uint16_t> EditAccessFlags(AppContext& context, QWidget* owner, FlagsOwner kind,
                                              std::uint16_t flags) {
     CDlgEditFlags dialog(context, owner, kind, flags);
-    if (context.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return std::nullopt;
+    if (!RunEditorDialog(context, dialog)) return std::nullopt;
     return dialog.Flags();
 }
 

@@ -11,6 +11,7 @@
 #include "ui/common/qt_user_interaction.h"
 #include "ui/editors/edit_constant.h"
 #include "ui/editors/editor_dialog.h"
+#include "ui/editors/editor_support.h"
 
 namespace vel {
 
@@ -54,7 +55,7 @@ void CDlgAddCPItem::Add() {
 
 bool AddConstant(AppContext& context, QWidget* owner) {
     CDlgAddCPItem dialog(context, owner);
-    return context.interaction->RunDialog(ModalOf(dialog)) == QDialog::Accepted;
+    return RunEditorDialog(context, dialog);
 }
 
 }  // namespace vel

@@ -1,16 +1,15 @@
 #include "ui/editors/edit_dynamic_dialog.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "base/number_parse.h"
 #include "ui/common/qt_text.h"
-#include "ui/common/qt_user_interaction.h"
 #include "ui/editors/chooser_combo.h"
 #include "ui/editors/editor_dialog.h"
+#include "ui/editors/editor_support.h"
 
 namespace vel {
 
@@ -30,17 +29,10 @@ CDlgEditDynamic::CDlgEditDynamic(AppContext& context, QWidget* owner, std::uint1
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Bootstrap method:"), bootstrap_);
     form->addRow(QStringLiteral("Name and Type:"), name_and_type_);
-    auto* buttons = new QHBoxLayout;
-    QPushButton* references = AddDialogButton(*buttons, QStringLiteral("Show References"), false);
-    buttons->addStretch();
-    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
-    QPushButton* save = AddDialogButton(*buttons, QStringLiteral("Save"), true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
-    connect(references, &QPushButton::clicked, this, [this, index] { ShowReferencesOver(context_, this, index); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this, &CDlgEditDynamic::Save);
+    connect(AddConstantEditorButtons(context, *this, *layout, index).save, &QPushButton::clicked, this,
+            &CDlgEditDynamic::Save);
 }
 
 void CDlgEditDynamic::Save() {
@@ -54,18 +46,13 @@ void CDlgEditDynamic::Save() {
         ShowEditorError(context_, this, kNoSelectionMessage);
         return;
     }
-    const auto first = static_cast<std::uint16_t>(*bootstrap);
-    if (first != entry_->First() || *name_and_type != entry_->Second()) {
-        entry_->SetFirst(first);
-        entry_->SetSecond(*name_and_type);
-        context_.classFile->SetModified();
-    }
+    if (StorePair(*entry_, static_cast<std::uint16_t>(*bootstrap), *name_and_type)) context_.classFile->SetModified();
     accept();
 }
 
 bool EditDynamic(AppContext& context, QWidget* owner, std::uint16_t index) {
     CDlgEditDynamic dialog(context, owner, index);
-    return dialog.CanOpen() && context.interaction->RunDialog(ModalOf(dialog)) == QDialog::Accepted;
+    return dialog.CanOpen() && RunEditorDialog(context, dialog);
 }
 
 }  // namespace vel

@@ -2,15 +2,14 @@
 
 #include <QComboBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "text/reference_text.h"
 #include "ui/common/qt_text.h"
-#include "ui/common/qt_user_interaction.h"
 #include "ui/editors/chooser_combo.h"
 #include "ui/editors/editor_dialog.h"
+#include "ui/editors/editor_support.h"
 
 namespace vel {
 
@@ -47,17 +46,10 @@ CDlgEditHandle::CDlgEditHandle(AppContext& context, QWidget* owner, std::uint16_
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Reference kind:"), kinds_);
     form->addRow(QStringLiteral("Reference:"), references_);
-    auto* buttons = new QHBoxLayout;
-    QPushButton* show_references = AddDialogButton(*buttons, QStringLiteral("Show References"), false);
-    buttons->addStretch();
-    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
-    QPushButton* save = AddDialogButton(*buttons, QStringLiteral("Save"), true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
-    connect(show_references, &QPushButton::clicked, this, [this, index] { ShowReferencesOver(context_, this, index); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this, &CDlgEditHandle::Save);
+    connect(AddConstantEditorButtons(context, *this, *layout, index).save, &QPushButton::clicked, this,
+            &CDlgEditHandle::Save);
 }
 
 void CDlgEditHandle::Save() {
@@ -67,17 +59,13 @@ void CDlgEditHandle::Save() {
         return;
     }
     const auto kind = static_cast<std::uint8_t>(kinds_->currentData().toUInt());
-    if (kind != entry_->First() || *reference != entry_->Second()) {
-        entry_->SetFirst(kind);
-        entry_->SetSecond(*reference);
-        context_.classFile->SetModified();
-    }
+    if (StorePair(*entry_, kind, *reference)) context_.classFile->SetModified();
     accept();
 }
 
 bool EditHandle(AppContext& context, QWidget* owner, std::uint16_t index) {
     CDlgEditHandle dialog(context, owner, index);
-    return dialog.CanOpen() && context.interaction->RunDialog(ModalOf(dialog)) == QDialog::Accepted;
+    return dialog.CanOpen() && RunEditorDialog(context, dialog);
 }
 
 }  // namespace vel

@@ -1,16 +1,15 @@
 #include "ui/editors/edit_ref_dialog.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "model/attribute_bodies.h"
 #include "model/attribute_info.h"
-#include "ui/common/qt_user_interaction.h"
 #include "ui/editors/chooser_combo.h"
 #include "ui/editors/editor_dialog.h"
+#include "ui/editors/editor_support.h"
 
 namespace vel {
 
@@ -63,11 +62,7 @@ std::optional<Opening> EntryOpening(ConstantPool& pool, std::uint16_t index) {
         opening.first = {.tags = {kTagClass}, .current = entry->First()};
         opening.second = {.tags = {kTagNameAndType}, .current = entry->Second()};
     }
-    opening.store = [entry](std::uint16_t first, std::uint16_t second) {
-        const bool a = StoreChanged(entry->First(), first, [entry](std::uint16_t v) { entry->SetFirst(v); });
-        const bool b = StoreChanged(entry->Second(), second, [entry](std::uint16_t v) { entry->SetSecond(v); });
-        return a || b;
-    };
+    opening.store = [entry](std::uint16_t first, std::uint16_t second) { return StorePair(*entry, first, second); };
     return opening;
 }
 
@@ -79,12 +74,7 @@ std::optional<Opening> EnclosingMethodOpening(CAttrU16U16* body) {
                    kNameAndTypeLabel,
                    {.tags = {kTagClass}, .current = body->First()},
                    {.tags = {kTagNameAndType}, .null_row = true, .current = body->Second()},
-                   [body](std::uint16_t first, std::uint16_t second) {
-                       const bool a = StoreChanged(body->First(), first, [body](std::uint16_t v) { body->SetFirst(v); });
-                       const bool b =
-                           StoreChanged(body->Second(), second, [body](std::uint16_t v) { body->SetSecond(v); });
-                       return a || b;
-                   }};
+                   [body](std::uint16_t first, std::uint16_t second) { return StorePair(*body, first, second); }};
 }
 
 std::optional<Opening> MemberOpening(MemberList& members, std::uint16_t position, bool method) {
@@ -136,20 +126,15 @@ void CDlgEditRef::Build(const RefOpening& opening, RefMode mode) {
     second_ = new ChooserCombo(pool, hex, MakeChooserRows(pool, opening.second));
     first_label_ = new QLabel(opening.first_label);
     second_label_ = new QLabel(opening.second_label);
-    auto* buttons = new QHBoxLayout;
-    references_ = AddDialogButton(*buttons, QStringLiteral("Show References"), false);
-    references_->setVisible(mode == RefMode::kEntry);
-    buttons->addStretch();
-    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
-    save_ = AddDialogButton(*buttons, QStringLiteral("Save"), true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(first_label_);
     layout->addWidget(first_);
     layout->addWidget(second_label_);
     layout->addWidget(second_);
-    layout->addLayout(buttons);
-    connect(references_, &QPushButton::clicked, this, [this] { ShowReferencesOver(context_, this, index_); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const ConstantEditorButtons buttons = AddConstantEditorButtons(context_, *this, *layout, index_);
+    references_ = buttons.references;
+    references_->setVisible(mode == RefMode::kEntry);
+    save_ = buttons.save;
     connect(save_, &QPushButton::clicked, this, &CDlgEditRef::Save);
     store_ = opening.store;
 }
@@ -167,7 +152,7 @@ void CDlgEditRef::Save() {
 
 bool EditRef(AppContext& context, QWidget* owner, RefMode mode, std::uint16_t index, attribute_info* attribute) {
     CDlgEditRef dialog(context, owner, mode, index, attribute);
-    return dialog.CanOpen() && context.interaction->RunDialog(ModalOf(dialog)) == QDialog::Accepted;
+    return dialog.CanOpen() && RunEditorDialog(context, dialog);
 }
 
 }  // namespace vel

@@ -1,6 +1,5 @@
 #include "ui/editors/edit_utf8_dialog.h"
 
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -10,6 +9,7 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/editors/editor_dialog.h"
+#include "ui/editors/editor_support.h"
 
 namespace vel {
 
@@ -25,18 +25,11 @@ CDlgEditUtf8::CDlgEditUtf8(AppContext& context, QWidget* owner, std::uint16_t in
     edit_->setPlainText(ToQString(Utf8EntryText(original_).value_or(std::u16string())));
     // The edit's own reading of the text, its line ends normalised, is what "not changed" means.
     shown_ = ToU16(edit_->toPlainText());
-    auto* buttons = new QHBoxLayout;
-    QPushButton* references = AddDialogButton(*buttons, QStringLiteral("Show References"), false);
-    buttons->addStretch();
-    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
-    QPushButton* save = AddDialogButton(*buttons, QStringLiteral("Save"), true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(edit_);
-    layout->addLayout(buttons);
+    connect(AddConstantEditorButtons(context, *this, *layout, index).save, &QPushButton::clicked, this,
+            &CDlgEditUtf8::Save);
     resize(520, 260);
-    connect(references, &QPushButton::clicked, this, [this] { ShowReferencesOver(context_, this, index_); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(save, &QPushButton::clicked, this, &CDlgEditUtf8::Save);
 }
 
 void CDlgEditUtf8::Save() {
@@ -57,7 +50,7 @@ void CDlgEditUtf8::Save() {
 
 std::unique_ptr<CONSTANT_Utf8_info> EditUtf8(AppContext& context, QWidget* owner, std::uint16_t index) {
     CDlgEditUtf8 dialog(context, owner, index);
-    if (!dialog.CanOpen() || context.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return nullptr;
+    if (!dialog.CanOpen() || !RunEditorDialog(context, dialog)) return nullptr;
     return dialog.TakeResult();
 }
 

@@ -1,12 +1,11 @@
 #include "ui/editors/edit_ux_dialog.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/common/qt_user_interaction.h"
 #include "ui/editors/chooser_combo.h"
 #include "ui/editors/editor_dialog.h"
+#include "ui/editors/editor_support.h"
 
 namespace vel {
 
@@ -53,17 +52,12 @@ CDlgEditUx::CDlgEditUx(AppContext& context, QWidget* owner, UxMode mode, std::ui
     setWindowTitle(opening->caption);
     list_ = new ChooserCombo(pool, context.settings.flags.cp_hex_indexes,
                              MakeChooserRows(pool, {.tags = {opening->tag}, .null_row = true, .current = opening->current}));
-    auto* buttons = new QHBoxLayout;
-    references_ = AddDialogButton(*buttons, QStringLiteral("Show References"), false);
-    references_->setVisible(mode == UxMode::kEntry);
-    buttons->addStretch();
-    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
-    save_ = AddDialogButton(*buttons, QStringLiteral("Save"), true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
-    layout->addLayout(buttons);
-    connect(references_, &QPushButton::clicked, this, [this] { ShowReferencesOver(context_, this, index_); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    const ConstantEditorButtons buttons = AddConstantEditorButtons(context, *this, *layout, index);
+    references_ = buttons.references;
+    references_->setVisible(mode == UxMode::kEntry);
+    save_ = buttons.save;
     connect(save_, &QPushButton::clicked, this, &CDlgEditUx::Save);
 }
 
@@ -79,7 +73,7 @@ void CDlgEditUx::Save() {
 
 std::optional<std::uint16_t> ChooseIndex(AppContext& context, QWidget* owner, UxMode mode, std::uint16_t current) {
     CDlgEditUx dialog(context, owner, mode, current);
-    if (!dialog.CanOpen() || context.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return std::nullopt;
+    if (!dialog.CanOpen() || !RunEditorDialog(context, dialog)) return std::nullopt;
     return dialog.ChosenIndex();
 }
 

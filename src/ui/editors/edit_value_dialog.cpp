@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +10,7 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/editors/editor_dialog.h"
+#include "ui/editors/editor_support.h"
 
 namespace vel {
 
@@ -58,19 +58,12 @@ CDlgEditVal::CDlgEditVal(AppContext& context, QWidget* owner, std::uint16_t inde
     grid->addWidget(hex_, 1, 1);
     grid->addWidget(hex_mark_, 1, 2);
     grid->setColumnMinimumWidth(1, 260);
-    auto* buttons = new QHBoxLayout;
-    QPushButton* references = AddDialogButton(*buttons, QStringLiteral("Show References"), false);
-    buttons->addStretch();
-    QPushButton* cancel = AddDialogButton(*buttons, QStringLiteral("Cancel"), false);
-    QPushButton* save = AddDialogButton(*buttons, QStringLiteral("Save"), true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
-    layout->addLayout(buttons);
+    QPushButton* save = AddConstantEditorButtons(context, *this, *layout, index).save;
     // Only the user's typing makes the other edit follow; the dialog's own changes do not echo.
     connect(decimal_, &QLineEdit::textEdited, this, [this] { Follow(decimal_, hex_, false); });
     connect(hex_, &QLineEdit::textEdited, this, [this] { Follow(hex_, decimal_, true); });
-    connect(references, &QPushButton::clicked, this, [this] { ShowReferencesOver(context_, this, index_); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &CDlgEditVal::Save);
 }
 
@@ -103,7 +96,7 @@ void CDlgEditVal::Save() {
 
 bool EditValue(AppContext& context, QWidget* owner, std::uint16_t index) {
     CDlgEditVal dialog(context, owner, index);
-    return dialog.CanOpen() && context.interaction->RunDialog(ModalOf(dialog)) == QDialog::Accepted;
+    return dialog.CanOpen() && RunEditorDialog(context, dialog);
 }
 
 }  // namespace vel

@@ -1,6 +1,7 @@
 #include "ui/editors/editor_dialog.h"
 
 #include <QBoxLayout>
+#include <QHBoxLayout>
 #include <QPushButton>
 
 #include "ui/common/qt_user_interaction.h"
@@ -14,6 +15,20 @@ QPushButton* AddDialogButton(QBoxLayout& row, const QString& text, bool is_defau
     button->setDefault(is_default);
     row.addWidget(button);
     return button;
+}
+
+ConstantEditorButtons AddConstantEditorButtons(AppContext& context, QDialog& dialog, QBoxLayout& layout,
+                                               std::uint16_t index) {
+    auto* row = new QHBoxLayout;
+    QPushButton* references = AddDialogButton(*row, QStringLiteral("Show References"), false);
+    row->addStretch();
+    QPushButton* cancel = AddDialogButton(*row, QStringLiteral("Cancel"), false);
+    QPushButton* save = AddDialogButton(*row, QStringLiteral("Save"), true);
+    layout.addLayout(row);
+    QObject::connect(references, &QPushButton::clicked, &dialog,
+                     [&context, &dialog, index] { ShowReferencesOver(context, &dialog, index); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    return {references, save};
 }
 
 void ShowEditorError(AppContext& context, QWidget* owner, std::u16string_view text) {

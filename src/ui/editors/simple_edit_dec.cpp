@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "ui/common/qt_text.h"
-#include "ui/common/qt_user_interaction.h"
 #include "ui/editors/editor_dialog.h"
+#include "ui/editors/editor_support.h"
 
 namespace vel {
 
@@ -44,7 +44,7 @@ void CDlgSimpleEditDec::Save() {
 std::optional<std::uint32_t> EditDecimalValue(AppContext& context, QWidget* owner, std::uint32_t value,
                                               std::uint32_t max) {
     CDlgSimpleEditDec dialog(context, value, max, owner);
-    if (context.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return std::nullopt;
+    if (!RunEditorDialog(context, dialog)) return std::nullopt;
     return dialog.Value();
 }
 

@@ -88,24 +88,11 @@ TEST_P(MemberPageTest, FlagsUseTheFormOfTheMemberKind) {
 TEST_P(MemberPageTest, MenusKeepCommandsWithoutTheirDialogsDisabled) {
     using namespace command;
     const bool methods = GetParam() == MemberPage::Kind::kMethods;
-    QMenu* menu = RightClick(*page_->membersList(), 1, *page_);
-    ASSERT_EQ(menu, page_->membersMenu());
-    EXPECT_EQ(page_->membersList()->SelectedRow(), 0);
-    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{methods ? kMethodAdd : kFieldAdd, true},
-                                                                       {methods ? kMethodDelete : kFieldDelete, true}}));
-    menu->hide();
-    menu = RightClick(*page_->propertiesList(), 0, *page_);
-    ASSERT_EQ(menu, page_->propertiesMenu());
-    EXPECT_EQ(CommandStates(*menu),
-              (std::vector<std::pair<int, bool>>{{kPropsCopySelection, true}, {kPropsCopyAll, true}}));
-    menu->hide();
-    menu = RightClick(*page_->attributesList(), 0, *page_);
-    ASSERT_EQ(menu, page_->attributesMenu());
-    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kAttributeEdit, true},
-                                                                       {kAttributeView, true},
-                                                                       {kAttributeAdd, true},
-                                                                       {kAttributeDelete, true}}));
-    menu->hide();
+    ExpectMenuEnabled(*page_->membersList(), 1, *page_, page_->membersMenu(),
+                      {methods ? kMethodAdd : kFieldAdd, methods ? kMethodDelete : kFieldDelete});
+    EXPECT_EQ(page_->membersList()->SelectedRow(), 0);  // the right-click keeps the selection
+    ExpectMenuEnabled(*page_->propertiesList(), 0, *page_, page_->propertiesMenu(), {kPropsCopySelection, kPropsCopyAll});
+    ExpectMenuEnabled(*page_->attributesList(), 0, *page_, page_->attributesMenu(), kAttributeCommands);
 }
 
 TEST_P(MemberPageTest, DeleteMemberSelectsTheRowThatMovedUpOrNoneAtTheEnd) {

@@ -60,20 +60,9 @@ TEST_F(OverviewPageTest, ShowsTheHeaderThatClasstoolDumps) {
 
 TEST_F(OverviewPageTest, MenusKeepCommandsWithoutTheirDialogsDisabled) {
     using namespace command;
-    QMenu* menu = RightClick(*page_->interfacesList(), 0, *page_);
-    ASSERT_EQ(menu, page_->interfacesMenu());
-    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kInterfaceCopyText, true},
-                                                                       {kInterfaceEdit, true},
-                                                                       {kInterfaceAdd, true},
-                                                                       {kInterfaceDelete, true}}));
-    menu->hide();
-    menu = RightClick(*page_->attributesList(), 0, *page_);
-    ASSERT_EQ(menu, page_->attributesMenu());
-    EXPECT_EQ(CommandStates(*menu), (std::vector<std::pair<int, bool>>{{kAttributeEdit, true},
-                                                                       {kAttributeView, true},
-                                                                       {kAttributeAdd, true},
-                                                                       {kAttributeDelete, true}}));
-    menu->hide();
+    ExpectMenuEnabled(*page_->interfacesList(), 0, *page_, page_->interfacesMenu(),
+                      {kInterfaceCopyText, kInterfaceEdit, kInterfaceAdd, kInterfaceDelete});
+    ExpectMenuEnabled(*page_->attributesList(), 0, *page_, page_->attributesMenu(), kAttributeCommands);
 }
 
 TEST_F(OverviewPageTest, CopyAndDeleteInterface) {

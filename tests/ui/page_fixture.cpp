@@ -4,6 +4,7 @@
 
 #include "base/logger.h"
 #include "base/text_convert.h"
+#include "ui/common/menu_resources.h"
 
 namespace vel::test {
 
@@ -94,5 +95,18 @@ std::vector<std::pair<int, bool>> PageTest::CommandStates(const QMenu& menu) {
     }
     return states;
 }
+
+void PageTest::ExpectMenuEnabled(ListView& list, int row, QWidget& menu_owner, const QMenu* expected,
+                                 const std::vector<int>& commands) {
+    QMenu* menu = RightClick(list, row, menu_owner);
+    ASSERT_EQ(menu, expected);
+    std::vector<std::pair<int, bool>> enabled;
+    for (int command : commands) enabled.emplace_back(command, true);
+    EXPECT_EQ(CommandStates(*menu), enabled);
+    menu->hide();
+}
+
+const std::vector<int> PageTest::kAttributeCommands{command::kAttributeEdit, command::kAttributeView,
+                                                    command::kAttributeAdd, command::kAttributeDelete};
 
 }  // namespace vel::test

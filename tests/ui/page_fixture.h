@@ -40,6 +40,12 @@ protected:
     static void Select(ListView& list, int row);
     // The enabled state of each command of a menu, in menu order.
     static std::vector<std::pair<int, bool>> CommandStates(const QMenu& menu);
+    // Right-clicks `row` of `list`: `expected` must open with `commands`, in menu order, all enabled;
+    // then closes it.
+    static void ExpectMenuEnabled(ListView& list, int row, QWidget& menu_owner, const QMenu* expected,
+                                  const std::vector<int>& commands);
+    // The commands of the attributes menu that the Overview and the member pages share.
+    static const std::vector<int> kAttributeCommands;
 
     TempDir program_dir_;
     AppContext context_{.classFile = {},

@@ -35,13 +35,6 @@ constexpr int kBoxTop = 16;
 constexpr int kBoxWidth = 180;
 constexpr int kBoxHeight = 22;
 
-// The commands of the page's buttons and context menu.
-bool CommandAvailable(int command) {
-    return command == command::kCpCopyText || command == command::kCpShowReferences ||
-           command == command::kCpEditItem || command == command::kCpAddItem ||
-           command == command::kCpRunPythonScript || command == command::kCpRunPythonScriptOnAll;
-}
-
 }  // namespace
 
 ConstantPoolPage::ConstantPoolPage(AppContext& context, QWidget* parent)
@@ -73,8 +66,6 @@ ConstantPoolPage::ConstantPoolPage(AppContext& context, QWidget* parent)
     filter_->setCurrentIndex(0);
     hex_indexes_->setChecked(context.settings.flags.cp_hex_indexes);
     case_sensitive_->setChecked(context.settings.flags.cp_case_sensitive);
-    edit_button_->setEnabled(CommandAvailable(command::kCpEditItem));
-    add_button_->setEnabled(CommandAvailable(command::kCpAddItem));
 
     int x = 0;
     for (QPushButton* button : {edit_button_, add_button_, references_button_}) {
@@ -135,7 +126,7 @@ std::optional<std::uint16_t> ConstantPoolPage::SelectedIndex() const {
 }
 
 void ConstantPoolPage::RunCommand(int command) {
-    if (!context().classFile || !CommandAvailable(command)) return;
+    if (!context().classFile) return;
     switch (command) {
     case command::kCpShowReferences:
         ShowReferences();
@@ -165,12 +156,9 @@ void ConstantPoolPage::ShowContextMenu(const QPoint& global) {
     if (const ConstantPool* pool = Pool()) {
         greyed = PoolMenuGreyed(*pool, SelectedIndex(), context().settings.python_version());
     }
-    for (QAction* action : menu_->actions()) {
-        const int command = action->data().toInt();
-        bool enabled = CommandAvailable(command);
-        if (command == command::kCpRunPythonScript) enabled = enabled && !greyed.run_script;
-        if (command == command::kCpRunPythonScriptOnAll) enabled = enabled && !greyed.run_script_on_all;
-        if (!action->isSeparator()) action->setEnabled(enabled);
+    if (QAction* run = FindCommand(*menu_, command::kCpRunPythonScript)) run->setEnabled(!greyed.run_script);
+    if (QAction* run_on_all = FindCommand(*menu_, command::kCpRunPythonScriptOnAll)) {
+        run_on_all->setEnabled(!greyed.run_script_on_all);
     }
     menu_->popup(global);
 }

@@ -39,25 +39,6 @@ constexpr int kPropertiesTop = 160;
 constexpr std::array<const char*, MemberPage::kDetailCount> kDetailLabels{
     "Name:", "Descriptor:", "Access Flags:", "Demangled name:"};
 
-// The commands the page runs; with a class loaded, all of them.
-bool CommandAvailable(int command) {
-    switch (command) {
-    case command::kMethodAdd:
-    case command::kFieldAdd:
-    case command::kMethodDelete:
-    case command::kFieldDelete:
-    case command::kAttributeEdit:
-    case command::kAttributeAdd:
-    case command::kAttributeView:
-    case command::kAttributeDelete:
-    case command::kPropsCopySelection:
-    case command::kPropsCopyAll:
-        return true;
-    default:
-        return false;
-    }
-}
-
 RowTextModel* RowsModel(const std::vector<std::u16string>& rows, QObject* parent) {
     return new RowTextModel([&rows] { return static_cast<int>(rows.size()); },
                             [&rows](int row) -> std::u16string_view { return rows[static_cast<std::size_t>(row)]; },
@@ -110,9 +91,6 @@ MemberPage::MemberPage(AppContext& context, Kind kind, QWidget* parent)
     }
 
     for (QMenu* menu : {members_menu_, attributes_menu_, properties_menu_}) {
-        for (QAction* action : menu->actions()) {
-            if (!action->isSeparator()) action->setEnabled(CommandAvailable(action->data().toInt()));
-        }
         connect(menu, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
     }
     connect(members_list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -243,7 +221,7 @@ void MemberPage::AttributeSelected(int row) {
 }
 
 void MemberPage::RunCommand(int command) {
-    if (!Members() || !CommandAvailable(command)) return;
+    if (!Members()) return;
     switch (command) {
     case command::kMethodAdd:
     case command::kFieldAdd:

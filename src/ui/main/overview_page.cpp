@@ -45,14 +45,6 @@ constexpr std::array<FieldLayout, OverviewPage::kFieldCount> kFields{{
     {"Attributes count:", true, false},
 }};
 
-// The commands the page runs; with a class loaded, all of them.
-bool CommandAvailable(int command) {
-    return command == command::kInterfaceCopyText || command == command::kInterfaceDelete ||
-           command == command::kInterfaceAdd || command == command::kInterfaceEdit ||
-           command == command::kAttributeEdit || command == command::kAttributeAdd ||
-           command == command::kAttributeView || command == command::kAttributeDelete;
-}
-
 // A 16-bit field from the number editor, which takes 0 to 65,535 only.
 std::optional<std::uint16_t> U16(std::optional<std::uint32_t> value) {
     if (!value) return std::nullopt;
@@ -116,9 +108,6 @@ OverviewPage::OverviewPage(AppContext& context, QWidget* parent)
     page_layout->addWidget(group);
 
     for (QMenu* menu : {interfaces_menu_, attributes_menu_}) {
-        for (QAction* action : menu->actions()) {
-            if (!action->isSeparator()) action->setEnabled(CommandAvailable(action->data().toInt()));
-        }
         connect(menu, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
     }
     connect(interfaces_list_, &ListView::rightClicked, this,
@@ -150,7 +139,7 @@ void OverviewPage::Refresh() {
 }
 
 void OverviewPage::RunCommand(int command) {
-    if (!context().classFile || !CommandAvailable(command)) return;
+    if (!context().classFile) return;
     switch (command) {
     case command::kInterfaceCopyText:
         CopyInterfaceText();

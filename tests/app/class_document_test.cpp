@@ -7,6 +7,7 @@
 
 #include "base/text_convert.h"
 #include "java_build.h"
+#include "scripted_context.h"
 #include "scripted_interaction.h"
 
 namespace vel {
@@ -36,24 +37,10 @@ protected:
         context_.classFile->SetModified();
     }
 
-    std::vector<std::u16string> Messages() const {
-        std::vector<std::u16string> texts;
-        for (const auto& prompt : ui_.prompts) {
-            if (prompt.kind == test::ScriptedInteraction::Prompt::kMessage) texts.push_back(prompt.text);
-        }
-        return texts;
-    }
 
     test::TempDir temp_;
     test::ScriptedInteraction ui_;
-    AppContext context_{.classFile = nullptr,
-                        .settings = AppSettings(U16(temp_.path()) + u"/"),
-                        .opcodeReference = {},
-                        .logger = std::make_unique<CLogDummy>(),
-                        .interaction = &ui_,
-                        .launcher = nullptr,
-                        .editedMemberName = std::nullopt,
-                        .programDirectory = U16(temp_.path()) + u"/"};
+    AppContext context_ = test::ScriptedContext(U16(temp_.path()) + u"/", ui_);
     fs::path sample_;
 };
 
@@ -94,10 +81,10 @@ TEST_F(ClassDocumentTest, SaveNames) {
         ui_.message_answers = {c.replace};
         EXPECT_EQ(SaveClassFileAs(context_, nullptr), c.outcome);
         if (c.existing_final) {
-            ASSERT_EQ(Messages().size(), 1u);
-            EXPECT_EQ(Messages()[0], U16(final_name) + u" already exists.\nDo you want to replace it ?");
+            ASSERT_EQ(ui_.MessageTexts().size(), 1u);
+            EXPECT_EQ(ui_.MessageTexts()[0], U16(final_name) + u" already exists.\nDo you want to replace it ?");
         } else {
-            EXPECT_TRUE(Messages().empty());
+            EXPECT_TRUE(ui_.MessageTexts().empty());
             ui_.message_answers.clear();
         }
         if (*c.written) {
@@ -120,7 +107,7 @@ TEST_F(ClassDocumentTest, FailedSaveKeepsTheClassAndSaysSo) {
     std::ofstream(blocker) << "x";
     ui_.file_answers = {U16(blocker / "A.class")};
     EXPECT_EQ(SaveClassFileAs(context_, nullptr), SaveOutcome::kFailed);
-    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Error during file saving."});
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"Error during file saving."});
     EXPECT_TRUE(context_.classFile->Modified());
     EXPECT_EQ(context_.classFile->MinorVersion(), 7);
     EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
@@ -171,7 +158,7 @@ TEST_F(ClassDocumentTest, OpenFailureDropsTheClassAndTheRecentFile) {
     context_.settings.AddRecentFile(U16(text));
     EXPECT_EQ(OpenClassFile(context_, nullptr, U16(text)), OpenOutcome::kFailed);
     // "not " is the magic, "a " and "cl" the versions, "as" the count; "s" (115) is no constant tag.
-    EXPECT_EQ(Messages(), std::vector<std::u16string>{
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{
                               u"Error during file loading.\nUnknown constant tag 115 at constant pool index 1 at offset 10."});
     EXPECT_EQ(context_.classFile, nullptr);
     EXPECT_EQ(context_.settings.recent_files()[0], U16(sample_));
@@ -184,8 +171,8 @@ TEST_F(ClassDocumentTest, HugeFileIsRefusedWithoutReadingIt) {
     std::ofstream(huge) << "x";
     fs::resize_file(huge, kMaxClassFileSize + 1);  // sparse: takes no disk space
     EXPECT_EQ(OpenClassFile(context_, nullptr, U16(huge)), OpenOutcome::kRefused);
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0],
+    ASSERT_EQ(ui_.MessageTexts().size(), 1u);
+    EXPECT_EQ(ui_.MessageTexts()[0],
               u"File is too large to be a .class file (more than 256 MiB), it was not opened:\n" + U16(huge));
     ASSERT_NE(context_.classFile, nullptr);
     EXPECT_EQ(context_.classFile->MinorVersion(), 7);

@@ -167,11 +167,6 @@ protected:
         return RunWindowedStartup(arguments, services);
     }
 
-    std::vector<std::u16string> Shown() const {
-        std::vector<std::u16string> texts;
-        for (const auto& prompt : ui_.prompts) texts.push_back(prompt.text);
-        return texts;
-    }
 
     test::TempDir temp_;
     test::ScopedEnvironment environment_;
@@ -272,7 +267,7 @@ TEST_F(StartupTest, ReportedFailuresGoOn) {
         EXPECT_EQ(Run(arguments), 0);
         std::vector<std::u16string> shown;
         for (const auto& text : c.shown) shown.push_back(Utf8ToUtf16(expand(*Utf16ToUtf8(text))));
-        EXPECT_EQ(Shown(), shown);
+        EXPECT_EQ(ui_.PromptTexts(), shown);
         for (const auto& prompt : ui_.prompts) {
             EXPECT_EQ(prompt.caption, u"Error");
             EXPECT_EQ(prompt.icon, MessageIcon::kError);
@@ -296,7 +291,7 @@ TEST_F(StartupTest, SettingsThatCannotBeWrittenStopBeforeTheWindow) {
     fs::permissions(temp_.path() / "config", kReachable & ~fs::perms::owner_write);
     bool stopped = test::RunWithoutRootRights([&] {
         int code = Run({"/nonexistent/A.class"});
-        return code == 0 && window_runs_ == 0 && Shown() == std::vector<std::u16string>{u"Settings initialization failed."};
+        return code == 0 && window_runs_ == 0 && ui_.PromptTexts() == std::vector<std::u16string>{u"Settings initialization failed."};
     });
     EXPECT_TRUE(stopped);
 }
@@ -357,7 +352,7 @@ TEST_F(StartupTest, SilentUpdateCheckRunsBesideTheWindowWhenEnabled) {
     });
     EXPECT_EQ(replies_before_window, 0);
     EXPECT_EQ(view_.prompts_before, 0u);
-    EXPECT_EQ(Shown(), std::vector<std::u16string>{kNewerQuestion});
+    EXPECT_EQ(ui_.PromptTexts(), std::vector<std::u16string>{kNewerQuestion});
     EXPECT_EQ(launcher_.addresses, std::vector<std::u16string>{u"http://www.example.invalid/get"});
     EXPECT_EQ(server.requests().size(), 1u);
 

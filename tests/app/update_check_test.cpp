@@ -33,12 +33,6 @@ protected:
     }
     fs::path ReplyFile() const { return temp_.path() / "vellmora.upd"; }
 
-    // The texts of the prompts shown, in order.
-    std::vector<std::u16string> Shown() const {
-        std::vector<std::u16string> texts;
-        for (const auto& prompt : ui_.prompts) texts.push_back(prompt.text);
-        return texts;
-    }
 
     test::TempDir temp_;
     test::ScopedEnvironment environment_;
@@ -91,7 +85,7 @@ TEST_F(UpdateCheckTest, Outcomes) {
         ui_.message_answers.assign(c.answers.begin(), c.answers.end());
         HttpTestServer server({200, c.reply});
         EXPECT_EQ(Check(server.host(), c.silent), c.outcome);
-        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(ui_.PromptTexts(), c.shown);
         EXPECT_EQ(launcher_.addresses, c.opened);
         EXPECT_TRUE(ui_.message_answers.empty());
         EXPECT_FALSE(fs::exists(ReplyFile())) << "the reply file is deleted after reading";
@@ -129,7 +123,7 @@ TEST_F(UpdateCheckTest, ServerErrorsFail) {
     HttpTestServer missing({404, "480\nhttp://www.example.invalid/\n"});
     EXPECT_EQ(Check(missing.host(), true), UpdateOutcome::kFailed);
     EXPECT_EQ(Check("127.0.0.1:" + std::to_string(HttpTestServer::UnusedPort()), true), UpdateOutcome::kFailed);
-    EXPECT_EQ(Shown(), (std::vector<std::u16string>{kFailed, kFailed}));
+    EXPECT_EQ(ui_.PromptTexts(), (std::vector<std::u16string>{kFailed, kFailed}));
 }
 
 TEST_F(UpdateCheckTest, UpdateHostSetting) {
@@ -167,7 +161,7 @@ TEST_F(UpdateCheckTest, ASlowServerIsGivenUpAfterFiveSeconds) {
     HttpTestServer slow({200, "480\nhttp://www.example.invalid/\n", 6s});
     EXPECT_EQ(Check(slow.host(), false), UpdateOutcome::kFailed);
     EXPECT_EQ(slow.replies_sent(), 0) << "the check stopped waiting before the reply came";
-    EXPECT_EQ(Shown(), (std::vector<std::u16string>{kFailed}));
+    EXPECT_EQ(ui_.PromptTexts(), (std::vector<std::u16string>{kFailed}));
     // Nothing of the check is left running: when the server's late answer has gone out (or found
     // the connection closed), no reply file appears.
     slow.WaitForReplies(1, 3s);

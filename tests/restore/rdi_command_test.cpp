@@ -9,10 +9,9 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 
-#include "interactive_process.h"
+#include "debugger_session.h"
 #include "java_build.h"
 #include "rdi_support.h"
 
@@ -21,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using test::Interactive;
 using test::kVellmora;
 using test::ReadLines;
 
@@ -260,33 +258,7 @@ TEST_P(RestoreCommandDebugger, TheDebuggerStepsThroughTheListing) {
     const fs::path classes = program.ClassFolder();
     auto jdb = test::JdkTool("jdb");
     if (!jdb) GTEST_SKIP() << "no jdb on this machine";
-    Interactive session({*jdb, "-sourcepath", classes.string(), "-classpath", classes.string(), "app.Main"});
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(> )"))) << session.output();
-    session.Send("stop in app.Main.compute");
-    ASSERT_TRUE(session.WaitFor(std::regex("Deferring breakpoint|Set breakpoint"))) << session.output();
-    std::size_t mark = session.output().size();
-    session.Send("run");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(Breakpoint hit: .*app\.Main\.compute\(\), line=\d+)"), mark))
-        << session.output();
-    mark = session.output().size();
-    session.Send("next");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(Step completed: .*line=(\d+))"), mark)) << session.output();
-    std::smatch m;
-    std::string after = session.output().substr(mark);
-    ASSERT_TRUE(std::regex_search(after, m, std::regex(R"(line=(\d+))")));
-    std::size_t line = std::stoul(m[1]);
-    mark = session.output().size();
-    session.Send("list");
-    // The current line is marked "=>" and shows the listing's instruction line.
-    ASSERT_TRUE(session.WaitFor(std::regex(std::to_string(line) + R"( => +0000000[0-9A-F]: )"), mark)) << session.output();
-    auto lines = ReadLines(classes / "app" / "Main.vel");
-    ASSERT_LE(line, lines.size());
-    EXPECT_NE(session.output().find(lines[line - 1].substr(0, 10), mark), std::string::npos);
-    // The parameter has its generated name.
-    session.Send("print local_00");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(local_00 = 10)"), mark)) << session.output();
-    session.Send("cont");
-    session.Send("quit");
+    test::ExpectDebuggerStepsThroughListing(*jdb, classes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compilations, RestoreCommandDebugger, ::testing::Values(kVariants[0], kVariants[3]),

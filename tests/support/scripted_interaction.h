@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/user_interaction.h"
 
@@ -65,6 +66,26 @@ public:
     }
     void ShowTextReport(OwnerWindow, std::u16string_view caption, std::u16string_view text) override {
         prompts.push_back({Prompt::kTextReport, std::u16string(caption), std::u16string(text), {}, {}, {}, {}});
+    }
+
+    // The kinds and the texts of every prompt shown so far, in order.
+    std::vector<Prompt::Kind> PromptKinds() const {
+        std::vector<Prompt::Kind> kinds;
+        for (const Prompt& prompt : prompts) kinds.push_back(prompt.kind);
+        return kinds;
+    }
+    std::vector<std::u16string> PromptTexts() const {
+        std::vector<std::u16string> texts;
+        for (const Prompt& prompt : prompts) texts.push_back(prompt.text);
+        return texts;
+    }
+    // The texts of the message boxes shown so far, in order.
+    std::vector<std::u16string> MessageTexts() const {
+        std::vector<std::u16string> texts;
+        for (const Prompt& prompt : prompts) {
+            if (prompt.kind == Prompt::kMessage) texts.push_back(prompt.text);
+        }
+        return texts;
     }
 
     int RunDialog(ModalDialog dialog) override {

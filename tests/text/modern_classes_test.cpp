@@ -18,6 +18,7 @@
 
 #include "bytecode/instruction_walk.h"
 #include "java_build.h"
+#include "javap_corpus.h"
 #include "model/attribute_types.h"
 #include "model/class_file.h"
 #include "text/attribute_indexes.h"
@@ -30,6 +31,9 @@ namespace vel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::LoadClass;
+using test::Narrow;
+using test::SplitByClass;
 
 std::map<std::string, std::string> ModernSources() {
     return {
@@ -197,28 +201,6 @@ const CompiledModern& Modern() {
     }();
     return *corpus;
 }
-
-std::map<std::string, std::string> SplitByClass(const std::string& javap) {
-    std::map<std::string, std::string> classes;
-    std::istringstream lines(javap);
-    std::string line, current;
-    while (std::getline(lines, line)) {
-        if (line.rfind("Classfile ", 0) == 0) current = line.substr(10);
-        else if (!current.empty()) classes[current] += line + "\n";
-    }
-    return classes;
-}
-
-std::unique_ptr<CClassFile> LoadClass(const fs::path& path, std::vector<std::uint8_t>* bytes_out = nullptr) {
-    auto bytes = test::ReadBytes(path);
-    auto klass = std::make_unique<CClassFile>(nullptr);
-    std::string name = path.string();
-    if (!klass->LoadFromBytes(bytes, std::u16string(name.begin(), name.end()))) return nullptr;
-    if (bytes_out) *bytes_out = std::move(bytes);
-    return klass;
-}
-
-std::string Narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
 
 std::string Hex(unsigned value, int digits) {
     char text[16];

@@ -17,6 +17,7 @@
 #include "bytecode/instruction.h"
 #include "bytecode/instruction_length.h"
 #include "java_build.h"
+#include "javap_corpus.h"
 #include "model/attribute_types.h"
 #include "model/class_file.h"
 #include "text/class_dump.h"
@@ -27,6 +28,9 @@ namespace vel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::LoadClass;
+using test::Narrow;
+using test::SplitByClass;
 
 // Switches of both kinds (on ints, chars, strings and enums), wide locals and iinc beyond slot
 // 255, long, float and double constants of every corner, arrays of every element type and of
@@ -283,18 +287,6 @@ const CompiledJava& CompiledCorpus() {
     return corpus;
 }
 
-// javap's text of each class, by the class file's path.
-std::map<std::string, std::string> SplitByClass(const std::string& javap) {
-    std::map<std::string, std::string> classes;
-    std::istringstream lines(javap);
-    std::string line, current;
-    while (std::getline(lines, line)) {
-        if (line.rfind("Classfile ", 0) == 0) current = line.substr(10);
-        else if (!current.empty()) classes[current] += line + "\n";
-    }
-    return classes;
-}
-
 struct ListedInstruction {
     std::size_t offset;
     std::string mnemonic;
@@ -340,8 +332,6 @@ std::vector<Listing> JavapListings(const std::string& javap) {
     return listings;
 }
 
-std::string Narrow(std::u16string_view text) { return std::string(text.begin(), text.end()); }
-
 // The number after `marker` in our text, read in hexadecimal and written in decimal.
 std::string HexOperand(const std::string& text, const std::string& marker) {
     std::size_t at = text.find(marker);
@@ -382,13 +372,6 @@ std::vector<Listing> OurListings(const CClassFile& klass) {
         }
     }
     return listings;
-}
-
-std::unique_ptr<CClassFile> LoadClass(const fs::path& path) {
-    auto klass = std::make_unique<CClassFile>(nullptr);
-    std::string name = path.string();
-    if (!klass->LoadFromBytes(test::ReadBytes(path), std::u16string(name.begin(), name.end()))) return nullptr;
-    return klass;
 }
 
 class JavapComparison : public testing::Test {

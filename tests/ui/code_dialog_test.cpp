@@ -19,9 +19,9 @@
 #include <QTest>
 #include <QTextDocument>
 
-#include "base/logger.h"
 #include "base/text_convert.h"
 #include "java_build.h"
+#include "scripted_context.h"
 #include "scripted_interaction.h"
 #include "text/code_listing.h"
 #include "text/utf8_text.h"
@@ -47,7 +47,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using Prompt = test::ScriptedInteraction::Prompt;
 
 constexpr char kPatchSource[] = R"java(
 public class Patch {
@@ -143,26 +142,12 @@ protected:
             return chooser.result();
         });
     }
-    std::vector<std::u16string> Messages() const {
-        std::vector<std::u16string> texts;
-        for (const Prompt& prompt : ui_.prompts) {
-            if (prompt.kind == Prompt::kMessage) texts.push_back(prompt.text);
-        }
-        return texts;
-    }
 
     test::TempDir temp_;
     test::JavaBuild build_;
     fs::path class_path_;
     test::ScriptedInteraction ui_;
-    AppContext context_{.classFile = nullptr,
-                        .settings = AppSettings(U16(temp_.path()) + u"/"),
-                        .opcodeReference = {},
-                        .logger = std::make_unique<CLogDummy>(),
-                        .interaction = &ui_,
-                        .launcher = nullptr,
-                        .editedMemberName = std::nullopt,
-                        .programDirectory = U16(temp_.path()) + u"/"};
+    AppContext context_ = test::ScriptedContext(U16(temp_.path()) + u"/", ui_);
 };
 
 TEST_F(CodeDialogTest, ShowsTheCodeInOneTableOfThreeColumns) {
@@ -269,8 +254,8 @@ TEST_F(CodeDialogTest, PatchPastTheLongestCodeIsRefused) {
     EXPECT_EQ(code.Code().size(), 65535u);
     EXPECT_EQ(code.Code().back(), 0xAC);
     EXPECT_FALSE(context_.classFile->Modified());
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_NE(Messages()[0].find(u"65535"), std::u16string::npos);
+    ASSERT_EQ(ui_.MessageTexts().size(), 1u);
+    EXPECT_NE(ui_.MessageTexts()[0].find(u"65535"), std::u16string::npos);
 }
 
 TEST_F(CodeDialogTest, PatchEditorDecodesAsYouTypeAndFiltersInput) {
@@ -565,8 +550,8 @@ TEST_F(CodeDialogTest, MaxValuesAtAndPastTheBounds) {
         EXPECT_EQ(context_.classFile->Modified(), c.stored.has_value());
         EXPECT_EQ((c.stack ? dialog->maxStackEdit() : dialog->maxLocalsEdit())->text(), QString::number(after));
         const std::size_t refused = c.typed.size() - 1;
-        EXPECT_EQ(Messages().size(), refused);
-        for (const auto& message : Messages()) EXPECT_EQ(message, u"Enter a whole number from 0 to 65535.");
+        EXPECT_EQ(ui_.MessageTexts().size(), refused);
+        for (const auto& message : ui_.MessageTexts()) EXPECT_EQ(message, u"Enter a whole number from 0 to 65535.");
     }
 }
 

@@ -16,7 +16,9 @@
 #include "base/text_convert.h"
 #include "bridge_fixture.h"
 #include "model/constant_pool.h"
+#include "scripted_context.h"
 #include "scripted_interaction.h"
+#include "ui_test_support.h"
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_user_interaction.h"
@@ -26,6 +28,7 @@ namespace vel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Button;
 using Prompt = test::ScriptedInteraction::Prompt;
 
 // "Hello, world" with every character shifted by 3, as the example script char_shift.py undoes.
@@ -36,15 +39,6 @@ const char kSecretSource[] = R"(public class Secret {
 )";
 
 const fs::path kExampleScript = fs::path(VELLMORA_SOURCE_DIR) / "resources" / "scripts" / "char_shift.py";
-
-QPushButton& Button(QWidget& dialog, const QString& text) {
-    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-        if (button->text() == text) return *button;
-    }
-    ADD_FAILURE() << "no button " << text.toStdString();
-    static QPushButton none;
-    return none;
-}
 
 // The read-only boxes of the single decrypter: input buffer, then preview.
 QLineEdit& InputBox(QWidget& dialog) { return *dialog.findChildren<QLineEdit*>().value(0); }
@@ -80,25 +74,12 @@ protected:
     }
     void TypeScript(CDlgPythonStringDecrypt& dialog, const QString& text) { dialog.script().setPlainText(text); }
 
-    std::vector<Prompt::Kind> Kinds() const {
-        std::vector<Prompt::Kind> kinds;
-        for (const Prompt& prompt : ui_.prompts) kinds.push_back(prompt.kind);
-        return kinds;
-    }
-
     test::ProgramFolder folder_;
     test::ScriptedInteraction ui_;
     test::RecordingLauncher launcher_;
     fs::path class_path_;
     std::uint16_t secret_ = 0, bad_ = 0;
-    AppContext context_{.classFile = nullptr,
-                        .settings = AppSettings(folder_.directory()),
-                        .opcodeReference = {},
-                        .logger = std::make_unique<CLogDummy>(),
-                        .interaction = &ui_,
-                        .launcher = &launcher_,
-                        .editedMemberName = std::nullopt,
-                        .programDirectory = folder_.directory()};
+    AppContext context_ = test::ScriptedContext(folder_.directory(), ui_, &launcher_);
 };
 
 // --- The single decrypter -----------------------------------------------------------------------
@@ -272,7 +253,7 @@ TEST_F(DecryptDialogsTest, MultiFailingRowAsksAndNoInSaveKeepsTheWindow) {
     EXPECT_EQ(questions[0], u"Error|Python error detected. Do you want to continue ?");
 
     Button(dialog, "Save").click();  // No: the run stops, no preview, nothing stored
-    const auto kinds = Kinds();
+    const auto kinds = ui_.PromptKinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Prompt::kDialog), 0);
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");

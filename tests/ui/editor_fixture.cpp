@@ -2,7 +2,6 @@
 
 #include <QTest>
 
-#include "base/logger.h"
 #include "base/text_convert.h"
 #include "text/constant_text.h"
 
@@ -76,7 +75,6 @@ void EditorTest::TearDownTestSuite() { sample_.reset(); }
 void EditorTest::SetUp() {
     VEL_REQUIRE_JDK();
     ASSERT_TRUE(sample_);
-    context_.logger = std::make_unique<CLogDummy>();
     Load("p/Outer");
 }
 
@@ -107,13 +105,7 @@ std::uint16_t EditorTest::IndexOf(std::uint8_t tag, std::u16string_view text) {
     return 0;
 }
 
-std::vector<std::u16string> EditorTest::Messages() const {
-    std::vector<std::u16string> texts;
-    for (const ScriptedInteraction::Prompt& prompt : ui_.prompts) {
-        if (prompt.kind == ScriptedInteraction::Prompt::kMessage) texts.push_back(prompt.text);
-    }
-    return texts;
-}
+std::vector<std::u16string> EditorTest::Messages() const { return ui_.MessageTexts(); }
 
 std::unique_ptr<CClassFile> EditorTest::SaveAndReload() {
     const std::u16string path = Utf8ToUtf16((temp_.path() / "Saved.class").string());

@@ -15,6 +15,7 @@
 #include "app/app_context.h"
 #include "base/text_convert.h"
 #include "java_build.h"
+#include "scripted_context.h"
 #include "scripted_interaction.h"
 
 namespace vel::test {
@@ -61,14 +62,7 @@ protected:
 
     TempDir temp_;
     ScriptedInteraction ui_;
-    AppContext context_{.classFile = nullptr,
-                        .settings = AppSettings(Utf8ToUtf16(temp_.path().string() + "/")),
-                        .opcodeReference = {},
-                        .logger = {},
-                        .interaction = &ui_,
-                        .launcher = nullptr,
-                        .editedMemberName = std::nullopt,
-                        .programDirectory = Utf8ToUtf16(temp_.path().string() + "/")};
+    AppContext context_ = ScriptedContext(Utf8ToUtf16(temp_.path().string() + "/"), ui_);
 
 private:
     struct Sample;

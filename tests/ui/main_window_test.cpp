@@ -22,6 +22,7 @@
 #include "base/text_convert.h"
 #include "model/constant_pool.h"
 #include "java_build.h"
+#include "scripted_context.h"
 #include "scripted_interaction.h"
 #include "ui/code/opcode_help_window.h"
 #include "ui/common/list_view.h"
@@ -99,27 +100,13 @@ protected:
         return texts;
     }
 
-    std::vector<std::u16string> Messages() const {
-        std::vector<std::u16string> texts;
-        for (const Prompt& prompt : ui_.prompts) {
-            if (prompt.kind == Prompt::kMessage) texts.push_back(prompt.text);
-        }
-        return texts;
-    }
 
     QString ShownTitle() { return window_->windowHandle()->title(); }
 
     test::TempDir temp_;
     test::ScriptedInteraction ui_;
     test::RecordingLauncher launcher_;
-    AppContext context_{.classFile = nullptr,
-                        .settings = AppSettings(U16(temp_.path()) + u"/"),
-                        .opcodeReference = {},
-                        .logger = std::make_unique<CLogDummy>(),
-                        .interaction = &ui_,
-                        .launcher = &launcher_,
-                        .editedMemberName = std::nullopt,
-                        .programDirectory = U16(temp_.path()) + u"/"};
+    AppContext context_ = test::ScriptedContext(U16(temp_.path()) + u"/", ui_, &launcher_);
     std::unique_ptr<CDlgMain> window_;
     fs::path sample_, other_, blocker_;
 };
@@ -215,7 +202,7 @@ TEST_F(MainWindowTest, SaveQuestionTable) {
                 EXPECT_EQ(test::ReadBytes(saved)[5], 7u);
             }
             if (answer == Answer::kYesSaveFailed) {
-                EXPECT_EQ(Messages().back(), u"Error during file saving.");
+                EXPECT_EQ(ui_.MessageTexts().back(), u"Error during file saving.");
             }
             if (goes_on) {
                 if (trigger == Trigger::kClose) {
@@ -268,7 +255,7 @@ TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {
 
     fs::remove(other_);
     window_->RunCommand(command::kFirstRecentFile + 1);
-    EXPECT_EQ(Messages(), std::vector<std::u16string>{
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{
                               u"Error during file loading.\nThe file cannot be opened: No such file or directory."});
     EXPECT_EQ(context_.classFile, nullptr);
     EXPECT_EQ(RecentMenuTexts(), QStringList{Q(sample_)});
@@ -285,8 +272,8 @@ TEST_F(MainWindowTest, DropOpensTheFirstFileOnly) {
     const fs::path text = temp_.path() / "readme.txt";
     std::ofstream(text) << "not a class";
     Drop({text});
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_TRUE(Messages()[0].starts_with(u"Error during file loading.\nUnknown constant tag")) << Utf16ToUtf8(Messages()[0]).value_or("");
+    ASSERT_EQ(ui_.MessageTexts().size(), 1u);
+    EXPECT_TRUE(ui_.MessageTexts()[0].starts_with(u"Error during file loading.\nUnknown constant tag")) << Utf16ToUtf8(ui_.MessageTexts()[0]).value_or("");
     EXPECT_EQ(context_.classFile, nullptr);
 }
 
@@ -296,8 +283,8 @@ TEST_F(MainWindowTest, HugeDropIsRefusedAndTheClassStays) {
     std::ofstream(huge) << "x";
     fs::resize_file(huge, (std::uintmax_t{256} << 20) + 1);  // sparse
     Drop({huge});
-    ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_TRUE(Messages()[0].starts_with(u"File is too large to be a .class file"));
+    ASSERT_EQ(ui_.MessageTexts().size(), 1u);
+    EXPECT_TRUE(ui_.MessageTexts()[0].starts_with(u"File is too large to be a .class file"));
     ASSERT_NE(context_.classFile, nullptr);
     EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
 }
@@ -383,13 +370,13 @@ TEST_F(MainWindowTest, EveryCommandWithNoClass) {
     EXPECT_EQ(launcher_.addresses.size(), 1u);
 
     window_->RunCommand(command::kRegisterShellVerb);
-    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Shell extension registered successfully."});
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"Shell extension registered successfully."});
     EXPECT_TRUE(context_.settings.flags.shell_extension);
     EXPECT_FALSE(Command(command::kRegisterShellVerb).isEnabled());
     EXPECT_TRUE(Command(command::kUnregisterShellVerb).isEnabled());
     ui_.prompts.clear();
     window_->RunCommand(command::kUnregisterShellVerb);
-    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Shell extension successfully unregistered."});
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"Shell extension successfully unregistered."});
     EXPECT_FALSE(context_.settings.flags.shell_extension);
     EXPECT_TRUE(Command(command::kRegisterShellVerb).isEnabled());
     EXPECT_FALSE(Command(command::kUnregisterShellVerb).isEnabled());
@@ -400,7 +387,7 @@ TEST_F(MainWindowTest, EveryCommandWithNoClass) {
     window_->RunCommand(command::kCheckForUpdates);
     EXPECT_FALSE(Command(command::kCheckForUpdates).isEnabled()) << "one check at a time";
     ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Update check failed."});
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"Update check failed."});
     EXPECT_TRUE(Command(command::kCheckForUpdates).isEnabled());
 
     window_->RunCommand(command::kExit);

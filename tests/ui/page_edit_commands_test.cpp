@@ -53,13 +53,6 @@ protected:
         ADD_FAILURE() << "no class";
         return 0;
     }
-    std::vector<std::u16string> Messages() const {
-        std::vector<std::u16string> texts;
-        for (const auto& prompt : ui_.prompts) {
-            if (prompt.kind == test::ScriptedInteraction::Prompt::kMessage) texts.push_back(prompt.text);
-        }
-        return texts;
-    }
     template <typename Dialog>
     void Drive(std::function<void(Dialog&)> work) {
         DriveDialog<Dialog>(ui_, std::move(work));
@@ -133,7 +126,7 @@ TEST_F(PageEditTest, OverviewInterfaces) {
     Drive<CDlgEditUx>([](CDlgEditUx& d) { Press(d, "Save"); });
     page->RunCommand(command::kInterfaceAdd);
     EXPECT_EQ(klass.Interfaces().size(), 2u);
-    ASSERT_EQ(Messages().size(), 1u);
+    ASSERT_EQ(ui_.MessageTexts().size(), 1u);
     EXPECT_FALSE(klass.Modified());
 
     Drive<CDlgEditUx>([&](CDlgEditUx& d) {

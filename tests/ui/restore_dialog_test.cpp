@@ -10,13 +10,12 @@
 #include <QSignalSpy>
 
 #include <filesystem>
-#include <fstream>
-#include <regex>
 
 #include "app_test_support.h"
 #include "base/text_convert.h"
-#include "interactive_process.h"
+#include "debugger_session.h"
 #include "java_build.h"
+#include "scripted_context.h"
 #include "scripted_interaction.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_user_interaction.h"
@@ -27,6 +26,8 @@ namespace vel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Button;
+using test::Check;
 using Prompt = test::ScriptedInteraction::Prompt;
 
 // Generic locals give the class a LocalVariableTypeTable beside the other debug tables.
@@ -51,24 +52,6 @@ std::string ManyMethodsSource(int count) {
         source += "    static int m" + std::to_string(i) + "(int a) { return a + " + std::to_string(i) + "; }\n";
     }
     return source + "}\n";
-}
-
-QPushButton& Button(QWidget& dialog, const QString& text) {
-    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
-        if (button->text() == text) return *button;
-    }
-    ADD_FAILURE() << "no button " << text.toStdString();
-    static QPushButton none;
-    return none;
-}
-
-QCheckBox& Check(QWidget& dialog, const QString& text) {
-    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
-        if (box->text() == text) return *box;
-    }
-    ADD_FAILURE() << "no check box " << text.toStdString();
-    static QCheckBox none;
-    return none;
 }
 
 // The input and output path boxes, in that order.
@@ -112,26 +95,12 @@ protected:
         ASSERT_TRUE(context_.classFile->Load(path.u16string()));
     }
 
-    std::vector<std::u16string> Messages() const {
-        std::vector<std::u16string> texts;
-        for (const Prompt& prompt : ui_.prompts) {
-            if (prompt.kind == Prompt::kMessage) texts.push_back(prompt.text);
-        }
-        return texts;
-    }
 
     test::TempDir temp_;
     fs::path classes_, class_path_;
     test::ScriptedInteraction ui_;
     test::RecordingLauncher launcher_;
-    AppContext context_{.classFile = nullptr,
-                        .settings = AppSettings(temp_.path().u16string() + u"/"),
-                        .opcodeReference = {},
-                        .logger = std::make_unique<CLogDummy>(),
-                        .interaction = &ui_,
-                        .launcher = &launcher_,
-                        .editedMemberName = std::nullopt,
-                        .programDirectory = temp_.path().u16string() + u"/"};
+    AppContext context_ = test::ScriptedContext(temp_.path().u16string() + u"/", ui_, &launcher_);
 };
 
 TEST_F(RestoreDialogTest, OpensWithBothHalvesAndThePathsOfTheClass) {
@@ -265,7 +234,7 @@ TEST_F(RestoreDialogTest, RunningRunRefusesRestoreEscapeAndClose) {
     Button(dialog, "Close").click();
     dialog.close();
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(Messages(), std::vector<std::u16string>(4, u"Restore Debug Info operation is still active, please wait."));
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>(4, u"Restore Debug Info operation is still active, please wait."));
     for (const Prompt& prompt : ui_.prompts) {
         EXPECT_EQ(prompt.caption, u"Info");
         EXPECT_EQ(prompt.icon, MessageIcon::kWarning);
@@ -284,8 +253,8 @@ TEST_F(RestoreDialogTest, NoObjectLoggerReportsTheLoggingProblem) {
     ui_.message_answers = {MessageAnswer::kYes};
     Button(dialog, "Restore").click();
     EXPECT_FALSE(dialog.Running());
-    ASSERT_EQ(Messages().size(), 2u);
-    EXPECT_EQ(Messages()[1], u"Logging interface problem.");
+    ASSERT_EQ(ui_.MessageTexts().size(), 2u);
+    EXPECT_EQ(ui_.MessageTexts()[1], u"Logging interface problem.");
     EXPECT_EQ(ui_.prompts[1].caption, u"Error");
 }
 
@@ -356,29 +325,7 @@ TEST_F(RestoreDialogTest, FromTheWindowSavedAndSteppedThroughInTheDebugger) {
     window.RunCommand(command::kSave);
     ASSERT_FALSE(context_.classFile->Modified());
 
-    test::Interactive session({*jdb, "-sourcepath", classes_.string(), "-classpath", classes_.string(), "app.Main"});
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(> )"))) << session.output();
-    session.Send("stop in app.Main.compute");
-    ASSERT_TRUE(session.WaitFor(std::regex("Deferring breakpoint|Set breakpoint"))) << session.output();
-    std::size_t mark = session.output().size();
-    session.Send("run");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(Breakpoint hit: .*app\.Main\.compute\(\), line=\d+)"), mark))
-        << session.output();
-    mark = session.output().size();
-    session.Send("next");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(Step completed: .*line=(\d+))"), mark)) << session.output();
-    std::smatch m;
-    std::string after = session.output().substr(mark);
-    ASSERT_TRUE(std::regex_search(after, m, std::regex(R"(line=(\d+))")));
-    mark = session.output().size();
-    session.Send("list");
-    // The current line is marked "=>" and is an instruction line of the listing.
-    ASSERT_TRUE(session.WaitFor(std::regex(std::string(m[1]) + R"( => +0000000[0-9A-F]: )"), mark))
-        << session.output();
-    session.Send("print local_00");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(local_00 = 10)"), mark)) << session.output();
-    session.Send("cont");
-    session.Send("quit");
+    test::ExpectDebuggerStepsThroughListing(*jdb, classes_);
 }
 
 }  // namespace

@@ -14,24 +14,18 @@
 #include "base/text_convert.h"
 #include "bridge_fixture.h"
 #include "python/script_runner.h"
+#include "scripted_context.h"
 #include "scripted_interaction.h"
+#include "ui_test_support.h"
 #include "ui/common/qt_text.h"
 
 namespace vel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Button;
+using test::Check;
 using Prompt = test::ScriptedInteraction::Prompt;
-
-template <typename Widget>
-Widget& Named(QWidget& dialog, const QString& text) {
-    for (Widget* widget : dialog.findChildren<Widget*>()) {
-        if (widget->text() == text) return *widget;
-    }
-    ADD_FAILURE() << "no control " << text.toStdString();
-    static Widget none;
-    return none;
-}
 
 QComboBox& PythonList(QWidget& dialog) { return *dialog.findChild<QComboBox*>(); }
 QLineEdit& FontName(QWidget& dialog) { return *dialog.findChild<QLineEdit*>(); }
@@ -82,13 +76,6 @@ protected:
         return result && !result->Bytes().empty() ? result->Bytes()[0] : -1;
     }
 
-    std::vector<std::u16string> Messages() const {
-        std::vector<std::u16string> texts;
-        for (const Prompt& prompt : ui_.prompts) {
-            if (prompt.kind == Prompt::kMessage) texts.push_back(prompt.text);
-        }
-        return texts;
-    }
 
     test::ProgramFolder folder_;
     test::ScriptedInteraction ui_;
@@ -96,14 +83,7 @@ protected:
     ShellVerb verb_{ui_, folder_.path() / "unused.desktop", "/nowhere/vellmora"};
     const PythonVersionInfo* newest_ = nullptr;
     const PythonVersionInfo* broken_ = nullptr;
-    AppContext context_{.classFile = nullptr,
-                        .settings = AppSettings(folder_.directory()),
-                        .opcodeReference = {},
-                        .logger = std::make_unique<CLogDummy>(),
-                        .interaction = &ui_,
-                        .launcher = &launcher_,
-                        .editedMemberName = std::nullopt,
-                        .programDirectory = folder_.directory()};
+    AppContext context_ = test::ScriptedContext(folder_.directory(), ui_, &launcher_);
 };
 
 TEST_F(SettingsDialogTest, OpensOnTheSettingsWithoutReloadingPython) {
@@ -114,9 +94,9 @@ TEST_F(SettingsDialogTest, OpensOnTheSettingsWithoutReloadingPython) {
         dialog.show();
         QCoreApplication::processEvents();
         EXPECT_EQ(dialog.windowTitle(), "Settings");
-        EXPECT_EQ(Named<QCheckBox>(dialog, "Update check on startup").isChecked(),
+        EXPECT_EQ(Check(dialog, "Update check on startup").isChecked(),
                   context_.settings.flags.startup_update_check);
-        EXPECT_EQ(Named<QCheckBox>(dialog, "Register shell extension").isChecked(),
+        EXPECT_EQ(Check(dialog, "Register shell extension").isChecked(),
                   context_.settings.flags.shell_extension);
         EXPECT_EQ(FontName(dialog).text(), ToQString(context_.settings.font().face));
         EXPECT_TRUE(FontName(dialog).isReadOnly());
@@ -125,13 +105,13 @@ TEST_F(SettingsDialogTest, OpensOnTheSettingsWithoutReloadingPython) {
                                                                          : QStringList{"None", newest, broken};
         EXPECT_EQ(Items(PythonList(dialog)), expected);
         EXPECT_EQ(PythonList(dialog).currentText(), newest);
-        Named<QPushButton>(dialog, "Cancel").click();
+        Button(dialog, "Cancel").click();
     }
     EXPECT_EQ(CountedRun(), 3) << "the interpreter was reloaded";
     // The check can fail: choosing the version again does reload it.
     ASSERT_TRUE(context_.settings.ChoosePythonVersion(newest_->version));
     EXPECT_EQ(CountedRun(), 1);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(ui_.MessageTexts().empty());
 }
 
 TEST_F(SettingsDialogTest, AVersionThatCannotLoadGivesTheNewestAndCancelKeepsTheChoice) {
@@ -148,7 +128,7 @@ TEST_F(SettingsDialogTest, AVersionThatCannotLoadGivesTheNewestAndCancelKeepsThe
     ChoosePython(dialog, "None");
     EXPECT_EQ(context_.settings.python_version(), 0);
     EXPECT_EQ(ui_.prompts.size(), 1u);
-    Named<QPushButton>(dialog, "Cancel").click();
+    Button(dialog, "Cancel").click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_EQ(context_.settings.python_version(), 0) << "a chosen version is in effect at once";
 }
@@ -160,15 +140,15 @@ TEST_F(SettingsDialogTest, FontChosenTakesEffectOnSaveOnly) {
         CDlgSettings dialog(context_);
         ui_.prompts.clear();
         ui_.font_answers = {std::nullopt, chosen};
-        Named<QPushButton>(dialog, "...").click();  // cancelled
+        Button(dialog, "...").click();  // cancelled
         EXPECT_EQ(FontName(dialog).text(), ToQString(before.face));
-        Named<QPushButton>(dialog, "...").click();
+        Button(dialog, "...").click();
         ASSERT_EQ(ui_.prompts.size(), 2u);
         EXPECT_EQ(ui_.prompts[1].kind, Prompt::kFont);
         EXPECT_EQ(ui_.prompts[1].font, before);
         EXPECT_EQ(FontName(dialog).text(), "DejaVu Sans Mono");
         EXPECT_EQ(context_.settings.font(), before);
-        Named<QPushButton>(dialog, save ? "Save" : "Cancel").click();
+        Button(dialog, save ? "Save" : "Cancel").click();
         EXPECT_EQ(context_.settings.font(), save ? chosen : before) << save;
     }
     EXPECT_NE(test::ReadText(fs::path(context_.settings.ini_path())).find("FontHeight=-17"), std::string::npos);
@@ -197,13 +177,13 @@ TEST_F(SettingsDialogTest, ShellVerbFourCases) {
         }
         ui_.prompts.clear();
         CDlgSettings dialog(context_);
-        QCheckBox& box = Named<QCheckBox>(dialog, "Register shell extension");
+        QCheckBox& box = Check(dialog, "Register shell extension");
         if (box.isChecked() != c.checked) box.click();
-        Named<QPushButton>(dialog, "Save").click();
+        Button(dialog, "Save").click();
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
         EXPECT_EQ(context_.settings.flags.shell_extension, c.checked);
         EXPECT_EQ(ours.Check(nullptr, false), c.after) << c.other_registered << c.checked;
-        EXPECT_TRUE(ui_.prompts.empty()) << Utf16ToUtf8(Messages().empty() ? u"" : Messages()[0]).value_or("");
+        EXPECT_TRUE(ui_.prompts.empty()) << Utf16ToUtf8(ui_.MessageTexts().empty() ? u"" : ui_.MessageTexts()[0]).value_or("");
     }
     std::error_code error;
     fs::remove(ours.entry_file(), error);
@@ -214,8 +194,8 @@ TEST_F(SettingsDialogTest, AFailedSaveIsReported) {
     fs::remove(ini);
     fs::create_directory(ini);  // nothing can write a file there
     CDlgSettings dialog(context_);
-    Named<QCheckBox>(dialog, "Update check on startup").click();
-    Named<QPushButton>(dialog, "Save").click();
+    Check(dialog, "Update check on startup").click();
+    Button(dialog, "Save").click();
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].caption, u"Error");
     EXPECT_EQ(ui_.prompts[0].icon, MessageIcon::kError);

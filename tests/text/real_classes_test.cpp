@@ -497,25 +497,28 @@ TEST_F(JavapComparison, DumpTextsOfKnownMembers) {
         ASSERT_TRUE(klass) << name;
         DumpClassText(*klass, [&](std::u16string_view line) { dumps[name].emplace_back(line); });
     }
-    auto has = [&](const char* name, std::u16string_view wanted) {
-        const auto& lines = dumps[name];
-        return std::any_of(lines.begin(), lines.end(), [&](const std::u16string& line) {
-            return line.find(wanted) != std::u16string::npos;
-        });
+    // A line of each class's dump that holds the text.
+    const std::pair<const char*, std::u16string_view> wanted_lines[] = {
+        {"Constants", u"]: public static final int I_MIN"},
+        {"Constants", u"        CONSTANT_Integer : -2147483648 (80000000)"},
+        {"Constants", u"        CONSTANT_Long : -9223372036854775808 (8000000000000000)"},
+        {"Constants", u"        CONSTANT_String : constant \"text\" \u00e9\u4e16"},
+        {"Calls", u"]: synchronized void add(java.lang.String)"},
+        {"Calls", u"        CONSTANT_Class : java/io/IOException"},
+        {"Calls", u"]: static varargs int varargs(int[])"},
+        {"Calls", u" : invokeinterface     java.lang.Object java.util.Iterator.next(), 1"},
+        {"Calls", u" : getfield            java.util.List p.Calls.names"},
+        {"Calls", u"  name_index       : this"},
+        {"Switches", u" : lookupswitch        def: pos."},
+        {"Switches", u"]: static int strings(java.lang.String)"},
+        {"Switches", u"    Switches.java"},
     };
-    EXPECT_TRUE(has("Constants", u"]: public static final int I_MIN"));
-    EXPECT_TRUE(has("Constants", u"        CONSTANT_Integer : -2147483648 (80000000)"));
-    EXPECT_TRUE(has("Constants", u"        CONSTANT_Long : -9223372036854775808 (8000000000000000)"));
-    EXPECT_TRUE(has("Constants", u"        CONSTANT_String : constant \"text\" \u00e9\u4e16"));
-    EXPECT_TRUE(has("Calls", u"]: synchronized void add(java.lang.String)"));
-    EXPECT_TRUE(has("Calls", u"        CONSTANT_Class : java/io/IOException"));
-    EXPECT_TRUE(has("Calls", u"]: static varargs int varargs(int[])"));
-    EXPECT_TRUE(has("Calls", u" : invokeinterface     java.lang.Object java.util.Iterator.next(), 1"));
-    EXPECT_TRUE(has("Calls", u" : getfield            java.util.List p.Calls.names"));
-    EXPECT_TRUE(has("Calls", u"  name_index       : this"));
-    EXPECT_TRUE(has("Switches", u" : lookupswitch        def: pos."));
-    EXPECT_TRUE(has("Switches", u"]: static int strings(java.lang.String)"));
-    EXPECT_TRUE(has("Switches", u"    Switches.java"));
+    for (const auto& [name, wanted] : wanted_lines) {
+        const auto& lines = dumps[name];
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                                [&](const std::u16string& line) { return line.find(wanted) != std::u16string::npos; }))
+            << name << ": " << Narrow(wanted);
+    }
 }
 
 }  // namespace

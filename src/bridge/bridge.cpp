@@ -411,6 +411,8 @@ PYVEL_EXPORT bool pyvel_GetError(char** text) {
     if (!text || !g_ready) return false;
     PendingError pending;
     if (!ResetCapture()) return false;  // the pending error stays pending
+    // The traceback is printed to sys.stderr, which a script may have replaced.
+    if (PySys_SetObject("stderr", g_capture.object) != 0) return false;
     pending.Display();
     PyRef value(PyObject_CallNoArgs(g_capture.getvalue));
     if (!value || !PyUnicode_Check(value.get())) {

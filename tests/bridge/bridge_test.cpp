@@ -312,6 +312,19 @@ TEST_P(BridgeTest, WhatTheScriptWritesToStderrIsDroppedFromTheErrorText) {
     EXPECT_EQ(LastLine(*error), "ValueError: the real error");
 }
 
+// A script may replace sys.stderr (by mistake, or to silence a library): its traceback, and those of
+// every later run, must still reach the error text.
+TEST_P(BridgeTest, AScriptThatReplacesStderrStillGivesItsTraceback) {
+    bridge().Decrypt("import io, sys\nsys.stderr = io.StringIO()\ndef vm_decryptUTF8(inBuf):\n    raise ValueError('first')\n", {1});
+    auto first = bridge().Error();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(LastLine(*first), "ValueError: first") << *first;
+    bridge().Decrypt("def vm_decryptUTF8(inBuf):\n    raise KeyError('second')\n", {1});
+    auto second = bridge().Error();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(LastLine(*second), "KeyError: 'second'") << *second;
+}
+
 TEST_P(BridgeTest, ANonAsciiErrorTextComesBackAsUtf8) {
     bridge().Decrypt("def vm_decryptUTF8(inBuf):\n    raise ValueError('Schl\\u00fcssel \\u2603')\n", {1});
     auto error = bridge().Error();

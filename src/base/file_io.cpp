@@ -98,7 +98,9 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& pat
     // A path that cannot be given to the system is a name no file has.
     int open_error = ENOENT;
     if (native && !native->empty()) {
-        file.fd = open(native->c_str(), O_RDONLY | O_CLOEXEC);
+        // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come; a
+        // regular file reads the same either way.
+        file.fd = open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (file.fd < 0 || fstat(file.fd, &info) != 0) open_error = errno;
         else open_error = S_ISDIR(info.st_mode) ? EISDIR : 0;
     }

@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "base/text_convert.h"
 #include "class_bytes.h"
@@ -146,6 +154,38 @@ TEST(LoadError, FilesThatCannotBeReadSayWhy) {
         EXPECT_EQ(*klass.LastLoadError(), c.expected);
         EXPECT_EQ(LoadErrorReason(*klass.LastLoadError()), c.reason);
     }
+}
+
+// Opening a named pipe waits for a writer, which may never come: a pipe named like a class (in a
+// recent-files list, on the command line) must not freeze the program. It holds no bytes yet.
+TEST(LoadError, ANamedPipeWithNoWriterIsReadAsEmptyAtOnce) {
+    test::TempDir temp;
+    fs::path pipe = temp.path() / "Pipe.class";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << errno;
+    // Lets a load that waits for a writer go on after a while, so that the failure is reported.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool loaded = false, had_to_unblock = false;
+    std::thread unblocker([&] {
+        std::unique_lock lock(mutex);
+        if (changed.wait_for(lock, std::chrono::seconds(10), [&] { return loaded; })) return;
+        had_to_unblock = true;
+        int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) close(fd);
+    });
+    CLogDummy quiet;
+    CClassFile klass(&quiet);
+    bool ok = klass.Load(Utf8ToUtf16(pipe.string()));
+    {
+        std::lock_guard lock(mutex);
+        loaded = true;
+    }
+    changed.notify_one();
+    unblocker.join();
+    EXPECT_FALSE(had_to_unblock) << "the load waited for a writer";
+    EXPECT_FALSE(ok);
+    ASSERT_TRUE(klass.LastLoadError().has_value());
+    EXPECT_EQ(LoadErrorReason(*klass.LastLoadError()), "The file ends too early: the item at offset 0 runs past its end.");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ struct DecryptedConstant {
 bool DecryptConstants(const PythonBridge& bridge, UserInteraction& interaction, CLogger* logger, OwnerWindow owner,
                       const ConstantPool& pool, std::span<const std::uint16_t> indexes, std::string& script,
                       const std::function<void(DecryptedConstant)>& each);
+
+// Why a decrypted string cannot be stored: it holds a byte that no Utf8 constant may hold (zero, or
+// 0xF0 to 0xFF), and the Java VM refuses to load a class with such a constant. The message names
+// the first one and, when given, the constant's index; none when the string can be stored.
+std::optional<std::u16string> UnstorableDecryption(const CONSTANT_Utf8_info& result,
+                                                   std::optional<std::uint16_t> index = std::nullopt);
 
 // Puts each new constant into the slot of its index, in order (the old constant is deleted), and
 // marks the class modified when there was any. `decrypted` is emptied.

@@ -125,14 +125,31 @@ TEST_F(DecryptDialogsTest, SinglePreviewThenSaveNoAndYes) {
 
 TEST_F(DecryptDialogsTest, SingleShowsEveryByteOfTheResult) {
     CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
-    TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n\treturn [65, 0, 66, 10, 92]\n");
+    TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n\treturn [65, 9, 66, 10, 92]\n");
     Button(dialog, "Decrypt").click();
-    EXPECT_EQ(PreviewBox(dialog).text(), "A\\0B\\n\\\\");
+    EXPECT_EQ(PreviewBox(dialog).text(), "A\\tB\\n\\\\");
     ui_.message_answers = {MessageAnswer::kYes};
     Button(dialog, "Save").click();
     ASSERT_EQ(ui_.prompts.size(), 1u);
-    EXPECT_NE(ui_.prompts[0].text.find(u"\"A\\0B\\n\\\\\""), std::u16string::npos);
-    EXPECT_EQ(Utf8(secret_).String(), std::string_view("A\0B\n\\", 5));
+    EXPECT_NE(ui_.prompts[0].text.find(u"\"A\\tB\\n\\\\\""), std::u16string::npos);
+    EXPECT_EQ(Utf8(secret_).String(), std::string_view("A\tB\n\\", 5));
+}
+
+// A zero byte (here the one that ends the script's input) makes a class the Java VM refuses: the
+// preview shows it, Save refuses it and changes nothing.
+TEST_F(DecryptDialogsTest, SingleSaveRefusesAResultThatKeepsTheZeroByte) {
+    CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
+    TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n    return list(inBuf)\n");
+    Button(dialog, "Decrypt").click();
+    EXPECT_EQ(PreviewBox(dialog).text(), "Khoor/#zruog\\0");
+    Button(dialog, "Save").click();
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].caption, u"Error");
+    EXPECT_TRUE(ui_.prompts[0].text.starts_with(u"The decrypted string holds a zero byte at position 12,"))
+        << Utf16ToUtf8(ui_.prompts[0].text).value_or("");
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
+    EXPECT_FALSE(context_.classFile->Modified());
 }
 
 TEST_F(DecryptDialogsTest, SingleWithARaisingScriptOrNoBridgeShowsTheErrorText) {
@@ -310,6 +327,23 @@ TEST_F(DecryptDialogsTest, PreviewCancelKeepsTheMultiWindowAndPreviewSaveStores)
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_EQ(Utf8At(Pool(), secret_)->Text(), u"Hello, world");
     EXPECT_TRUE(context_.classFile->Modified());
+}
+
+TEST_F(DecryptDialogsTest, MultiSaveRefusesAResultThatKeepsTheZeroByteBeforeItsPreview) {
+    CDlgPythonMultiDecrypt dialog(context_);
+    ui_.file_answers = {ScriptFile("keep.py", "def vm_decryptUTF8(inBuf):\n    return list(inBuf)\n")};
+    Button(dialog, "Load Script").click();
+    dialog.rows().SetChecked(dialog.rows().RowOf(secret_), true);
+    Button(dialog, "Save").click();  // no dialog driver: a preview would fail the test
+    ASSERT_EQ(ui_.prompts.size(), 2u);  // the file chooser, then the refusal
+    EXPECT_EQ(ui_.prompts[1].caption, u"Error");
+    EXPECT_TRUE(ui_.prompts[1].text.starts_with(u"The decrypted string of constant " +
+                                                 AsciiToUtf16(std::to_string(secret_)) +
+                                                 u" holds a zero byte at position 12,"))
+        << Utf16ToUtf8(ui_.prompts[1].text).value_or("");
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
+    EXPECT_FALSE(context_.classFile->Modified());
 }
 
 TEST_F(DecryptDialogsTest, MultiSaveWithNothingTickedStoresNothing) {

@@ -136,6 +136,10 @@ void CDlgPythonStringDecrypt::Decrypt() {
 void CDlgPythonStringDecrypt::Save() {
     auto result = RunScript();
     if (!result || !context_.classFile) return;
+    if (std::optional<std::u16string> refusal = UnstorableDecryption(*result)) {
+        context_.interaction->ShowMessage(owner(), u"Error", *refusal, MessageIcon::kError, MessageButtons::kOk);
+        return;
+    }
     const std::u16string question = u"Input string:\n\"" + EscapedUtf8Text(target_.String()) +
                                     u"\"\n\nwill be decrypted to:\n\"" + EscapedUtf8Text(result->String()) +
                                     u"\"\n\nDo you want to continue ?";
@@ -359,6 +363,12 @@ void CDlgPythonMultiDecrypt::Save() {
         context_.settings.python(), *context_.interaction, context_.logger.get(), owner(), context_.classFile->Pool(),
         indexes, *script_, [&decrypted](DecryptedConstant constant) { decrypted.push_back(std::move(constant)); });
     if (!finished) return;
+    for (const DecryptedConstant& constant : decrypted) {
+        if (std::optional<std::u16string> refusal = UnstorableDecryption(*constant.entry, constant.index)) {
+            context_.interaction->ShowMessage(owner(), u"Error", *refusal, MessageIcon::kError, MessageButtons::kOk);
+            return;
+        }
+    }
     // The preview runs over this window, which stays as it is (hiding it would end its own run).
     CDlgPythonMultiPreview preview(context_, decrypted, this);
     if (context_.interaction->RunDialog(ModalOf(preview)) == 1) done(1);

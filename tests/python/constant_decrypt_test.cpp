@@ -1,0 +1,63 @@
+// Which decrypted strings may become a Utf8 constant: the Java VM refuses a class whose constant
+// holds a zero byte or a byte from 0xF0 to 0xFF.
+
+#include "python/constant_decrypt.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/text_convert.h"
+
+namespace vel::test {
+namespace {
+
+struct StorableCase {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    std::optional<std::u16string> refusal;  // for constant 7
+};
+
+const std::u16string kTail =
+    u", which a Utf8 constant cannot hold: the Java VM would refuse to load the class. (The zero byte that ends "
+    u"the script's input is not part of the string.) Nothing was saved.";
+
+class UnstorableDecryptionTest : public testing::TestWithParam<StorableCase> {};
+
+TEST_P(UnstorableDecryptionTest, NamesTheFirstForbiddenByte) {
+    const StorableCase& c = GetParam();
+    CONSTANT_Utf8_info entry(nullptr, c.bytes);
+    EXPECT_EQ(UnstorableDecryption(entry, 7), c.refusal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnstorableDecryptionTest,
+    testing::Values(
+        StorableCase{"text", {'a', 'b', 'c'}, std::nullopt},
+        StorableCase{"encoded zero and three byte forms", {0xC0, 0x80, 0xE2, 0x82, 0xAC, 0xED, 0xA0, 0x80},
+                     std::nullopt},
+        StorableCase{"highest allowed byte", {'a', 0xEF, 0xBF, 0xBF}, std::nullopt},
+        StorableCase{"the input's zero kept at the end", {'a', 'b', 'c', 0},
+                     u"The decrypted string of constant 7 holds a zero byte at position 3" + kTail},
+        StorableCase{"zero first", {0, 'a', 0xF0},
+                     u"The decrypted string of constant 7 holds a zero byte at position 0" + kTail},
+        StorableCase{"F0", {'a', 0xF0, 0x9F, 0x98, 0x80},
+                     u"The decrypted string of constant 7 holds a byte from 0xF0 to 0xFF at position 1" + kTail},
+        StorableCase{"FF", {'a', 'b', 0xFF},
+                     u"The decrypted string of constant 7 holds a byte from 0xF0 to 0xFF at position 2" + kTail}),
+    [](const testing::TestParamInfo<StorableCase>& info) {
+        std::string name;
+        for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });
+
+TEST(UnstorableDecryption, WithoutAnIndexTheMessageNamesNoConstant) {
+    CONSTANT_Utf8_info entry(nullptr, std::vector<std::uint8_t>{'x', 0});
+    EXPECT_EQ(UnstorableDecryption(entry), u"The decrypted string holds a zero byte at position 1" + kTail);
+}
+
+}  // namespace
+}  // namespace vel::test

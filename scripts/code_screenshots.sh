@@ -32,12 +32,7 @@ class_file=$work/classes/Grades.class
 
 start_x_server 1280x900
 
-"$work/program/vellmora" "$class_file" &
-app=$!
-window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $class_file" 30)
-sleep 1
-xdotool windowmove "$window" 0 0 windowsize "$window" 900 620
-sleep 0.5
+start_program "$class_file"
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.5; }
 keys() { xdotool key --delay 120 "$@"; sleep 0.5; }

@@ -35,12 +35,7 @@ class_file=$work/classes/Shapes.class
 
 start_x_server 1024x768
 
-"$work/program/vellmora" "$class_file" &
-app=$!
-window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $class_file" 30)
-sleep 1
-xdotool windowmove "$window" 0 0 windowsize "$window" 900 620
-sleep 0.5
+start_program "$class_file"
 
 click() { xdotool mousemove --window "$window" "$1" "$2" click "${3:-1}"; sleep 0.5; }
 double_click() { xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 80 1; }

@@ -1,7 +1,8 @@
 # The setting the screenshot scripts share (sourced with the script's arguments, never run): checks
 # the build and the tools, copies the program into a private work folder with its own settings, data
 # and temporary folders, and removes all of it on exit, stopping the program ($app) and the X server.
-# Sets root, out and work; start_x_server WIDTHxHEIGHT starts a virtual X server and sets DISPLAY.
+# Sets root, out and work; start_x_server WIDTHxHEIGHT starts a virtual X server and sets DISPLAY;
+# start_program CLASS_FILE starts the program on it (app) and places its main window (window).
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 out=${1:-$root/resources/help}
 program=$root/build/bin/vellmora
@@ -28,4 +29,14 @@ start_x_server() {  # WIDTHxHEIGHT
   xserver=$!
   export DISPLAY=$display
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
+}
+
+start_program() {  # CLASS_FILE
+  "$work/program/vellmora" "$1" &
+  app=$!
+  window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $1" 30)
+  sleep 1
+  # No window manager: the window goes to the origin at the size the pictures are taken at.
+  xdotool windowmove "$window" 0 0 windowsize "$window" 900 620
+  sleep 0.5
 }

@@ -51,14 +51,8 @@ javac -g --release 17 -d "$work/modern" "$work/modern/Counter.java"
 
 start_x_server 1024x768
 
-"$work/program/vellmora" "$class_file" &
-app=$!
-window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $class_file" 30)
-sleep 1
-
-# No window manager: place the window at the origin and size it, then click each tab in turn.
-xdotool windowmove "$window" 0 0 windowsize "$window" 900 620
-sleep 0.5
+start_program "$class_file"
+# Each tab in turn.
 pages=(overview constant-pool fields methods)
 tab_x=(40 135 217 284)  # the middle of each tab label, below the menu bar
 for i in "${!pages[@]}"; do
@@ -104,12 +98,7 @@ python3 "$root/tools/x11_window.py" close "$window"
 wait "$app"
 app=
 
-"$work/program/vellmora" "$work/modern/Counter.class" &
-app=$!
-window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $work/modern/Counter.class" 30)
-sleep 1
-xdotool windowmove "$window" 0 0 windowsize "$window" 900 620
-sleep 0.5
+start_program "$work/modern/Counter.class"
 xdotool mousemove --window "$window" 135 32 click 1
 sleep 0.5
 for shot in "edit-method-handle|Edit CONSTANT_MethodHandle|CONSTANT_MethodHandle" \

@@ -28,12 +28,7 @@ class_file=$work/classes/Greeter.class
 
 start_x_server 1024x768
 
-"$work/program/vellmora" "$class_file" &
-app=$!
-window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $class_file" 30)
-sleep 1
-xdotool windowmove "$window" 0 0 windowsize "$window" 900 620
-sleep 0.5
+start_program "$class_file"
 
 keys() { xdotool key --delay 150 "$@"; sleep 0.5; }
 # Waits for the window TITLE, moves it into view, saves its picture as NAME and prints its id.

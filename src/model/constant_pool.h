@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/constant_pool_entry.h"
 #include "model/exact_cast.h"
@@ -17,6 +18,9 @@ namespace vel {
 inline const cp_info* ConstantAt(const ConstantPool& pool, std::size_t index) {
     return index < pool.size() ? pool[index].get() : nullptr;
 }
+inline cp_info* ConstantAt(ConstantPool& pool, std::size_t index) {
+    return const_cast<cp_info*>(ConstantAt(std::as_const(pool), index));
+}
 
 // The entry at `index` when it has `tag` and is of class `Entry`; null otherwise.
 template <typename Entry>
@@ -24,6 +28,10 @@ const Entry* ConstantAs(const ConstantPool& pool, std::size_t index, std::uint8_
     const cp_info* entry = ConstantAt(pool, index);
     if (!entry || entry->tag() != tag) return nullptr;
     return ExactCast<const Entry>(entry);
+}
+template <typename Entry>
+Entry* ConstantAs(ConstantPool& pool, std::size_t index, std::uint8_t tag) {
+    return const_cast<Entry*>(ConstantAs<Entry>(std::as_const(pool), index, tag));
 }
 
 inline const CONSTANT_Utf8_info* Utf8At(const ConstantPool& pool, std::size_t index) {

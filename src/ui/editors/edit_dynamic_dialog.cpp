@@ -17,7 +17,7 @@ CDlgEditDynamic::CDlgEditDynamic(AppContext& context, QWidget* owner, std::uint1
     : QDialog(owner), context_(context) {
     if (!context.classFile) return;
     ConstantPool& pool = context.classFile->Pool();
-    cp_info* slot = index < pool.size() ? pool[index].get() : nullptr;
+    cp_info* slot = ConstantAt(pool, index);
     if (!slot || (slot->tag() != kTagDynamic && slot->tag() != kTagInvokeDynamic)) return;
     entry_ = ExactCast<CONSTANT_U16U16_info>(slot);
     if (!entry_) return;

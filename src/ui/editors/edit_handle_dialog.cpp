@@ -25,8 +25,7 @@ CDlgEditHandle::CDlgEditHandle(AppContext& context, QWidget* owner, std::uint16_
     : QDialog(owner), context_(context) {
     if (!context.classFile) return;
     ConstantPool& pool = context.classFile->Pool();
-    cp_info* slot = index < pool.size() ? pool[index].get() : nullptr;
-    auto* entry = slot && slot->tag() == kTagMethodHandle ? ExactCast<CONSTANT_U8U16_info>(slot) : nullptr;
+    auto* entry = ConstantAs<CONSTANT_U8U16_info>(pool, index, kTagMethodHandle);
     if (!entry) return;
     entry_ = entry;
     setWindowTitle(QStringLiteral("Edit CONSTANT_MethodHandle"));

@@ -40,7 +40,7 @@ const QString kNameLabel = QStringLiteral("Name:");
 const QString kDescriptorLabel = QStringLiteral("Descriptor:");
 
 std::optional<Opening> EntryOpening(ConstantPool& pool, std::uint16_t index) {
-    cp_info* slot = index < pool.size() ? pool[index].get() : nullptr;
+    cp_info* slot = ConstantAt(pool, index);
     auto* entry = slot ? ExactCast<CONSTANT_U16U16_info>(slot) : nullptr;
     if (!entry) return std::nullopt;
     Opening opening;

@@ -32,7 +32,7 @@ CDlgEditVal::CDlgEditVal(AppContext& context, QWidget* owner, std::uint16_t inde
     : QDialog(owner), context_(context), index_(index) {
     if (!context.classFile) return;
     ConstantPool& pool = context.classFile->Pool();
-    cp_info* entry = index < pool.size() ? pool[index].get() : nullptr;
+    cp_info* entry = ConstantAt(pool, index);
     std::optional<ValueKind> kind = ValueKindOf(entry);
     if (!kind) return;
     entry_ = entry;

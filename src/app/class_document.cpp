@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/product_info.h"
+#include "base/file_io.h"
 #include "base/paths.h"
 #include "base/text_convert.h"
 #include "model/load_error.h"
@@ -40,15 +41,6 @@ std::optional<std::u16string> SaveTarget(const std::u16string& chosen, bool& ext
         extension_appended = true;
     }
     return path;
-}
-
-std::optional<std::uintmax_t> FileSize(const std::u16string& path) {
-    std::optional<std::string> native = NativePath(path);
-    if (!native) return std::nullopt;
-    std::error_code error;
-    std::uintmax_t size = std::filesystem::file_size(*native, error);
-    if (error) return std::nullopt;
-    return size;
 }
 
 }  // namespace

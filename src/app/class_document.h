@@ -11,10 +11,6 @@
 
 namespace vel {
 
-// A file larger than this is refused before it is read: no class file comes near it, and a disk
-// image dropped by mistake must not be read whole into memory.
-inline constexpr std::uintmax_t kMaxClassFileSize = std::uintmax_t{256} << 20;
-
 // Why the last load of `file` failed, as one line for a message; empty when the loader gave no
 // reason.
 std::u16string LoadFailureReason(const CClassFile& file);

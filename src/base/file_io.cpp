@@ -8,10 +8,12 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string_view>
+#include <system_error>
 
 #include "base/paths.h"
 #include "base/plain_text.h"
@@ -127,6 +129,15 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& pat
         done += static_cast<std::size_t>(n);
     }
     return bytes;
+}
+
+std::optional<std::uintmax_t> FileSize(const std::u16string& path) {
+    std::optional<std::string> native = NativePath(path);
+    if (!native) return std::nullopt;
+    std::error_code error;
+    std::uintmax_t size = std::filesystem::file_size(*native, error);
+    if (error) return std::nullopt;
+    return size;
 }
 
 bool ReplaceFileContents(const std::u16string& path, std::span<const std::uint8_t> bytes, CLogger* logger) {

@@ -25,6 +25,9 @@ struct FileReadFailure {
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& path, CLogger* logger,
                                                        FileReadFailure* failure = nullptr);
 
+// The size of the file at `path`; none when it cannot be had.
+std::optional<std::uintmax_t> FileSize(const std::u16string& path);
+
 // Writes every byte to the open descriptor `fd`, going on after partial writes and interruptions.
 bool WriteAll(int fd, std::span<const std::uint8_t> bytes);
 

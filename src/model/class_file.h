@@ -17,6 +17,10 @@
 
 namespace vel {
 
+// A file larger than this is refused before it is read: no class file comes near it, and a disk
+// image chosen by mistake must not be read whole into memory.
+inline constexpr std::uintmax_t kMaxClassFileSize = std::uintmax_t{256} << 20;
+
 class CClassFile final : public CDefClass {
 public:
     explicit CClassFile(CLogger* logger) : CDefClass(logger) {}

@@ -1,5 +1,6 @@
 #include "restore/restore_command.h"
 
+#include "base/file_io.h"
 #include "base/paths.h"
 #include "base/text_convert.h"
 #include "model/class_file.h"
@@ -33,6 +34,13 @@ int Restore(const std::optional<std::u16string>& path, CLogger& console) {
     console.Log(kLogFailure, "Restoring Debug Info for: %s...\n", shown.c_str());
 
     auto absolute = path ? AbsolutePath(*path) : std::nullopt;
+    // As in the window: a disk image named by mistake is not read whole into memory.
+    std::optional<std::uintmax_t> size = absolute ? FileSize(*absolute) : std::nullopt;
+    if (size && *size > kMaxClassFileSize) {
+        console.Log(kLogFailure, "Can't load requested file: %s\n", shown.c_str());
+        console.Log(kLogFailure, "File is too large to be a .class file (more than 256 MiB).\n");
+        return kExitFailed;
+    }
     if (!absolute || !klass.Load(*absolute)) {
         console.Log(kLogFailure, "Can't load requested file: %s\n", shown.c_str());
         if (klass.LastLoadError()) console.Log(kLogFailure, "%s\n", LoadErrorReason(*klass.LastLoadError()).c_str());

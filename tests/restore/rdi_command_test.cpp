@@ -13,6 +13,7 @@
 
 #include "debugger_session.h"
 #include "java_build.h"
+#include "model/class_file.h"
 #include "rdi_support.h"
 
 namespace vel {
@@ -208,12 +209,16 @@ TEST(RestoreCommandFailure, ALoadFailureGivesItsReasonOnTheNextLine) {
     test::TempDir temp;
     fs::path cut = temp.path() / "Cut.class";
     test::WriteBytes(cut, {0xCA, 0xFE, 0xBA, 0xBE, 0x00, 0x00, 0x00, 0x34, 0x00, 0x02, 0x01, 0x00, 0x09});
+    fs::path huge = temp.path() / "Huge.class";
+    test::WriteBytes(huge, {0xCA, 0xFE, 0xBA, 0xBE});
+    fs::resize_file(huge, kMaxClassFileSize + 1);  // sparse: takes no disk space
     const struct {
         fs::path path;
         const char* reason;
     } cases[] = {
         {cut, "The file ends too early: the item at offset 10 runs past its end."},
         {temp.path() / "Missing.class", "The file cannot be opened: No such file or directory."},
+        {huge, "File is too large to be a .class file (more than 256 MiB)."},
     };
     for (const auto& c : cases) {
         auto run = test::RunCommand({kVellmora, "/rdi", c.path.string()});

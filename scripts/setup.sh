@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev
   openjdk-17-jdk-headless
   libasm-java
+  libcommons-lang3-java
   xvfb xauth
   x11-apps xdotool netpbm
   locales

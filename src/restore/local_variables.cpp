@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "base/text_convert.h"
-#include "bytecode/instruction_walk.h"
+#include "bytecode/control_flow.h"
+#include "bytecode/instruction.h"
 #include "bytecode/opcode_table.h"
 #include "model/attribute_types.h"
 #include "restore/pool_names.h"
 #include "restore/progress.h"
+#include "restore/slot_ranges.h"
 
 namespace vel {
 
@@ -28,66 +30,63 @@ struct VariableRecord {
     std::size_t length;
 };
 
-class MethodAnalysis {
-public:
-    MethodAnalysis(const CAttrCode& code) : code_(code.Code()) {
-        for (const auto& entry : code.Exceptions()) handlers_.push_back(entry.get());
-        std::stable_sort(handlers_.begin(), handlers_.end(), [](const exception_entry* a, const exception_entry* b) {
-            return a->HandlerPc() < b->HandlerPc();
-        });
-    }
+constexpr std::uint16_t kAccStatic = 0x0008;
 
-    const std::vector<VariableRecord>& Run() {
-        ForEachCodeStep(code_, [&](const CodeStep& step) {
-            if (step.instruction && step.instruction->row->local_type != kLocalNone) {
-                if (auto slot = LocalVariableIndex(*step.instruction)) {
-                    Record(*slot, step.instruction->row->local_type, step.offset);
-                }
+// What the slots hold when the method is called: the receiver of an instance method, then the
+// parameters of the descriptor (a long or double takes two slots, the second holding nothing of
+// its own). A descriptor that does not parse gives what was read up to the fault.
+std::vector<LocalVariableType> EntrySlots(const CClassFile& klass, const field_info& method) {
+    std::vector<LocalVariableType> slots;
+    if (!(method.AccessFlags() & kAccStatic)) slots.push_back(kLocalReference);
+    const CONSTANT_Utf8_info* descriptor = Utf8At(klass.Pool(), method.DescriptorIndex());
+    if (!descriptor) return slots;
+    const std::u16string text = descriptor->Text();
+    if (text.empty() || text[0] != u'(') return slots;
+    for (std::size_t i = 1; i < text.size() && text[i] != u')'; ++i) {
+        switch (text[i]) {
+            case u'B': case u'C': case u'I': case u'S': case u'Z': slots.push_back(kLocalInt); break;
+            case u'F': slots.push_back(kLocalFloat); break;
+            case u'J': slots.insert(slots.end(), {kLocalLong, kLocalNone}); break;
+            case u'D': slots.insert(slots.end(), {kLocalDouble, kLocalNone}); break;
+            case u'[':
+            case u'L': {
+                while (i < text.size() && text[i] == u'[') ++i;
+                if (i < text.size() && text[i] == u'L') i = text.find(u';', i);
+                if (i >= text.size()) return slots;
+                slots.push_back(kLocalReference);
+                break;
             }
-            MoveBlockStart(step.opcode, step.offset + step.length);
-        });
-        return records_;
-    }
-
-private:
-    void Record(std::uint16_t slot, LocalVariableType type, std::size_t offset) {
-        bool known = false;
-        std::size_t start = block_start_;
-        bool closed = false;
-        for (auto& record : records_) {
-            if (record.slot != slot) continue;
-            if (record.type == type) {
-                known = true;
-                continue;
-            }
-            if (offset >= record.start + record.length) continue;
-            // A record of another type still covers this use: it ends where the new one begins.
-            // Ranges are end-exclusive and end on an instruction, as the JVM requires.
-            std::size_t end = record.start >= block_start_ ? offset : block_start_;
-            record.length = end - record.start;
-            start = end;
-            closed = true;
-            break;
+            default: return slots;
         }
-        if (!closed && known) return;
-        records_.push_back({slot, type, start, code_.size() - start});
     }
+    return slots;
+}
 
-    void MoveBlockStart(std::uint8_t opcode, std::size_t next_offset) {
-        if (EndsStraightLine(opcode)) {
-            block_start_ = next_offset;
-            return;
-        }
-        auto handler = std::lower_bound(handlers_.begin(), handlers_.end(), block_start_,
-                                        [](const exception_entry* e, std::size_t pc) { return e->HandlerPc() < pc; });
-        if (handler != handlers_.end() && (*handler)->HandlerPc() <= next_offset) block_start_ = (*handler)->HandlerPc();
+// The slots that the code's loads, stores and iinc name, each once, in ascending order.
+std::vector<std::uint16_t> NamedSlots(const ControlFlowGraph& graph) {
+    std::vector<std::uint16_t> slots;
+    for (const CodeStep& step : graph.Steps()) {
+        if (!step.instruction || step.instruction->row->local_type == kLocalNone) continue;
+        if (auto slot = LocalVariableIndex(*step.instruction)) slots.push_back(*slot);
     }
+    std::sort(slots.begin(), slots.end());
+    slots.erase(std::unique(slots.begin(), slots.end()), slots.end());
+    return slots;
+}
 
-    std::span<const std::uint8_t> code_;
-    std::vector<const exception_entry*> handlers_;  // sorted by handler_pc
-    std::vector<VariableRecord> records_;
-    std::size_t block_start_ = 0;
-};
+// A variable for each stretch of code in which a slot that the code uses definitely holds a value
+// of one type: a debugger can read every variable wherever it is visible.
+std::vector<VariableRecord> MethodVariables(const CClassFile& klass, const field_info& method, const CAttrCode& code) {
+    std::vector<HandlerRange> handlers;
+    for (const auto& entry : code.Exceptions()) handlers.push_back({entry->StartPc(), entry->EndPc(), entry->HandlerPc()});
+    const ControlFlowGraph graph(code.Code(), handlers);
+    const std::vector<LocalVariableType> entry = EntrySlots(klass, method);
+    std::vector<VariableRecord> records;
+    for (const SlotRange& range : DefiniteSlotRanges(graph, entry, NamedSlots(graph))) {
+        records.push_back({range.slot, range.type, range.start, range.end - range.start});
+    }
+    return records;
+}
 
 std::u16string SlotName(std::uint16_t slot) {
     char name[16];
@@ -154,7 +153,7 @@ RestoreResult RestoreLocalVariables(CLogger* messages, CClassFile& klass, CLogge
             ++shortfall.tables_not_made;
             continue;
         }
-        FillTable(*table, MethodAnalysis(*code).Run(), pool, names, object_logger, shortfall);
+        FillTable(*table, MethodVariables(klass, *method, *code), pool, names, object_logger, shortfall);
         ReplaceTables(*code, pool, std::move(attribute));
         // Replacing a table is a change even when the pool did not grow.
         klass.SetModified();

@@ -1,7 +1,9 @@
 #pragma once
 // The second half of restoring debug information: every method with code gets a new
-// LocalVariableTable that names each local slot "local_NN" and gives it one of five coarse types,
-// found from the loads, stores and iinc instructions that touch it.
+// LocalVariableTable that names each local slot that its loads, stores and iinc instructions touch
+// "local_NN", with one of five coarse types. A slot gets one variable for each stretch of code in
+// which it definitely holds a value of one type (parameters and the receiver from the first
+// instruction on), so that a debugger can read every visible variable at every instruction.
 
 #include "base/logger.h"
 #include "model/class_file.h"

@@ -48,14 +48,6 @@ std::vector<Entry> Restored(std::vector<std::uint8_t> code, std::vector<std::arr
 
 constexpr const char16_t* kObject = u"Ljava/lang/Object;";
 
-std::vector<std::uint8_t> GotoOverNops() {
-    // 0 iconst_0, 1 istore_1, 2 goto 20, 5..16 nop, 17 goto 20, 20 astore_1, 21 return
-    std::vector<std::uint8_t> code = {0x03, 0x3C, 0xA7, 0x00, 0x12};
-    code.insert(code.end(), 12, 0x00);
-    code.insert(code.end(), {0xA7, 0x00, 0x03, 0x4C, 0xB1});
-    return code;
-}
-
 struct LocalsCase {
     const char* label;
     std::vector<std::uint8_t> code;
@@ -71,50 +63,90 @@ TEST_P(RestoreLocalVariablesTable, GivesTheTable) {
     EXPECT_EQ(Restored(GetParam().code, GetParam().handlers), GetParam().table);
 }
 
+// The method is 'static int f(int)': slot 0 holds the int parameter from the first instruction on.
 INSTANTIATE_TEST_SUITE_P(
     Codes, RestoreLocalVariablesTable,
     testing::Values(
-        // iload_0 iconst_1 iadd ireturn
-        LocalsCase{"ranges_run_to_the_end_of_the_code", {0x1A, 0x04, 0x60, 0xAC}, {}, {{0, 4, 0, u"local_00", u"I"}}},
-        LocalsCase{"a_record_closed_at_the_block_start_ends_there",
-                   GotoOverNops(),
+        // 0 iload_0, 1 iconst_1, 2 iadd, 3 ireturn
+        LocalsCase{"a_parameter_is_visible_from_the_first_instruction", {0x1A, 0x04, 0x60, 0xAC}, {}, {{0, 4, 0, u"local_00", u"I"}}},
+        // 0 iconst_0, 1 istore_1, 2 iload_1, 3 ireturn
+        LocalsCase{"a_variable_starts_after_its_store", {0x03, 0x3C, 0x1B, 0xAC}, {}, {{2, 2, 1, u"local_01", u"I"}}},
+        // 0 iconst_0, 1 istore_1, 2 iload_1, 3 pop, 4 aconst_null, 5 astore_1, 6 return: the int
+        // gives up the store of the object, so that the two never touch.
+        LocalsCase{"a_slot_reused_with_another_type_gets_a_second_variable",
+                   {0x03, 0x3C, 0x1B, 0x57, 0x01, 0x4C, 0xB1},
                    {},
-                   {{0, 20, 1, u"local_01", u"I"}, {20, 2, 1, u"local_01", kObject}}},
-        // 0 iconst_0, 1 istore_1, 2 aconst_null, 3 astore_1, 4 return
-        LocalsCase{"a_record_closed_inside_its_stretch_ends_at_the_new_use",
-                   {0x03, 0x3C, 0x01, 0x4C, 0xB1},
+                   {{2, 3, 1, u"local_01", u"I"}, {6, 1, 1, u"local_01", kObject}}},
+        // 0 iload_0, 1 ifeq 7, 4 iconst_1, 5 istore_1, 6 nop, 7 return: at 7 one path has no value.
+        LocalsCase{"a_value_that_one_path_skips_ends_where_the_paths_join",
+                   {0x1A, 0x99, 0x00, 0x06, 0x04, 0x3C, 0x00, 0xB1},
                    {},
-                   {{0, 3, 1, u"local_01", u"I"}, {3, 2, 1, u"local_01", kObject}}},
-        // 0 goto 3, 3 iconst_0, 4 istore_1, 5 aconst_null, 6 astore_1, 7 iconst_0, 8 istore_1, 9 return
-        LocalsCase{"a_slot_reused_three_times_in_one_stretch_gets_no_wrapped_length",
-                   {0xA7, 0x00, 0x03, 0x03, 0x3C, 0x01, 0x4C, 0x03, 0x3C, 0xB1},
+                   {{0, 8, 0, u"local_00", u"I"}, {6, 1, 1, u"local_01", u"I"}}},
+        // 0 iload_0, 1 ifeq 9, 4 iconst_1, 5 istore_1, 6 goto 11, 9 iconst_2, 10 istore_1,
+        // 11 iload_1, 12 ireturn: both paths store an int.
+        LocalsCase{"a_value_that_every_path_stores_goes_on_where_they_join",
+                   {0x1A, 0x99, 0x00, 0x08, 0x04, 0x3C, 0xA7, 0x00, 0x05, 0x05, 0x3C, 0x1B, 0xAC},
                    {},
-                   {{3, 3, 1, u"local_01", u"I"}, {6, 2, 1, u"local_01", kObject}, {8, 2, 1, u"local_01", u"I"}}},
-        // 0 istore_1, 1 astore_1 (closes the int), 2 return, 3 iload_1: the object record still
-        // covers offset 3, so it is closed at the block start and a new int record starts there.
-        LocalsCase{"a_use_after_a_closed_record_of_another_type_opens_one",
-                   {0x3C, 0x4C, 0xB1, 0x1B, 0xAC},
+                   {{0, 13, 0, u"local_00", u"I"}, {6, 3, 1, u"local_01", u"I"}, {11, 2, 1, u"local_01", u"I"}}},
+        // 0 iconst_0, 1 istore_1, 2 iinc 1 1, 5 iload_1, 6 bipush 10, 8 if_icmplt 2, 11 iload_1,
+        // 12 ireturn: the back edge brings the same int.
+        LocalsCase{"a_value_stored_before_a_loop_lasts_through_it",
+                   {0x03, 0x3C, 0x84, 0x01, 0x01, 0x1B, 0x10, 0x0A, 0xA1, 0xFF, 0xFA, 0x1B, 0xAC},
                    {},
-                   {{0, 1, 1, u"local_01", u"I"}, {1, 2, 1, u"local_01", kObject}, {3, 2, 1, u"local_01", u"I"}}},
-        // 0 istore_1, 1 return, 2 iload_1: the same type again, nothing new
-        LocalsCase{"a_same_type_use_after_a_closed_record_adds_nothing",
-                   {0x3C, 0xB1, 0x1B, 0xAC},
+                   {{2, 11, 1, u"local_01", u"I"}}},
+        // 0 iload_0, 1 ifle 12, 4 iconst_5, 5 istore_1, 6 iinc 0 -1, 9 goto 0, 12 iconst_0,
+        // 13 ireturn: the loop head is reached first without the body's value.
+        LocalsCase{"a_value_stored_in_a_loop_body_is_not_there_at_the_loop_head",
+                   {0x1A, 0x9E, 0x00, 0x0B, 0x08, 0x3C, 0x84, 0x00, 0xFF, 0xA7, 0xFF, 0xF7, 0x03, 0xAC},
                    {},
-                   {{0, 4, 1, u"local_01", u"I"}}},
-        // 0 iconst_0, 1 istore_1, 2 nop, 3 nop, 4 astore_1 (handler), 5 return
-        LocalsCase{"exception_handlers_start_stretches",
-                   {0x03, 0x3C, 0x00, 0x00, 0x4C, 0xB1},
-                   {{0, 4, 4, 0}},
-                   {{0, 4, 1, u"local_01", u"I"}, {4, 2, 1, u"local_01", kObject}}},
-        // lstore 5, dload_2, fstore_3, wide iload 300, iinc 7, return
-        LocalsCase{"every_type_class_and_slot_form",
-                   {0x37, 0x05, 0x28, 0x46, 0xC4, 0x15, 0x01, 0x2C, 0x84, 0x07, 0x01, 0xB1},
+                   {{0, 14, 0, u"local_00", u"I"}, {6, 6, 1, u"local_01", u"I"}}},
+        // 0 iconst_0, 1 istore_1, 2 nop, 3 return, 4 iload_1 (handler of 2..3), 5 ireturn
+        LocalsCase{"a_value_stored_before_a_try_is_there_in_its_handler",
+                   {0x03, 0x3C, 0x00, 0xB1, 0x1B, 0xAC},
+                   {{2, 3, 4, 0}},
+                   {{2, 4, 1, u"local_01", u"I"}}},
+        // 0 iconst_0, 1 istore_1, 2 aconst_null, 3 astore_1, 4 return, 5 astore_2 (handler of
+        // 0..3), 6 return: in the handler slot 1 may hold nothing, an int or an object.
+        LocalsCase{"a_value_stored_inside_a_try_is_not_there_in_its_handler",
+                   {0x03, 0x3C, 0x01, 0x4C, 0xB1, 0x4D, 0xB1},
+                   {{0, 4, 5, 0}},
+                   {{2, 1, 1, u"local_01", u"I"}, {4, 1, 1, u"local_01", kObject}, {6, 1, 2, u"local_02", kObject}}},
+        // 0 lconst_0, 1 lstore_1 (slots 1 and 2), 2 iconst_0, 3 istore_2 (cuts the long), 4 iload_2,
+        // 5 ireturn
+        LocalsCase{"a_store_into_the_second_slot_of_a_long_ends_the_long",
+                   {0x09, 0x40, 0x03, 0x3D, 0x1C, 0xAC},
                    {},
-                   {{0, 12, 5, u"local_05", u"J"},
-                    {0, 12, 2, u"local_02", u"D"},
-                    {0, 12, 3, u"local_03", u"F"},
-                    {0, 12, 300, u"local_300", u"I"},
-                    {0, 12, 7, u"local_07", u"I"}}},
+                   {{2, 2, 1, u"local_01", u"J"}, {4, 2, 2, u"local_02", u"I"}}},
+        // 0 iconst_1, 1 istore_2, 2 dconst_0, 3 dstore_1 (slots 1 and 2), 4 return
+        LocalsCase{"a_long_or_double_store_ends_the_value_in_its_second_slot",
+                   {0x04, 0x3D, 0x0E, 0x48, 0xB1},
+                   {},
+                   {{2, 2, 2, u"local_02", u"I"}, {4, 1, 1, u"local_01", u"D"}}},
+        // 0 jsr 5, 3 iload_0, 4 ireturn, 5 astore_1, 6 ret 1: slot 1 only ever holds the return
+        // address.
+        LocalsCase{"a_return_address_gets_no_variable",
+                   {0xA8, 0x00, 0x05, 0x1A, 0xAC, 0x4C, 0xA9, 0x01},
+                   {},
+                   {{0, 8, 0, u"local_00", u"I"}}},
+        // 0 iconst_0, 1 istore_1, 2 lconst_0, 3 lstore_2, 4 fconst_0, 5 fstore 4, 7 dconst_0,
+        // 8 dstore 5, 10 aconst_null, 11 astore 7, 13 iconst_0, 14 wide istore 300, 18 iinc 1 1,
+        // 21 return
+        LocalsCase{"every_type_and_slot_form",
+                   {0x03, 0x3C, 0x09, 0x41, 0x0B, 0x38, 0x04, 0x0E, 0x39, 0x05, 0x01, 0x3A, 0x07, 0x03,
+                    0xC4, 0x36, 0x01, 0x2C, 0x84, 0x01, 0x01, 0xB1},
+                   {},
+                   {{2, 20, 1, u"local_01", u"I"},
+                    {4, 18, 2, u"local_02", u"J"},
+                    {7, 15, 4, u"local_04", u"F"},
+                    {10, 12, 5, u"local_05", u"D"},
+                    {13, 9, 7, u"local_07", kObject},
+                    {18, 4, 300, u"local_300", u"I"}}},
+        // 0 aconst_null, 1 astore_1, 2 goto 9, 5 iconst_0, 6 istore_1, 7 nop, 8 return, 9 return:
+        // nothing reaches 5 to 8.
+        LocalsCase{"unreachable_code_holds_nothing",
+                   {0x01, 0x4C, 0xA7, 0x00, 0x07, 0x03, 0x3C, 0x00, 0xB1, 0xB1},
+                   {},
+                   {{2, 3, 1, u"local_01", kObject}, {9, 1, 1, u"local_01", kObject}}},
         // iload with its index cut off; wide iload cut off
         LocalsCase{"a_cut_off_index_adds_no_record", {0x00, 0x15}, {}, {}},
         LocalsCase{"a_cut_off_wide_index_adds_no_record", {0xC4, 0x15, 0x01}, {}, {}},
@@ -162,8 +194,8 @@ TEST(RestoreLocalVariables, AFullPoolGivesAPartialResultThatSaysSo) {
         std::size_t entries;
         std::string message;
     };
-    // Two methods, both "aload_0 pop return": "LocalVariableTable", "local_00" and the descriptor
-    // are needed.
+    // Two instance methods, both "aload_0 pop return": "LocalVariableTable", "local_00" and the
+    // descriptor are needed.
     const Case cases[] = {
         {"no room", 0, 0, 0, "The constant pool is full: 1 name could not be added.\n"},
         {"room for the table name only", 1, 2, 0, "The constant pool is full: 2 names could not be added.\n"},
@@ -173,7 +205,7 @@ TEST(RestoreLocalVariables, AFullPoolGivesAPartialResultThatSaysSo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::uint8_t> code = {0x2A, 0x57, 0xB1};
-        auto klass = test::BuildClass({{u"m", u"()V", 0x0008, code}, {u"n", u"()V", 0x0008, code}});
+        auto klass = test::BuildClass({{u"m", u"()V", 0x0001, code}, {u"n", u"()V", 0x0001, code}});
         std::uint16_t type_table = FindOrAddUtf8(klass->Pool(), u"LocalVariableTypeTable", nullptr);
         for (auto& method : klass->Methods()) {
             auto body = std::make_unique<CAttrUnknown>(nullptr, std::vector<std::uint8_t>{0, 0});
@@ -202,7 +234,7 @@ TEST(RestoreLocalVariables, AFullPoolGivesAPartialResultThatSaysSo) {
 
 TEST(RestoreLocalVariables, RangesPastOffset65535AreLeftOutNotWrapped) {
     // 65,536 bytes of code (more than a class file may hold, but the model takes it): istore_1 at
-    // 0 and an astore_1 at 65,534 that closes the int; the object range would end past 65,535.
+    // 0 and an astore_1 at 65,534 that ends the int; the object range would end past 65,535.
     std::vector<std::uint8_t> code(0x10000, 0x00);
     code[0] = 0x3C;
     code[0xFFFE] = 0x4C;
@@ -212,7 +244,7 @@ TEST(RestoreLocalVariables, RangesPastOffset65535AreLeftOutNotWrapped) {
     EXPECT_EQ(RestoreLocalVariables(&messages, *klass, nullptr), RestoreResult::kPartial);
     EXPECT_EQ(messages.text(),
               "  Analysing (1/1): f...\nLocal variables past offset 65,535 cannot be recorded: 1 left out.\n");
-    EXPECT_EQ(Table(*klass), (std::vector<Entry>{{0, 0xFFFE, 1, u"local_01", u"I"}}));
+    EXPECT_EQ(Table(*klass), (std::vector<Entry>{{1, 0xFFFD, 1, u"local_01", u"I"}}));
 }
 
 }  // namespace

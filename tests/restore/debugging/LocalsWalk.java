@@ -1,0 +1,136 @@
+import com.sun.jdi.AbsentInformationException;
+import com.sun.jdi.Bootstrap;
+import com.sun.jdi.Location;
+import com.sun.jdi.LocalVariable;
+import com.sun.jdi.Method;
+import com.sun.jdi.ReferenceType;
+import com.sun.jdi.StackFrame;
+import com.sun.jdi.VirtualMachine;
+import com.sun.jdi.connect.Connector;
+import com.sun.jdi.connect.LaunchingConnector;
+import com.sun.jdi.event.BreakpointEvent;
+import com.sun.jdi.event.ClassPrepareEvent;
+import com.sun.jdi.event.Event;
+import com.sun.jdi.event.EventSet;
+import com.sun.jdi.event.VMDeathEvent;
+import com.sun.jdi.event.VMDisconnectEvent;
+import com.sun.jdi.request.BreakpointRequest;
+import com.sun.jdi.request.ClassPrepareRequest;
+import com.sun.jdi.request.EventRequest;
+import com.sun.jdi.request.EventRequestManager;
+import java.io.BufferedReader;
+import java.io.InputStream;
+import java.io.InputStreamReader;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.Map;
+
+/**
+ * A debugger's walk through a program: it runs the program under the debugger interface, stops
+ * once at every line of every method of the chosen classes that the run reaches, and there reads
+ * all visible variables at once, as a debugger's "locals" command does.
+ *
+ * Arguments: the program's class path, its main class, then class name patterns ("app.*") of the
+ * classes to walk. Prints the program's output with "out: " before each line, one "FAIL" line per
+ * stop whose variables could not be read, and finally
+ * "lines L stops S variables V failures F without-table T".
+ */
+public class LocalsWalk {
+    private int lines;
+    private int stops;
+    private int variables;
+    private int failures;
+    private int withoutTable;
+
+    public static void main(String[] args) throws Exception {
+        new LocalsWalk().run(args[0], args[1], List.of(args).subList(2, args.length));
+    }
+
+    private void run(String classPath, String mainClass, List<String> patterns) throws Exception {
+        LaunchingConnector launcher = Bootstrap.virtualMachineManager().defaultConnector();
+        Map<String, Connector.Argument> arguments = launcher.defaultArguments();
+        arguments.get("main").setValue(mainClass);
+        arguments.get("options").setValue("-cp \"" + classPath + "\"");
+        VirtualMachine vm = launcher.launch(arguments);
+        List<Thread> readers = List.of(echo(vm.process().getInputStream()), echo(vm.process().getErrorStream()));
+        EventRequestManager requests = vm.eventRequestManager();
+        for (String pattern : patterns) {
+            ClassPrepareRequest prepare = requests.createClassPrepareRequest();
+            prepare.addClassFilter(pattern);
+            prepare.setSuspendPolicy(EventRequest.SUSPEND_ALL);
+            prepare.enable();
+        }
+        for (boolean running = true; running;) {
+            EventSet events = vm.eventQueue().remove();
+            for (Event event : events) {
+                if (event instanceof ClassPrepareEvent) {
+                    setBreakpoints(requests, ((ClassPrepareEvent) event).referenceType());
+                } else if (event instanceof BreakpointEvent) {
+                    readLocals((BreakpointEvent) event);
+                } else if (event instanceof VMDeathEvent || event instanceof VMDisconnectEvent) {
+                    running = false;
+                }
+            }
+            if (running) events.resume();
+        }
+        for (Thread reader : readers) reader.join();
+        System.out.println("lines " + lines + " stops " + stops + " variables " + variables + " failures " + failures
+                + " without-table " + withoutTable);
+    }
+
+    // One breakpoint at every line of every method, each reported once.
+    private void setBreakpoints(EventRequestManager requests, ReferenceType type) {
+        for (Method method : type.methods()) {
+            List<Location> locations;
+            try {
+                locations = method.allLineLocations();
+            } catch (AbsentInformationException e) {
+                continue;
+            }
+            for (Location location : locations) {
+                BreakpointRequest breakpoint = requests.createBreakpointRequest(location);
+                breakpoint.addCountFilter(1);
+                breakpoint.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
+                breakpoint.enable();
+                ++lines;
+            }
+        }
+    }
+
+    private void readLocals(BreakpointEvent event) {
+        ++stops;
+        Location where = event.location();
+        List<LocalVariable> visible = new ArrayList<>();
+        try {
+            StackFrame frame = event.thread().frame(0);
+            visible = frame.visibleVariables();
+            variables += frame.getValues(visible).size();
+        } catch (AbsentInformationException e) {
+            ++withoutTable;
+        } catch (Exception e) {
+            ++failures;
+            StringBuilder names = new StringBuilder();
+            for (LocalVariable variable : visible) names.append(' ').append(variable.name()).append(':').append(variable.signature());
+            System.out.println("FAIL " + where.declaringType().name() + "." + where.method().name()
+                    + where.method().signature() + " at " + where.codeIndex() + " (line " + where.lineNumber() + "):"
+                    + names + " -> " + e);
+        }
+    }
+
+    private static Thread echo(InputStream stream) {
+        Thread reader = new Thread(() -> {
+            try (BufferedReader in = new BufferedReader(new InputStreamReader(stream, StandardCharsets.UTF_8))) {
+                for (String line; (line = in.readLine()) != null;) {
+                    synchronized (System.out) {
+                        System.out.println("out: " + line);
+                    }
+                }
+            } catch (Exception e) {
+                System.out.println("out: (unreadable: " + e + ")");
+            }
+        });
+        reader.start();
+        return reader;
+    }
+}

@@ -23,13 +23,16 @@ import java.io.InputStream;
 import java.io.InputStreamReader;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
+import java.util.HashSet;
 import java.util.List;
 import java.util.Map;
+import java.util.Set;
 
 /**
  * A debugger's walk through a program: it runs the program under the debugger interface, stops
  * once at every line of every method of the chosen classes that the run reaches, and there reads
- * all visible variables at once, as a debugger's "locals" command does.
+ * all visible variables at once, as a debugger's "locals" command does. "lines" counts the
+ * breakpoints set: the first line of every method, every line of the methods that ran.
  *
  * Arguments: the program's class path, its main class, then class name patterns ("app.*") of the
  * classes to walk. Prints the program's output with "out: " before each line, one "FAIL" line per
@@ -42,6 +45,7 @@ public class LocalsWalk {
     private int variables;
     private int failures;
     private int withoutTable;
+    private final Set<Method> entries = new HashSet<>();
 
     public static void main(String[] args) throws Exception {
         new LocalsWalk().run(args[0], args[1], List.of(args).subList(2, args.length));
@@ -67,7 +71,9 @@ public class LocalsWalk {
                 if (event instanceof ClassPrepareEvent) {
                     setBreakpoints(requests, ((ClassPrepareEvent) event).referenceType());
                 } else if (event instanceof BreakpointEvent) {
-                    readLocals((BreakpointEvent) event);
+                    BreakpointEvent stop = (BreakpointEvent) event;
+                    readLocals(stop);
+                    if (entries.add(stop.location().method())) enterMethod(requests, stop.location().method());
                 } else if (event instanceof VMDeathEvent || event instanceof VMDisconnectEvent) {
                     running = false;
                 }
@@ -79,23 +85,37 @@ public class LocalsWalk {
                 + " without-table " + withoutTable);
     }
 
-    // One breakpoint at every line of every method, each reported once.
+    // A breakpoint at the first line of every method; the method's other lines get theirs when it
+    // is first entered, so that methods the run never calls cost one breakpoint only.
     private void setBreakpoints(EventRequestManager requests, ReferenceType type) {
         for (Method method : type.methods()) {
-            List<Location> locations;
-            try {
-                locations = method.allLineLocations();
-            } catch (AbsentInformationException e) {
-                continue;
-            }
-            for (Location location : locations) {
-                BreakpointRequest breakpoint = requests.createBreakpointRequest(location);
-                breakpoint.addCountFilter(1);
-                breakpoint.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
-                breakpoint.enable();
-                ++lines;
-            }
+            List<Location> locations = lineLocations(method);
+            if (!locations.isEmpty()) setBreakpoint(requests, locations.get(0));
         }
+    }
+
+    private void enterMethod(EventRequestManager requests, Method method) {
+        List<Location> locations = lineLocations(method);
+        for (Location location : locations.subList(Math.min(1, locations.size()), locations.size())) {
+            setBreakpoint(requests, location);
+        }
+    }
+
+    private static List<Location> lineLocations(Method method) {
+        try {
+            return method.allLineLocations();
+        } catch (AbsentInformationException e) {
+            return List.of();
+        }
+    }
+
+    // Each breakpoint is reported once.
+    private void setBreakpoint(EventRequestManager requests, Location location) {
+        BreakpointRequest breakpoint = requests.createBreakpointRequest(location);
+        breakpoint.addCountFilter(1);
+        breakpoint.setSuspendPolicy(EventRequest.SUSPEND_EVENT_THREAD);
+        breakpoint.enable();
+        ++lines;
     }
 
     private void readLocals(BreakpointEvent event) {

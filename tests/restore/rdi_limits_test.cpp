@@ -65,12 +65,13 @@ TEST(RestoreCommandLimits, NoLineOffsetOrRangeWrapsPast65535) {
         code.push_back(0xB1);
         many.push_back({u"m" + Utf8ToUtf16(std::to_string(i)), u"()V", 0x0008, code});
     }
-    // 65,535 bytes, the most a method may have: iconst_0, istore_1, nop..., iload_1, pop, return.
+    // 65,535 bytes, the most a method may have: iconst_0, istore_1, nop..., iload_1, pop, return;
+    // local_01 holds its int from offset 2 to the end.
     std::vector<std::uint8_t> longest(0xFFFF, 0x00);
     longest[0] = 0x03, longest[1] = 0x3C, longest[0xFFFC] = 0x1B, longest[0xFFFD] = 0x57, longest[0xFFFE] = 0xB1;
     const Case cases[] = {
         {"a listing of more than 65,535 lines", many, R"(\s+0\s+3\s+0\s+local_00\s+Ljava/lang/Object;)"},
-        {"64 KiB of code", {{u"big", u"()V", 0x0008, longest}}, R"(\s+0\s+65535\s+1\s+local_01\s+I\n)"},
+        {"64 KiB of code", {{u"big", u"()V", 0x0008, longest}}, R"(\s+2\s+65533\s+1\s+local_01\s+I\n)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

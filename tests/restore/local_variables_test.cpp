@@ -153,6 +153,19 @@ INSTANTIATE_TEST_SUITE_P(
         LocalsCase{"empty_code_gets_an_empty_table", {}, {}, {}}),
     [](const testing::TestParamInfo<LocalsCase>& info) { return std::string(info.param.label); });
 
+// Parameters hold their values from the first instruction on, in the slots their descriptor gives.
+TEST(RestoreLocalVariables, ParametersAreVisibleFromTheFirstInstruction) {
+    // lload_0, pop2, aload_2, pop, aload_3, pop, dload 4, pop2, return (slot 1 is the long's second
+    // half, slot 5 the double's)
+    std::vector<std::uint8_t> code = {0x1E, 0x58, 0x2C, 0x57, 0x2D, 0x57, 0x18, 0x04, 0x58, 0xB1};
+    auto klass = test::BuildClass({{u"f", u"(J[ILjava/lang/String;D)V", 0x0008, code}});
+    ASSERT_EQ(RestoreLocalVariables(nullptr, *klass, nullptr), RestoreResult::kComplete);
+    EXPECT_EQ(Table(*klass), (std::vector<Entry>{{0, 10, 0, u"local_00", u"J"},
+                                                 {0, 10, 2, u"local_02", kObject},
+                                                 {0, 10, 3, u"local_03", kObject},
+                                                 {0, 10, 4, u"local_04", u"D"}}));
+}
+
 TEST(RestoreLocalVariables, ReusesNamesAndReplacesTheVariableAndTypeTablesOnly) {
     auto klass = test::BuildClass({{u"m", u"()V", 0x0001, std::vector<std::uint8_t>{0x2A, 0x57, 0xB1}},
                                    {u"abstract", u"()V", 0x0401, std::nullopt}});

@@ -150,24 +150,29 @@ TEST_P(RestoredProgramLocals, JdbShowsTheLocalsOfMain) {
     ASSERT_TRUE(session.WaitFor(std::regex(R"(> )"))) << session.output();
     session.Send("stop in walk.Program.main");
     ASSERT_TRUE(session.WaitFor(std::regex("Deferring breakpoint|Set breakpoint"))) << session.output();
+    // Each command waits for the stop's listing line and the prompt after it.
+    const std::string listed = R"(\s+\d+ +[0-9A-F]{8}: .*\n\s*main\[1\] )";
     std::size_t mark = session.output().size();
     session.Send("run");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(Breakpoint hit: .*walk\.Program\.main\(\), line=\d+ bci=0)"), mark))
+    ASSERT_TRUE(session.WaitFor(std::regex(R"(Breakpoint hit: .*walk\.Program\.main\(\), line=\d+ bci=0)" + listed), mark))
         << session.output();
     mark = session.output().size();
     session.Send("locals");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(Method arguments:\s+local_00 = instance of java\.lang\.String\[0\] \(id=\d+\)\s+Local variables:\s+main\[1\] )"),
-                                mark))
+    ASSERT_TRUE(session.WaitFor(
+        std::regex(R"(Method arguments:\nlocal_00 = instance of java\.lang\.String\[0\] \(id=\d+\)\nLocal variables:\nmain\[1\] )"),
+        mark))
         << session.output().substr(mark);
     // new, dup, iconst_4, ldc, invokespecial, astore_1: one line each.
     for (int i = 0; i < 6; ++i) {
         mark = session.output().size();
         session.Send("next");
-        ASSERT_TRUE(session.WaitFor(std::regex(R"(Step completed: .*line=\d+)"), mark)) << session.output();
+        ASSERT_TRUE(session.WaitFor(std::regex(R"(Step completed: .*line=\d+ bci=\d+)" + listed), mark))
+            << session.output();
     }
     mark = session.output().size();
     session.Send("locals");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(Local variables:\s+local_01 = instance of walk\.Program \(id=\d+\)\s+main\[1\] )"), mark))
+    ASSERT_TRUE(session.WaitFor(std::regex(R"(Method arguments:\nlocal_00 = .*\nLocal variables:\nlocal_01 = instance of walk\.Program\(id=\d+\)\nmain\[1\] )"),
+                                mark))
         << session.output().substr(mark);
     EXPECT_EQ(session.output().find("Exception"), std::string::npos) << session.output();
     EXPECT_EQ(session.output().find("Error"), std::string::npos) << session.output();

@@ -285,5 +285,6 @@ public class Program {
         System.out.println("synchronized " + program.synchronizedWork(2) + " " + program.field);
         System.out.println("arrays " + arrays(new double[] {1.0, 2.5, 3.5}, new int[][] {{1, 2}, {3}}));
         System.out.println("recursion " + recursion(5) + " area " + shape.area() + " count " + counter.count);
+        System.out.println("arguments " + args.length);
     }
 }

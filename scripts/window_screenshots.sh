@@ -89,11 +89,32 @@ xdotool type --delay 30 "    return [b + 1 if 97 <= b <= 121 else b for b in inB
 sleep 0.3
 xdotool mousemove --window "$single" 600 84 click 1
 sleep 1
-close "$(shoot string-decrypter "Python string decrypter")"
+shoot string-decrypter "Python string decrypter" > /dev/null
+# A script that never ends, run: the progress line with its Cancel, then Esc stops the script.
+xdotool mousemove --window "$single" 200 150 click 1
+keys ctrl+a
+xdotool type --delay 20 "def vm_decryptUTF8(inBuf):"
+keys Return
+xdotool type --delay 20 "    while True: pass"
+xdotool mousemove --window "$single" 600 84 click 1
+sleep 1.5
+shoot string-decrypter-running "Python string decrypter" > /dev/null
+keys Escape
+sleep 1
+close "$single"
 
+# The multi decrypter: the filter on "e" and Select all tick the rows it shows.
 xdotool mousemove --window "$window" 200 93 click 3
 sleep 0.5
 keys Up Return
+multi=$(python3 "$root/tools/x11_window.py" find "Python multi-string decrypter" 10)
+xdotool windowmove "$multi" 40 60
+sleep 0.5
+xdotool mousemove --window "$multi" 200 16 click 1
+xdotool type --delay 30 "e"
+sleep 0.3
+xdotool mousemove --window "$multi" 675 112 click 1
+sleep 0.5
 close "$(shoot multi-decrypter "Python multi-string decrypter")"
 
 # The restoration changed the open class; the session ends without saving it (the cleanup stops the

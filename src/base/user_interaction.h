@@ -30,6 +30,7 @@ struct FileDialogOptions {
     std::u16string caption;  // empty: the dialog's default
     std::vector<FileFilter> filters;
     std::u16string initial_name;
+    std::u16string initial_directory;  // empty: the chooser's own choice
     std::u16string default_extension;  // without the dot; empty for none
     bool must_exist = false;           // open: the file must exist
     bool confirm_overwrite = false;    // save: ask before replacing a file

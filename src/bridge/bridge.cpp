@@ -1,24 +1,19 @@
 // The Python bridge: embeds one CPython 3 interpreter for the life of the library and runs a
 // user's decryption function over a byte buffer. Built once per Python version as
-// libPyVEL3<m>.so; the program loads it at run time and calls the three exports of pyvel_api.h.
+// libPyVEL3<m>.so; the program loads it at run time and calls the exports of pyvel_api.h.
 //
-// This is the only part of the program that includes Python.h. The interpreter's global lock is
-// taken by the thread that loads the library and is never released: the program calls the bridge
-// from that thread only, one call at a time. The only other thread is a run's watchdog, which
-// queues a stop and takes the lock for a moment once a run has outlived its time limit.
+// This is the only part of the program that includes Python.h. The thread that loads the library
+// starts the interpreter and then lets go of its global lock; every export takes the lock for the
+// time of its call, so the program may run scripts on a worker thread and stop them from another.
+// The program makes one run at a time.
 
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
-#include <atomic>
-#include <chrono>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "bridge/pyvel_api.h"
 
@@ -67,6 +62,8 @@ struct Capture {
 };
 Capture g_capture;
 bool g_ready = false;  // the interpreter runs and the capture is installed
+// The loading thread's state while it does not hold the interpreter's lock.
+PyThreadState* g_loader_state = nullptr;
 
 bool StartInterpreter() {
     // Leave the host's signal handlers, C stdio buffering and locale environment alone: the
@@ -131,12 +128,17 @@ __attribute__((constructor)) void LoadBridge() {
         return;
     }
     g_ready = true;
+    g_loader_state = PyEval_SaveThread();
 }
+
+void ReleaseFailedRun();
 
 __attribute__((destructor)) void UnloadBridge() {
     if (!g_ready) return;
     [[maybe_unused]] InterpreterLifecycleScope lifecycle;
+    PyEval_RestoreThread(g_loader_state);
     g_ready = false;
+    ReleaseFailedRun();
     ReleaseCapture();
     Py_FinalizeEx();
 }
@@ -209,64 +211,6 @@ std::uint8_t* ListToBytes(PyObject* result, std::int32_t* output_length, const c
     return buffer;
 }
 
-// How long one run (the module code and the call) may take. The program calls the bridge on its
-// window's thread, so a script that never ends would freeze the window with the user's unsaved
-// edits; no decryption of one string needs anywhere near this long.
-constexpr std::chrono::seconds kRunTimeLimit{10};
-
-// Set while a run has outlived its time limit; cleared when the run has returned.
-std::atomic<bool> g_stop_requested{false};
-
-// Runs between two bytecodes on the interpreter's main thread (where the bridge is called): raises
-// the stop in the running script and asks to run again at the next chance, so that a script which
-// catches the error cannot go on for long.
-int StopOverdueRun(void*) {
-    if (!g_stop_requested.load()) return 0;
-    Py_AddPendingCall(StopOverdueRun, nullptr);
-    PyErr_Format(PyExc_TimeoutError, "The script ran longer than %d seconds and was stopped.",
-                 static_cast<int>(kRunTimeLimit.count()));
-    return -1;
-}
-
-// Stops the run in progress once it outlives kRunTimeLimit. The stop is queued as a pending call;
-// the watchdog then asks for the interpreter's lock, because only that request makes the running
-// thread look at its queue (a pending call alone is noticed from the main thread only).
-class RunTimeLimit {
-public:
-    RunTimeLimit() : watchdog_([this] { Watch(); }) {}
-    ~RunTimeLimit() {
-        {
-            std::lock_guard lock(mutex_);
-            finished_ = true;
-        }
-        finished_changed_.notify_one();
-        // A watchdog that has just asked for the lock gets it here, so the join cannot wait forever.
-        PyThreadState* state = PyEval_SaveThread();
-        watchdog_.join();
-        PyEval_RestoreThread(state);
-        g_stop_requested.store(false);
-    }
-    RunTimeLimit(const RunTimeLimit&) = delete;
-    RunTimeLimit& operator=(const RunTimeLimit&) = delete;
-
-private:
-    void Watch() {
-        {
-            std::unique_lock lock(mutex_);
-            if (finished_changed_.wait_for(lock, kRunTimeLimit, [this] { return finished_; })) return;
-        }
-        g_stop_requested.store(true);
-        Py_AddPendingCall(StopOverdueRun, nullptr);
-        PyGILState_STATE state = PyGILState_Ensure();
-        PyGILState_Release(state);
-    }
-
-    std::mutex mutex_;
-    std::condition_variable finished_changed_;
-    bool finished_ = false;
-    std::thread watchdog_;
-};
-
 std::uint8_t* Decrypt(const char* script, const char* function_name, const std::uint8_t* input,
                       std::uint32_t input_length, std::int32_t* output_length, const char16_t** error) {
     PyRef code(script ? Py_CompileString(script, kModuleName, Py_file_input) : nullptr);
@@ -312,30 +256,22 @@ std::uint8_t* Decrypt(const char* script, const char* function_name, const std::
     return ListToBytes(result.get(), output_length, error);
 }
 
-// The pending Python error, taken out of the interpreter so that Python code can be called (which
-// is not allowed while an error is pending) and put back afterwards.
-class PendingError {
+// A Python error taken out of the thread that raised it, so that the thread may end and another
+// one print it later.
+class HeldError {
 public:
-    PendingError() {
+    HeldError() = default;
+    HeldError(const HeldError&) = delete;
+    HeldError& operator=(const HeldError&) = delete;
+
+    // Takes the current thread's pending error (none: empty), replacing the one held.
+    void Take() {
+        Clear();
 #if PY_VERSION_HEX >= 0x030C0000
         exception_ = PyErr_GetRaisedException();
 #else
         PyErr_Fetch(&type_, &exception_, &traceback_);
 #endif
-    }
-    ~PendingError() { Restore(); }
-    PendingError(const PendingError&) = delete;
-    PendingError& operator=(const PendingError&) = delete;
-
-    // Makes the error pending again, replacing any error raised in between.
-    void Restore() {
-#if PY_VERSION_HEX >= 0x030C0000
-        if (exception_) PyErr_SetRaisedException(exception_);
-#else
-        if (type_) PyErr_Restore(type_, exception_, traceback_);
-        type_ = traceback_ = nullptr;
-#endif
-        exception_ = nullptr;
     }
 
     // Prints the error and its traceback to sys.stderr, as the interpreter prints an uncaught
@@ -344,18 +280,23 @@ public:
     void Display() {
 #if PY_VERSION_HEX >= 0x030C0000
         if (exception_) PyErr_DisplayException(exception_);
-        Py_CLEAR(exception_);
 #else
         if (type_) {
             PyErr_NormalizeException(&type_, &exception_, &traceback_);
             if (exception_ && traceback_) PyException_SetTraceback(exception_, traceback_);
             PyErr_Display(type_, exception_, traceback_);
         }
+#endif
+        Clear();
+        PyErr_Clear();
+    }
+
+    void Clear() {
+#if PY_VERSION_HEX < 0x030C0000
         Py_CLEAR(type_);
-        Py_CLEAR(exception_);
         Py_CLEAR(traceback_);
 #endif
-        PyErr_Clear();
+        Py_CLEAR(exception_);
     }
 
 private:
@@ -365,6 +306,48 @@ private:
 #endif
     PyObject* exception_ = nullptr;
 };
+
+// The error of the last failed run, kept for pyvel_GetError: the run's thread state may be gone
+// when it asks. Emptied by the next run.
+HeldError g_failed_run;
+
+void ReleaseFailedRun() { g_failed_run.Clear(); }
+
+// The interpreter's global lock, held for the life of the object by the thread that makes it.
+class InterpreterLock {
+public:
+    InterpreterLock() : state_(PyGILState_Ensure()) {}
+    ~InterpreterLock() { PyGILState_Release(state_); }
+    InterpreterLock(const InterpreterLock&) = delete;
+    InterpreterLock& operator=(const InterpreterLock&) = delete;
+
+private:
+    PyGILState_STATE state_;
+};
+
+// The trace function of a stopped run: raises KeyboardInterrupt at every line, call and return of
+// the script, so that a script which catches the interrupt cannot go on.
+int RaiseStop(PyObject*, PyFrameObject*, int, PyObject*) {
+    PyErr_SetString(PyExc_KeyboardInterrupt, "The script was stopped.");
+    return -1;
+}
+
+// Sets (or with null, removes) the trace function of the run's thread. Python 3.12 and later only
+// set it for every thread at once; the program makes one run at a time.
+void SetRunTrace(PyThreadState* run, Py_tracefunc trace) {
+#if PY_VERSION_HEX >= 0x030C0000
+    (void)run;
+    PyEval_SetTraceAllThreads(trace, nullptr);
+#else
+    _PyEval_SetTrace(run, trace, nullptr);
+#endif
+}
+
+// The run in progress: its thread state and its thread's id; null and 0 between runs. Read and
+// written only while holding the interpreter's lock.
+PyThreadState* g_running = nullptr;
+unsigned long g_running_thread = 0;
+bool g_stopped = false;  // the run in progress was asked to stop
 
 // Empties the capture: back to the start, then cut everything after it.
 bool ResetCapture() {
@@ -400,20 +383,39 @@ PYVEL_EXPORT std::uint8_t* pyvel_DecryptBuffer(const char* script, const char* f
         *error = u"The Python interpreter could not be started.";
         return nullptr;
     }
+    InterpreterLock lock;
     PyErr_Clear();
-    RunTimeLimit limit;
-    return Decrypt(script, function_name, input, input_length, output_length, error);
+    g_failed_run.Clear();
+    g_running = PyThreadState_Get();
+    g_running_thread = PyThread_get_thread_ident();
+    g_stopped = false;
+    std::uint8_t* output = Decrypt(script, function_name, input, input_length, output_length, error);
+    // A stop that came as the run ended must not reach this thread's next Python code.
+    if (g_stopped) {
+        PyThreadState_SetAsyncExc(g_running_thread, nullptr);
+        SetRunTrace(g_running, nullptr);
+    }
+    g_running = nullptr;
+    g_running_thread = 0;
+    g_failed_run.Take();
+    return output;
 }
 
 PYVEL_EXPORT void pyvel_FreeBuffer(void* buffer) { std::free(buffer); }
 
 PYVEL_EXPORT bool pyvel_GetError(char** text) {
     if (!text || !g_ready) return false;
-    PendingError pending;
-    if (!ResetCapture()) return false;  // the pending error stays pending
+    InterpreterLock lock;
+    if (!ResetCapture()) {  // the error stays for the next call
+        PyErr_Clear();
+        return false;
+    }
     // The traceback is printed to sys.stderr, which a script may have replaced.
-    if (PySys_SetObject("stderr", g_capture.object) != 0) return false;
-    pending.Display();
+    if (PySys_SetObject("stderr", g_capture.object) != 0) {
+        PyErr_Clear();
+        return false;
+    }
+    g_failed_run.Display();
     PyRef value(PyObject_CallNoArgs(g_capture.getvalue));
     if (!value || !PyUnicode_Check(value.get())) {
         PyErr_Clear();
@@ -422,6 +424,17 @@ PYVEL_EXPORT bool pyvel_GetError(char** text) {
     *text = CopyText(value.get());
     PyErr_Clear();
     return *text != nullptr;
+}
+
+PYVEL_EXPORT void pyvel_StopRun() {
+    if (!g_ready) return;
+    InterpreterLock lock;
+    if (!g_running) return;
+    g_stopped = true;
+    // The interrupt stops code that runs no lines (a long loop inside one line); the trace
+    // function stops a script that catches it.
+    PyThreadState_SetAsyncExc(g_running_thread, PyExc_KeyboardInterrupt);
+    SetRunTrace(g_running, RaiseStop);
 }
 
 }  // extern "C"

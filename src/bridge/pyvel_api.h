@@ -1,5 +1,5 @@
 #pragma once
-// The three exports of a Python bridge library (libPyVEL3<m>.so), shared by the bridge that
+// The four exports of a Python bridge library (libPyVEL3<m>.so), shared by the bridge that
 // defines them and the program that binds them by name at run time. Plain C linkage; nothing here
 // needs Python.
 //
@@ -13,6 +13,8 @@
 
 extern "C" {
 
+// pyvel_DecryptBuffer and pyvel_GetError may be called from any thread, one run at a time.
+//
 // Compiles `script` (zero-terminated UTF-8 Python source) as the module "vellmora_internal", calls
 // its function `function_name` with a tuple of the `input_length` input bytes, and returns the
 // list of ints it gave back as bytes (the low 8 bits of each). On failure: null, `*output_length`
@@ -20,6 +22,13 @@ extern "C" {
 PYVEL_EXPORT std::uint8_t* pyvel_DecryptBuffer(const char* script, const char* function_name,
                                                const std::uint8_t* input, std::uint32_t input_length,
                                                std::int32_t* output_length, const char16_t** error);
+
+// Stops the run of pyvel_DecryptBuffer in progress on another thread: the script gets a
+// KeyboardInterrupt at once and again at every line it goes on to run, so the call returns as a
+// failed run. Nothing happens between runs. May be called from any thread; waits for the
+// interpreter's lock, which a script holds for a few milliseconds at a time, or for as long as one
+// long operation of C code inside the interpreter takes.
+PYVEL_EXPORT void pyvel_StopRun();
 
 // Frees a buffer that this bridge returned; null is accepted.
 PYVEL_EXPORT void pyvel_FreeBuffer(void* buffer);
@@ -34,3 +43,4 @@ PYVEL_EXPORT bool pyvel_GetError(char** text);
 inline constexpr const char* kPyvelDecryptBufferName = "pyvel_DecryptBuffer";
 inline constexpr const char* kPyvelFreeBufferName = "pyvel_FreeBuffer";
 inline constexpr const char* kPyvelGetErrorName = "pyvel_GetError";
+inline constexpr const char* kPyvelStopRunName = "pyvel_StopRun";

@@ -3,7 +3,6 @@
 // once, each new constant taking its old one's slot.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -21,14 +20,6 @@ struct DecryptedConstant {
     std::uint16_t index;
     std::unique_ptr<CONSTANT_Utf8_info> entry;
 };
-
-// Runs `script` over the Utf8 constants at `indexes`, in order, handing each result to `each`.
-// When the script gives nothing for a constant (its error has been shown) the user is asked
-// whether to go on; No stops the run and gives false. Indexes that hold no Utf8 constant are
-// passed over.
-bool DecryptConstants(const PythonBridge& bridge, UserInteraction& interaction, CLogger* logger, OwnerWindow owner,
-                      const ConstantPool& pool, std::span<const std::uint16_t> indexes, std::string& script,
-                      const std::function<void(DecryptedConstant)>& each);
 
 // Why a decrypted string cannot be stored: it holds a byte that no Utf8 constant may hold (zero, or
 // 0xF0 to 0xFF), and the Java VM refuses to load a class with such a constant. The message names

@@ -36,6 +36,8 @@ std::optional<BridgeEntryPoints> BindBridge(void* library) {
     if (!entry_points.decrypt_buffer) return std::nullopt;
     entry_points.get_error = reinterpret_cast<decltype(&pyvel_GetError)>(dlsym(library, kPyvelGetErrorName));
     if (!entry_points.get_error) return std::nullopt;
+    entry_points.stop_run = reinterpret_cast<decltype(&pyvel_StopRun)>(dlsym(library, kPyvelStopRunName));
+    if (!entry_points.stop_run) return std::nullopt;
     return entry_points;
 }
 

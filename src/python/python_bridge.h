@@ -26,15 +26,16 @@ extern const std::array<PythonVersionInfo, 6> kPythonVersions;
 // The row of `version`; none for a version the program does not know.
 const PythonVersionInfo* FindPythonVersion(int version);
 
-// The three entry points of a bridge: all present or none at all.
+// The four entry points of a bridge: all present or none at all.
 struct BridgeEntryPoints {
     decltype(&pyvel_DecryptBuffer) decrypt_buffer;
     decltype(&pyvel_FreeBuffer) free_buffer;
     decltype(&pyvel_GetError) get_error;
+    decltype(&pyvel_StopRun) stop_run;
 };
 
-// Looks up pyvel_FreeBuffer, pyvel_DecryptBuffer and pyvel_GetError, in that order, in a library
-// opened with dlopen. None when one of them is missing or there is no library.
+// Looks up pyvel_FreeBuffer, pyvel_DecryptBuffer, pyvel_GetError and pyvel_StopRun, in that order,
+// in a library opened with dlopen. None when one of them is missing or there is no library.
 std::optional<BridgeEntryPoints> BindBridge(void* library);
 
 // The loaded bridge: the interpreter library, the bridge library, its entry points and the Python

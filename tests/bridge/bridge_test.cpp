@@ -4,12 +4,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/pyvel_api.h"
@@ -62,6 +64,7 @@ public:
         decrypt_ = reinterpret_cast<decltype(&pyvel_DecryptBuffer)>(dlsym(bridge_, kPyvelDecryptBufferName));
         free_ = reinterpret_cast<decltype(&pyvel_FreeBuffer)>(dlsym(bridge_, kPyvelFreeBufferName));
         get_error_ = reinterpret_cast<decltype(&pyvel_GetError)>(dlsym(bridge_, kPyvelGetErrorName));
+        stop_ = reinterpret_cast<decltype(&pyvel_StopRun)>(dlsym(bridge_, kPyvelStopRunName));
     }
     ~LoadedBridge() {
         if (bridge_) dlclose(bridge_);
@@ -70,7 +73,7 @@ public:
     LoadedBridge(const LoadedBridge&) = delete;
     LoadedBridge& operator=(const LoadedBridge&) = delete;
 
-    bool ok() const { return decrypt_ && free_ && get_error_; }
+    bool ok() const { return decrypt_ && free_ && get_error_ && stop_; }
     const std::string& error() const { return error_; }
 
     struct Run {
@@ -100,6 +103,7 @@ public:
     }
     decltype(&pyvel_DecryptBuffer) decrypt() const { return decrypt_; }
     decltype(&pyvel_FreeBuffer) free_buffer() const { return free_; }
+    void Stop() { stop_(); }
 
 private:
     void* interpreter_ = nullptr;
@@ -107,6 +111,7 @@ private:
     decltype(&pyvel_DecryptBuffer) decrypt_ = nullptr;
     decltype(&pyvel_FreeBuffer) free_ = nullptr;
     decltype(&pyvel_GetError) get_error_ = nullptr;
+    decltype(&pyvel_StopRun) stop_ = nullptr;
     std::string error_;
 };
 
@@ -361,9 +366,10 @@ TEST_P(BridgeTest, AStartedInterpreterSurvivesABrokenCapture) {
     EXPECT_EQ(run.output, Bytes{3});
 }
 
-// A script that never ends would freeze the program's window: the run is stopped after its time
-// limit, also when the script catches what stops it, and the next run is not affected.
-TEST_P(BridgeTest, ARunThatNeverEndsIsStoppedAndTheNextRunWorks) {
+// The program runs scripts on a worker thread and stops one from another thread: the run ends
+// with a KeyboardInterrupt, also when the script catches it, its report can be had on a third
+// thread, and the next run is not affected.
+TEST_P(BridgeTest, ARunOnAnotherThreadIsStoppedFromAThirdAndTheNextRunWorks) {
     const struct {
         const char* name;
         const char* script;
@@ -380,16 +386,43 @@ TEST_P(BridgeTest, ARunThatNeverEndsIsStoppedAndTheNextRunWorks) {
          u"PyObject_CallObject failed."},
         {"ModuleLevelLoop", "while True:\n    pass\ndef vm_decryptUTF8(inBuf):\n    return [1]\n",
          u"PyImport_ExecCodeModule failed."},
+        {"CatchingInAFinally",
+         "def vm_decryptUTF8(inBuf):\n"
+         "    try:\n"
+         "        while True:\n"
+         "            pass\n"
+         "    finally:\n"
+         "        while True:\n"
+         "            try:\n"
+         "                pass\n"
+         "            except BaseException:\n"
+         "                pass\n",
+         u"PyObject_CallObject failed."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto run = bridge().Decrypt(c.script, {104, 105, 0});
+        LoadedBridge::Run run;
+        std::atomic<bool> ended{false};
+        std::thread worker([&] {
+            run = bridge().Decrypt(c.script, {104, 105, 0});
+            ended = true;
+        });
+        std::thread stopper([&] {
+            // A stop asked before the run began does nothing, so it is asked until the run ends.
+            while (!ended) {
+                bridge().Stop();
+                std::this_thread::yield();
+            }
+        });
+        worker.join();
+        stopper.join();
         EXPECT_FALSE(run.output);
         EXPECT_EQ(run.message, c.message);
-        auto error = bridge().Error();
+        auto error = bridge().Error();  // on this thread, not the run's
         ASSERT_TRUE(error);
-        EXPECT_EQ(LastLine(*error), "TimeoutError: The script ran longer than 10 seconds and was stopped.") << *error;
+        EXPECT_EQ(LastLine(*error).rfind("KeyboardInterrupt", 0), 0u) << *error;
 
+        bridge().Stop();  // between runs: nothing happens
         auto next = bridge().Decrypt("def vm_decryptUTF8(inBuf):\n    return [x + 1 for x in range(200000)][:2]\n", {0});
         EXPECT_EQ(next.message, u"");
         EXPECT_EQ(next.output, (Bytes{1, 2}));

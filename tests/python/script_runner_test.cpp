@@ -96,7 +96,10 @@ TEST(LoadScriptFile, ReadsTheChosenFileAsItIs) {
     ScriptedInteraction interaction;
     interaction.file_answers.push_back(Utf8ToUtf16((dir.path() / "s.py").string()));
     CLogMemory logger;
-    EXPECT_EQ(LoadScriptFile(interaction, &logger, nullptr), text);
+    auto file = LoadScriptFile(interaction, &logger, nullptr, u"/usr/share/vellmora/scripts/");
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->text, text);
+    EXPECT_EQ(file->path, Utf8ToUtf16((dir.path() / "s.py").string()));
 
     ASSERT_EQ(interaction.prompts.size(), 1u);
     const auto& prompt = interaction.prompts[0];
@@ -108,6 +111,7 @@ TEST(LoadScriptFile, ReadsTheChosenFileAsItIs) {
     EXPECT_EQ(prompt.file_options.filters[1].pattern, u"*.*");
     EXPECT_TRUE(prompt.file_options.must_exist);
     EXPECT_EQ(prompt.file_options.initial_name, u"");
+    EXPECT_EQ(prompt.file_options.initial_directory, u"/usr/share/vellmora/scripts/");
 }
 
 TEST(LoadScriptFile, AnEmptyFileGivesAnEmptyText) {
@@ -115,7 +119,9 @@ TEST(LoadScriptFile, AnEmptyFileGivesAnEmptyText) {
     WriteBytes(dir.path() / "empty.py", {});
     ScriptedInteraction interaction;
     interaction.file_answers.push_back(Utf8ToUtf16((dir.path() / "empty.py").string()));
-    EXPECT_EQ(LoadScriptFile(interaction, nullptr, nullptr), "");
+    auto file = LoadScriptFile(interaction, nullptr, nullptr);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->text, "");
 }
 
 TEST(LoadScriptFile, CancelGivesNone) {
@@ -145,9 +151,12 @@ protected:
         ASSERT_TRUE(bridge_.bound());
     }
 
+    // Runs the script as the decrypters do, over a constant holding `content`; the messages call
+    // the script test.py.
     std::unique_ptr<CONSTANT_Utf8_info> Run(std::string_view content, std::string script) {
         CONSTANT_Utf8_info entry(&logger_, std::span<const std::uint8_t>(AsBytes(content)));
-        return DecryptUtf8Entry(bridge_, interaction_, &logger_, nullptr, entry, script);
+        return DecryptedEntry(RunDecryptScript(*bridge_.entry_points(), script, entry.Bytes()), interaction_, &logger_,
+                              nullptr, u"test.py");
     }
     // The one prompt the run showed.
     const ScriptedInteraction::Prompt& OnlyPrompt() {
@@ -186,52 +195,65 @@ TEST_F(DecryptUtf8EntryTest, ResultBytesAreStoredAsTheyAre) {
 TEST_F(DecryptUtf8EntryTest, CarriageReturnsAreRemovedFromTheScriptInPlace) {
     // CR LF line ends would not compile; the CR inside the string literal goes too.
     std::string script = "def vm_decryptUTF8(inBuf):\r\n    return list(b'a\rb')\r\n";
-    CONSTANT_Utf8_info entry(&logger_, std::span<const std::uint8_t>(AsBytes("x")));
-    auto result = DecryptUtf8Entry(bridge_, interaction_, &logger_, nullptr, entry, script);
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->String(), "ab");
+    auto outcome = RunDecryptScript(*bridge_.entry_points(), script, AsBytes("x"));
+    EXPECT_EQ(outcome.output, AsBytes("ab"));
     EXPECT_EQ(script, "def vm_decryptUTF8(inBuf):\n    return list(b'ab')\n");
 }
 
-TEST_F(DecryptUtf8EntryTest, AResultThatIsNotAListShowsTheMessageBetweenHyphenLines) {
+// The report names the script and leads with what went wrong: Python's exception, or the broken
+// rule of the script contract when Python raised nothing; Python's whole report follows.
+TEST_F(DecryptUtf8EntryTest, AResultThatIsNotAListIsReportedWithTheRuleItBreaks) {
     EXPECT_FALSE(Run("abc", "def vm_decryptUTF8(inBuf):\n    return inBuf\n"));
     const auto& prompt = OnlyPrompt();
     EXPECT_EQ(prompt.kind, ScriptedInteraction::Prompt::kTextReport);
-    EXPECT_EQ(prompt.caption, u"");
-    std::u16string message = u"Object returned from function isn't list (PyList_CheckExact failed).";
-    std::u16string hyphens(message.size(), u'-');
-    EXPECT_EQ(prompt.text, hyphens + u"\n" + message + u"\n" + hyphens + u"\n\n");
+    EXPECT_EQ(prompt.caption, u"Python error");
+    EXPECT_EQ(prompt.text, u"The script test.py failed:\nObject returned from function isn't list (PyList_CheckExact failed).");
 }
 
-TEST_F(DecryptUtf8EntryTest, ARaisingScriptShowsTheTracebackBelowTheMessage) {
+TEST_F(DecryptUtf8EntryTest, ARaisingScriptIsReportedWithItsExceptionAndTraceback) {
     EXPECT_FALSE(Run("abc", "def vm_decryptUTF8(inBuf):\n    raise ValueError('bad key')\n"));
     const auto& prompt = OnlyPrompt();
     EXPECT_EQ(prompt.kind, ScriptedInteraction::Prompt::kTextReport);
-    std::u16string head = u"---------------------------\nPyObject_CallObject failed.\n---------------------------\n\n";
+    EXPECT_EQ(prompt.caption, u"Python error");
+    const std::u16string head = u"The script test.py failed:\nValueError: bad key\n\n";
     ASSERT_EQ(prompt.text.rfind(head, 0), 0u) << Utf16ToUtf8(prompt.text).value_or("");
     std::u16string traceback = prompt.text.substr(head.size());
     EXPECT_EQ(traceback.rfind(u"Traceback (most recent call last):\n", 0), 0u);
     EXPECT_NE(traceback.find(u"File \"vellmora_internal\", line 2, in vm_decryptUTF8\n"), std::u16string::npos);
     EXPECT_TRUE(traceback.ends_with(u"ValueError: bad key\n"));
+    EXPECT_EQ(prompt.text.find(u"PyObject_CallObject failed."), std::u16string::npos);
 }
 
-TEST_F(DecryptUtf8EntryTest, ASyntaxErrorShowsTheCompilerMessage) {
+TEST_F(DecryptUtf8EntryTest, ASyntaxErrorIsReportedWithTheCompilerMessage) {
     EXPECT_FALSE(Run("abc", "def vm_decryptUTF8(inBuf)\n    return [1]\n"));
     const auto& prompt = OnlyPrompt();
     EXPECT_EQ(prompt.kind, ScriptedInteraction::Prompt::kTextReport);
-    EXPECT_EQ(prompt.text.rfind(u"------------------------\nPy_CompileString failed.\n", 0), 0u);
-    EXPECT_NE(prompt.text.find(u"SyntaxError: "), std::u16string::npos);
+    EXPECT_EQ(prompt.text.rfind(u"The script test.py failed:\nSyntaxError: ", 0), 0u)
+        << Utf16ToUtf8(prompt.text).value_or("");
+    EXPECT_EQ(prompt.text.find(u"Py_CompileString failed."), std::u16string::npos);
 }
 
-TEST_F(DecryptUtf8EntryTest, WithoutTheErrorTextTheMessageAloneIsShown) {
+TEST_F(DecryptUtf8EntryTest, WithoutPythonsReportTheBridgesMessageIsShown) {
     // Closing sys.stderr breaks the bridge's capture, so the Python error text cannot be had.
     EXPECT_FALSE(Run("abc", "import sys\nsys.stderr.close()\ndef vm_decryptUTF8(inBuf):\n    return []\n"));
     const auto& prompt = OnlyPrompt();
     EXPECT_EQ(prompt.kind, ScriptedInteraction::Prompt::kMessage);
-    EXPECT_EQ(prompt.caption, u"Error");
-    EXPECT_EQ(prompt.text, u"List returned from function is zero-sized, it isn't supported.");
+    EXPECT_EQ(prompt.caption, u"Python error");
+    EXPECT_EQ(prompt.text, u"The script test.py failed:\nList returned from function is zero-sized, it isn't supported.");
     EXPECT_EQ(prompt.icon, MessageIcon::kError);
     EXPECT_EQ(prompt.buttons, MessageButtons::kOk);
+}
+
+TEST(PythonExceptionText, IsTheLastLineOfTheReport) {
+    const struct {
+        const char* report;
+        const char* expected;
+    } cases[] = {
+        {"Traceback (most recent call last):\n  File \"x\", line 1\nValueError: bad\n", "ValueError: bad"},
+        {"KeyboardInterrupt\n\n", "KeyboardInterrupt"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PythonExceptionText(c.report), c.expected) << c.report;
 }
 
 TEST_F(DecryptUtf8EntryTest, TheLongestStringAUtf8ConstantHoldsIsAccepted) {
@@ -250,7 +272,7 @@ TEST_F(DecryptUtf8EntryTest, ALongerResultIsRefusedWithAMessage) {
     EXPECT_EQ(prompt.caption, u"Error");
     EXPECT_EQ(prompt.icon, MessageIcon::kError);
     EXPECT_EQ(prompt.text,
-              u"The script returned 65536 bytes, but a Utf8 constant can hold at most 65535 bytes. "
+              u"The script test.py returned 65536 bytes, but a Utf8 constant can hold at most 65535 bytes. "
               u"The result is discarded.");
 }
 
@@ -267,26 +289,6 @@ TEST_F(DecryptUtf8EntryTest, AScriptCanImportFromTheScriptsFolderOnPythonPath) {
     EXPECT_EQ(result->String(), "ABC");
 }
 
-TEST(DecryptUtf8Entry, WithoutABoundBridgeNothingRunsAndNothingIsShown) {
-    const PythonVersionInfo* row = NewestBuiltRow();
-    ASSERT_TRUE(row);
-    ProgramFolder folder;
-    folder.AddFile(VELLMORA_PARTIAL_BRIDGE, row->bridge_library);
-    for (bool load : {false, true}) {
-        SCOPED_TRACE(load ? "bridge without its exports" : "no bridge");
-        PythonBridge bridge(folder.directory());
-        if (load) {
-            ASSERT_TRUE(bridge.LoadPythonVersion(row->version)) << bridge.load_error();
-        }
-        ScriptedInteraction interaction;
-        CONSTANT_Utf8_info entry(nullptr, std::span<const std::uint8_t>(AsBytes("abc")));
-        std::string script = "def vm_decryptUTF8(inBuf):\r\n    return [1]\r\n";
-        EXPECT_FALSE(DecryptUtf8Entry(bridge, interaction, nullptr, nullptr, entry, script));
-        EXPECT_TRUE(interaction.prompts.empty());
-        EXPECT_EQ(script.find('\r'), std::string::npos);
-    }
-}
-
 // --- The example scripts of the program's scripts folder ---------------------------------------
 
 std::string ExampleScript(const char* name) {
@@ -295,7 +297,7 @@ std::string ExampleScript(const char* name) {
     CLogMemory logger;
     auto script = LoadScriptFile(interaction, &logger, nullptr);
     EXPECT_TRUE(script) << "scripts/" << name << " is not next to the program: " << logger.text();
-    return script.value_or("");
+    return script ? script->text : "";
 }
 
 struct ExampleCase {
@@ -366,7 +368,8 @@ TEST_F(DecryptUtf8EntryTest, DecryptsAConstantOfARealClassThatThenRunsWithIt) {
     ASSERT_TRUE(entry);
 
     std::string script = ExampleScript("char_shift.py");
-    auto decrypted = DecryptUtf8Entry(bridge_, interaction_, &logger_, nullptr, *entry, script);
+    auto decrypted = DecryptedEntry(RunDecryptScript(*bridge_.entry_points(), script, entry->Bytes()), interaction_,
+                                    &logger_, nullptr, u"char_shift.py");
     ASSERT_TRUE(decrypted);
     EXPECT_EQ(decrypted->Text(), u"Hello");
     entry->Bytes() = decrypted->Bytes();  // what the decrypter does once the user agrees

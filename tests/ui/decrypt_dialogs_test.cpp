@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +24,7 @@
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/main/constant_pool_page.h"
+#include "ui/main/script_progress.h"
 
 namespace vel {
 namespace {
@@ -39,6 +41,29 @@ const char kSecretSource[] = R"(public class Secret {
 )";
 
 const fs::path kExampleScript = fs::path(VELLMORA_SOURCE_DIR) / "resources" / "scripts" / "char_shift.py";
+
+// A script that never ends, also when it catches what stops it.
+const char kEndlessScript[] =
+    "def vm_decryptUTF8(inBuf):\n"
+    "    while True:\n"
+    "        try:\n"
+    "            while True:\n"
+    "                pass\n"
+    "        except BaseException:\n"
+    "            pass\n";
+
+ScriptProgress& Progress(QWidget& dialog) { return *dialog.findChild<ScriptProgress*>(); }
+
+// Waits, event by event, until the script run of `dialog` has ended.
+void WaitForRun(QWidget& dialog) {
+    while (Progress(dialog).Running()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// Clicks the button and waits for the run it started.
+void ClickAndWait(QWidget& dialog, const QString& button) {
+    Button(dialog, button).click();
+    WaitForRun(dialog);
+}
 
 // The read-only boxes of the single decrypter: input buffer, then preview.
 QLineEdit& InputBox(QWidget& dialog) { return *dialog.findChildren<QLineEdit*>().value(0); }
@@ -100,15 +125,16 @@ TEST_F(DecryptDialogsTest, SinglePreviewThenSaveNoAndYes) {
     CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
     ui_.file_answers = {kExampleScript.u16string()};
     Button(dialog, "Load Script").click();
+    EXPECT_EQ(ui_.prompts[0].file_options.initial_directory, context_.programDirectory + u"scripts/");
     EXPECT_TRUE(dialog.script().toPlainText().contains("def vm_decryptUTF8(inBuf):"));
-    Button(dialog, "Decrypt").click();
+    ClickAndWait(dialog, "Decrypt");
     EXPECT_EQ(PreviewBox(dialog).text(), "Hello, world");
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
     EXPECT_FALSE(context_.classFile->Modified());
 
     ui_.prompts.clear();
     ui_.message_answers = {MessageAnswer::kNo, MessageAnswer::kYes};
-    Button(dialog, "Save").click();
+    ClickAndWait(dialog, "Save");
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].caption, u"Python decrypter");
     EXPECT_EQ(ui_.prompts[0].text,
@@ -117,7 +143,7 @@ TEST_F(DecryptDialogsTest, SinglePreviewThenSaveNoAndYes) {
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
     EXPECT_FALSE(context_.classFile->Modified());
 
-    Button(dialog, "Save").click();
+    ClickAndWait(dialog, "Save");
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_EQ(Utf8(secret_).Text(), u"Hello, world");
     EXPECT_TRUE(context_.classFile->Modified());
@@ -126,10 +152,10 @@ TEST_F(DecryptDialogsTest, SinglePreviewThenSaveNoAndYes) {
 TEST_F(DecryptDialogsTest, SingleShowsEveryByteOfTheResult) {
     CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
     TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n\treturn [65, 9, 66, 10, 92]\n");
-    Button(dialog, "Decrypt").click();
+    ClickAndWait(dialog, "Decrypt");
     EXPECT_EQ(PreviewBox(dialog).text(), "A\\tB\\n\\\\");
     ui_.message_answers = {MessageAnswer::kYes};
-    Button(dialog, "Save").click();
+    ClickAndWait(dialog, "Save");
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_NE(ui_.prompts[0].text.find(u"\"A\\tB\\n\\\\\""), std::u16string::npos);
     EXPECT_EQ(Utf8(secret_).String(), std::string_view("A\tB\n\\", 5));
@@ -140,9 +166,9 @@ TEST_F(DecryptDialogsTest, SingleShowsEveryByteOfTheResult) {
 TEST_F(DecryptDialogsTest, SingleSaveRefusesAResultThatKeepsTheZeroByte) {
     CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
     TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n    return list(inBuf)\n");
-    Button(dialog, "Decrypt").click();
+    ClickAndWait(dialog, "Decrypt");
     EXPECT_EQ(PreviewBox(dialog).text(), "Khoor/#zruog\\0");
-    Button(dialog, "Save").click();
+    ClickAndWait(dialog, "Save");
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].caption, u"Error");
     EXPECT_TRUE(ui_.prompts[0].text.starts_with(u"The decrypted string holds a zero byte at position 12,"))
@@ -155,21 +181,72 @@ TEST_F(DecryptDialogsTest, SingleSaveRefusesAResultThatKeepsTheZeroByte) {
 TEST_F(DecryptDialogsTest, SingleWithARaisingScriptOrNoBridgeShowsTheErrorText) {
     CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
     TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n    raise ValueError('no key')\n");
-    Button(dialog, "Decrypt").click();
+    ClickAndWait(dialog, "Decrypt");
     EXPECT_EQ(PreviewBox(dialog).text(), "#VEL#: error");
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].kind, Prompt::kTextReport);
-    EXPECT_NE(ui_.prompts[0].text.find(u"no key"), std::u16string::npos);
-    Button(dialog, "Save").click();  // no result: nothing asked, nothing changed
+    // A typed script is named as such; one loaded from a file by its name.
+    EXPECT_EQ(ui_.prompts[0].text.rfind(u"The script in the editor failed:\nValueError: no key\n", 0), 0u)
+        << Utf16ToUtf8(ui_.prompts[0].text).value_or("");
+    ClickAndWait(dialog, "Save");  // no result: nothing asked, nothing changed
     EXPECT_EQ(ui_.prompts.size(), 2u);
     EXPECT_FALSE(context_.classFile->Modified());
 
     ui_.prompts.clear();
     context_.settings.ChoosePythonVersion(0);
     TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n    return [65]\n");
-    Button(dialog, "Decrypt").click();
+    ClickAndWait(dialog, "Decrypt");
     EXPECT_EQ(PreviewBox(dialog).text(), "#VEL#: error");
     EXPECT_TRUE(ui_.prompts.empty());
+}
+
+// The script runs off the window's thread: while it runs the window answers, its other buttons
+// wait, and Cancel (the progress line's button, Escape or closing the window) stops the script
+// and changes nothing; the window stays open.
+TEST_F(DecryptDialogsTest, SingleRunCanBeCancelledAndChangesNothing) {
+    const struct {
+        const char* name;
+        std::function<void(CDlgPythonStringDecrypt&)> cancel;
+    } cases[] = {
+        {"CancelButton", [](CDlgPythonStringDecrypt& d) { Progress(d).cancelButton().click(); }},
+        {"Escape", [](CDlgPythonStringDecrypt& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+        {"CloseWindow", [](CDlgPythonStringDecrypt& d) { d.close(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
+        dialog.show();
+        TypeScript(dialog, kEndlessScript);
+        for (const char* button : {"Decrypt", "Save"}) {
+            SCOPED_TRACE(button);
+            Button(dialog, button).click();
+            ASSERT_TRUE(Progress(dialog).Running());
+            EXPECT_TRUE(Progress(dialog).isVisible());
+            EXPECT_TRUE(Progress(dialog).cancelButton().isEnabled());
+            EXPECT_FALSE(Button(dialog, "Save").isEnabled());
+            EXPECT_TRUE(dialog.script().isReadOnly());
+            c.cancel(dialog);
+            WaitForRun(dialog);
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_FALSE(Progress(dialog).isVisible());
+            EXPECT_TRUE(Button(dialog, "Save").isEnabled());
+            EXPECT_EQ(dialog.result(), 0);
+        }
+        EXPECT_EQ(PreviewBox(dialog).text(), "#VEL#: error");
+        EXPECT_TRUE(ui_.prompts.empty()) << "a cancelled run is not an error";
+        EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
+        EXPECT_FALSE(context_.classFile->Modified());
+    }
+}
+
+TEST_F(DecryptDialogsTest, SingleRunOverItsTimeLimitIsStoppedWithAMessage) {
+    CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
+    dialog.SetScriptTimeLimit(std::chrono::milliseconds(1));
+    TypeScript(dialog, kEndlessScript);
+    ClickAndWait(dialog, "Decrypt");
+    EXPECT_EQ(PreviewBox(dialog).text(), "#VEL#: error");
+    EXPECT_EQ(ui_.MessageTexts(),
+              std::vector<std::u16string>{u"The script in the editor ran longer than 1 millisecond and was stopped."});
 }
 
 TEST_F(DecryptDialogsTest, SaveScriptWritesTheTextAndAsksBeforeRewritingAFileThatIsNotUtf8) {
@@ -217,9 +294,12 @@ TEST_F(DecryptDialogsTest, MultiListsTheUtf8ConstantsAndNeedsAScript) {
     EXPECT_EQ(indexes.size(), utf8_count);
     const int secret_row = dialog.rows().RowOf(secret_);
     ASSERT_GE(secret_row, 0);
-    EXPECT_EQ(dialog.rows().index(secret_row, 0).data().toString(), "Khoor/#zruog");
+    EXPECT_EQ(dialog.rows().index(secret_row, 0).data().toString(), QString::number(secret_));
+    EXPECT_EQ(dialog.rows().index(secret_row, 1).data().toString(), "Khoor/#zruog");
     EXPECT_EQ(dialog.rows().index(secret_row, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_EQ(dialog.rows().headerData(1, Qt::Horizontal).toString(), "Output string");
+    EXPECT_EQ(dialog.rows().headerData(0, Qt::Horizontal).toString(), "Index");
+    EXPECT_EQ(dialog.rows().headerData(1, Qt::Horizontal).toString(), "Input string");
+    EXPECT_EQ(dialog.rows().headerData(2, Qt::Horizontal).toString(), "Output string");
 
     Button(dialog, "Decrypt").click();
     Button(dialog, "Save").click();
@@ -230,6 +310,7 @@ TEST_F(DecryptDialogsTest, MultiListsTheUtf8ConstantsAndNeedsAScript) {
     // Loading, then cancelling a second load, unloads the script.
     ui_.file_answers = {kExampleScript.u16string(), std::nullopt};
     Button(dialog, "Load Script").click();
+    EXPECT_EQ(ui_.prompts.back().file_options.initial_directory, context_.programDirectory + u"scripts/");
     EXPECT_TRUE(dialog.ScriptLoaded());
     EXPECT_TRUE(dialog.findChild<QCheckBox*>()->isChecked());
     Button(dialog, "Load Script").click();
@@ -240,10 +321,10 @@ TEST_F(DecryptDialogsTest, MultiListsTheUtf8ConstantsAndNeedsAScript) {
     ui_.file_answers = {kExampleScript.u16string()};
     Button(dialog, "Load Script").click();
     ui_.prompts.clear();
-    Button(dialog, "Decrypt").click();
+    ClickAndWait(dialog, "Decrypt");
     EXPECT_TRUE(ui_.prompts.empty());
     for (int row = 0; row < dialog.rows().rowCount(); ++row) {
-        EXPECT_TRUE(dialog.rows().index(row, 1).data().toString().isEmpty());
+        EXPECT_TRUE(dialog.rows().index(row, 2).data().toString().isEmpty());
     }
 }
 
@@ -259,9 +340,12 @@ TEST_F(DecryptDialogsTest, MultiFailingRowAsksAndNoInSaveKeepsTheWindow) {
     dialog.rows().SetChecked(dialog.rows().RowOf(secret_), true);
     ui_.prompts.clear();
     ui_.message_answers = {MessageAnswer::kYes, MessageAnswer::kNo};
-    Button(dialog, "Decrypt").click();
+    ClickAndWait(dialog, "Decrypt");
     const int secret_row = dialog.rows().RowOf(secret_);
-    EXPECT_EQ(dialog.rows().index(secret_row, 1).data().toString(), "Khoor/#zruog!");
+    EXPECT_EQ(dialog.rows().index(secret_row, 2).data().toString(), "Khoor/#zruog!");
+    ASSERT_EQ(ui_.prompts[0].kind, Prompt::kTextReport);
+    EXPECT_EQ(ui_.prompts[0].text.rfind(u"The script picky.py failed:\nValueError: not this one\n", 0), 0u)
+        << Utf16ToUtf8(ui_.prompts[0].text).value_or("");
     std::vector<std::u16string> questions;
     for (const Prompt& prompt : ui_.prompts) {
         if (prompt.kind == Prompt::kMessage) questions.push_back(prompt.caption + u"|" + prompt.text);
@@ -269,7 +353,7 @@ TEST_F(DecryptDialogsTest, MultiFailingRowAsksAndNoInSaveKeepsTheWindow) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0], u"Error|Python error detected. Do you want to continue ?");
 
-    Button(dialog, "Save").click();  // No: the run stops, no preview, nothing stored
+    ClickAndWait(dialog, "Save");  // No: the run stops, no preview, nothing stored
     const auto kinds = ui_.PromptKinds();
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Prompt::kDialog), 0);
     EXPECT_EQ(dialog.result(), 0);
@@ -284,8 +368,8 @@ TEST_F(DecryptDialogsTest, PreviewCancelKeepsTheMultiWindowAndPreviewSaveStores)
     Button(dialog, "Load Script").click();
     const int secret_row = dialog.rows().RowOf(secret_);
     dialog.rows().SetChecked(secret_row, true);
-    Button(dialog, "Decrypt").click();
-    ASSERT_EQ(dialog.rows().index(secret_row, 1).data().toString(), "Hello, world");
+    ClickAndWait(dialog, "Decrypt");
+    ASSERT_EQ(dialog.rows().index(secret_row, 2).data().toString(), "Hello, world");
 
     QStringList preview_rows;
     bool multi_visible = false;
@@ -294,8 +378,8 @@ TEST_F(DecryptDialogsTest, PreviewCancelKeepsTheMultiWindowAndPreviewSaveStores)
         multi_visible = dialog.isVisible();
         preview_rows.clear();
         for (int row = 0; row < preview.rows().rowCount(); ++row) {
-            preview_rows << preview.rows().index(row, 0).data().toString() + "|" +
-                                preview.rows().index(row, 1).data().toString();
+            preview_rows << preview.rows().index(row, 1).data().toString() + "|" +
+                                preview.rows().index(row, 2).data().toString();
         }
         EXPECT_EQ(preview.windowTitle(), "Python multi-decrypter preview");
         EXPECT_FALSE(Button(preview, "Load Script").isEnabled());
@@ -308,13 +392,13 @@ TEST_F(DecryptDialogsTest, PreviewCancelKeepsTheMultiWindowAndPreviewSaveStores)
         Button(preview, "Cancel").click();
         return preview.result();
     });
-    Button(dialog, "Save").click();
+    ClickAndWait(dialog, "Save");
     EXPECT_EQ(preview_rows, QStringList{"Khoor/#zruog|Hello, world"});
     EXPECT_TRUE(multi_visible) << "the multi window stays shown under its preview";
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_TRUE(dialog.ScriptLoaded());
     EXPECT_EQ(dialog.rows().CheckedIndexes(), std::vector<std::uint16_t>{secret_});
-    EXPECT_EQ(dialog.rows().index(secret_row, 1).data().toString(), "Hello, world");
+    EXPECT_EQ(dialog.rows().index(secret_row, 2).data().toString(), "Hello, world");
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
     EXPECT_FALSE(context_.classFile->Modified());
 
@@ -323,7 +407,7 @@ TEST_F(DecryptDialogsTest, PreviewCancelKeepsTheMultiWindowAndPreviewSaveStores)
         Button(preview, "Save").click();
         return preview.result();
     });
-    Button(dialog, "Save").click();
+    ClickAndWait(dialog, "Save");
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_EQ(Utf8At(Pool(), secret_)->Text(), u"Hello, world");
     EXPECT_TRUE(context_.classFile->Modified());
@@ -334,7 +418,7 @@ TEST_F(DecryptDialogsTest, MultiSaveRefusesAResultThatKeepsTheZeroByteBeforeItsP
     ui_.file_answers = {ScriptFile("keep.py", "def vm_decryptUTF8(inBuf):\n    return list(inBuf)\n")};
     Button(dialog, "Load Script").click();
     dialog.rows().SetChecked(dialog.rows().RowOf(secret_), true);
-    Button(dialog, "Save").click();  // no dialog driver: a preview would fail the test
+    ClickAndWait(dialog, "Save");  // no dialog driver: a preview would fail the test
     ASSERT_EQ(ui_.prompts.size(), 2u);  // the file chooser, then the refusal
     EXPECT_EQ(ui_.prompts[1].caption, u"Error");
     EXPECT_TRUE(ui_.prompts[1].text.starts_with(u"The decrypted string of constant " +
@@ -344,6 +428,82 @@ TEST_F(DecryptDialogsTest, MultiSaveRefusesAResultThatKeepsTheZeroByteBeforeItsP
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
     EXPECT_FALSE(context_.classFile->Modified());
+}
+
+// The filter narrows the rows shown by index or text, in any case; Select all and Select none
+// tick and clear the rows shown and leave the hidden ones as they are.
+TEST_F(DecryptDialogsTest, MultiFilterAndSelectButtonsWorkOnTheShownRows) {
+    CDlgPythonMultiDecrypt dialog(context_);
+    auto& filter = *dialog.findChild<QLineEdit*>();
+    const int all = dialog.rows().rowCount();
+    const struct {
+        QString text;
+        std::vector<std::uint16_t> shown;  // empty: every row
+    } cases[] = {
+        {"", {}},
+        {"khoor", {secret_}},
+        {"KHOOR/#", {secret_}},
+        {" bad", {bad_}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        filter.setText(c.text);
+        if (c.shown.empty()) {
+            EXPECT_EQ(dialog.shownRows().rowCount(), all);
+            continue;
+        }
+        std::vector<std::uint16_t> shown;
+        for (int row = 0; row < dialog.shownRows().rowCount(); ++row) {
+            shown.push_back(static_cast<std::uint16_t>(dialog.shownRows().index(row, 0).data().toInt()));
+        }
+        EXPECT_EQ(shown, c.shown);
+    }
+    // By index: the rows whose index holds the digits, among them the secret's.
+    filter.setText(QString::number(secret_));
+    EXPECT_GE(dialog.shownRows().rowCount(), 1);
+    EXPECT_LT(dialog.shownRows().rowCount(), all);
+
+    filter.setText("khoor");
+    dialog.rows().SetChecked(dialog.rows().RowOf(bad_), true);
+    Button(dialog, "Select all").click();
+    EXPECT_EQ(dialog.rows().CheckedIndexes(), (std::vector<std::uint16_t>{std::min(secret_, bad_), std::max(secret_, bad_)}));
+    filter.clear();
+    Button(dialog, "Select all").click();
+    EXPECT_EQ(dialog.rows().CheckedIndexes().size(), static_cast<std::size_t>(all));
+    filter.setText(" bad");
+    Button(dialog, "Select none").click();
+    EXPECT_EQ(dialog.rows().CheckedIndexes().size(), static_cast<std::size_t>(all - 1));
+    filter.clear();
+    Button(dialog, "Select none").click();
+    EXPECT_TRUE(dialog.rows().CheckedIndexes().empty());
+}
+
+// Cancel in the middle of Save's run: no preview, no question, nothing stored, the window, its
+// ticks and its script stay; the next run works.
+TEST_F(DecryptDialogsTest, MultiRunCanBeCancelledAndChangesNothing) {
+    CDlgPythonMultiDecrypt dialog(context_);
+    dialog.show();
+    ui_.file_answers = {ScriptFile("endless.py", kEndlessScript), kExampleScript.u16string()};
+    Button(dialog, "Load Script").click();
+    dialog.rows().SetChecked(dialog.rows().RowOf(bad_), true);
+    dialog.rows().SetChecked(dialog.rows().RowOf(secret_), true);
+    Button(dialog, "Save").click();
+    ASSERT_TRUE(Progress(dialog).Running());
+    EXPECT_FALSE(Button(dialog, "Decrypt").isEnabled());
+    EXPECT_FALSE(Button(dialog, "Select all").isEnabled());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    WaitForRun(dialog);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(ui_.PromptKinds(), std::vector<Prompt::Kind>{Prompt::kOpenFile});
+    EXPECT_TRUE(dialog.ScriptLoaded());
+    EXPECT_EQ(dialog.rows().CheckedIndexes().size(), 2u);
+    EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
+    EXPECT_FALSE(context_.classFile->Modified());
+
+    Button(dialog, "Load Script").click();
+    ClickAndWait(dialog, "Decrypt");
+    EXPECT_EQ(dialog.rows().index(dialog.rows().RowOf(secret_), 2).data().toString(), "Hello, world");
 }
 
 TEST_F(DecryptDialogsTest, MultiSaveWithNothingTickedStoresNothing) {
@@ -357,10 +517,49 @@ TEST_F(DecryptDialogsTest, MultiSaveWithNothingTickedStoresNothing) {
         Button(preview, "Save").click();
         return preview.result();
     });
-    Button(dialog, "Save").click();
+    ClickAndWait(dialog, "Save");
     EXPECT_EQ(preview_rows, 0);
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_FALSE(context_.classFile->Modified());
+}
+
+// The multi decrypter closes right after its preview: the page that opened it has the keyboard
+// again.
+TEST_F(DecryptDialogsTest, AfterTheMultiDecryptersSaveThePageHasTheKeyboardAgain) {
+    ConstantPoolPage page(context_, nullptr);
+    page.resize(900, 600);
+    page.show();
+    page.Refresh();
+    page.activateWindow();
+    page.list()->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(page.list()->hasFocus());
+    const auto shown = [](QWidget& window) {
+        window.show();
+        window.activateWindow();
+        QCoreApplication::processEvents();
+    };
+    ui_.file_answers = {kExampleScript.u16string()};
+    ui_.dialog_drivers.push_back([&](ModalDialog handle) {
+        auto& dialog = dynamic_cast<CDlgPythonMultiDecrypt&>(DialogOf(handle));
+        shown(dialog);
+        Button(dialog, "Load Script").click();
+        dialog.rows().SetChecked(dialog.rows().RowOf(secret_), true);
+        ui_.dialog_drivers.push_back([&](ModalDialog preview_handle) {
+            auto& preview = DialogOf(preview_handle);
+            shown(preview);
+            Button(preview, "Save").click();
+            QCoreApplication::processEvents();
+            return preview.result();
+        });
+        ClickAndWait(dialog, "Save");
+        QCoreApplication::processEvents();
+        return dialog.result();
+    });
+    page.RunCommand(command::kCpRunPythonScriptOnAll);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Utf8At(Pool(), secret_)->Text(), u"Hello, world");
+    EXPECT_TRUE(page.list()->hasFocus()) << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 // From the Constant Pool page: the String constant is decrypted through its Utf8 constant, the
@@ -392,11 +591,12 @@ TEST_F(DecryptDialogsTest, FromThePageOnAStringTheSavedClassRunsDecrypted) {
         auto& dialog = dynamic_cast<CDlgPythonStringDecrypt&>(DialogOf(handle));
         EXPECT_EQ(InputBox(dialog).text(), "Khoor/#zruog");
         Button(dialog, "Load Script").click();
-        Button(dialog, "Save").click();
+        ClickAndWait(dialog, "Save");
         return dialog.result();
     });
     page.RunCommand(command::kCpRunPythonScript);
     EXPECT_EQ(changed.size(), 1);
+    EXPECT_TRUE(page.list()->hasFocus());
     bool shown = false;
     for (int r = 0; r < rows.rowCount(); ++r) shown |= rows.index(r, 0).data().toString().endsWith(": Hello, world");
     EXPECT_TRUE(shown);

@@ -71,9 +71,10 @@ protected:
             "def vm_decryptUTF8(inBuf):\n"
             "    sys.vellmora_runs = getattr(sys, 'vellmora_runs', 0) + 1\n"
             "    return [sys.vellmora_runs]\n";
-        CONSTANT_Utf8_info entry(u"x", nullptr);
-        auto result = DecryptUtf8Entry(context_.settings.python(), ui_, nullptr, nullptr, entry, script);
-        return result && !result->Bytes().empty() ? result->Bytes()[0] : -1;
+        const auto& bridge = context_.settings.python().entry_points();
+        if (!bridge) return -1;
+        auto outcome = RunDecryptScript(*bridge, script, std::vector<std::uint8_t>{'x', 0});
+        return outcome.output && !outcome.output->empty() ? (*outcome.output)[0] : -1;
     }
 
 

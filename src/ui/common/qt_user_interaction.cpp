@@ -56,6 +56,7 @@ std::optional<std::u16string> RunFileDialog(OwnerWindow owner, const FileDialogO
     dialog.setNameFilter(FileChooserFilter(options.filters));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirm_overwrite);
     if (!options.default_extension.empty()) dialog.setDefaultSuffix(ToQString(options.default_extension));
+    if (!options.initial_directory.empty()) dialog.setDirectory(ToQString(options.initial_directory));
     if (!options.initial_name.empty()) dialog.selectFile(ToQString(options.initial_name));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return ToU16(dialog.selectedFiles().constFirst());

@@ -201,16 +201,25 @@ void ConstantPoolPage::DecryptSelected() {
     if (const auto* string = ConstantAs<CONSTANT_U16_info>(pool, *index, kTagString)) utf8_index = string->Value();
     if (!Utf8At(pool, utf8_index)) return;
     CDlgPythonStringDecrypt dialog(context(), static_cast<CONSTANT_Utf8_info&>(*pool[utf8_index]), this);
-    if (context().interaction->RunDialog(ModalOf(dialog)) == 0) return;
+    if (RunDecrypter(dialog) == 0) return;
     Refresh();
     emit classChanged();
 }
 
 void ConstantPoolPage::DecryptAll() {
     CDlgPythonMultiDecrypt dialog(context(), this);
-    if (context().interaction->RunDialog(ModalOf(dialog)) == 0) return;
+    if (RunDecrypter(dialog) == 0) return;
     Refresh();
     emit classChanged();
+}
+
+int ConstantPoolPage::RunDecrypter(QDialog& dialog) {
+    const int result = context().interaction->RunDialog(ModalOf(dialog));
+    // The decrypter may close right after its own preview, and then nothing gets the keyboard
+    // back by itself: the window and the list that opened it take it.
+    window()->activateWindow();
+    list()->setFocus(Qt::OtherFocusReason);
+    return result;
 }
 
 void ConstantPoolPage::resizeEvent(QResizeEvent* event) {

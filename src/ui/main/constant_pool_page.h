@@ -9,6 +9,7 @@
 
 #include "ui/main/class_page.h"
 
+class QDialog;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -52,6 +53,8 @@ private:
     void CopyText();
     void DecryptSelected();
     void DecryptAll();
+    // Runs a decrypter over this page and gives the keyboard back to the page afterwards.
+    int RunDecrypter(QDialog& dialog);
     const ConstantPool* Pool() const;
 
     std::vector<std::uint16_t> row_to_index_;

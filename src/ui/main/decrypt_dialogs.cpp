@@ -2,11 +2,13 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "ui/common/font.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
+#include "ui/main/script_progress.h"
 
 namespace vel {
 namespace {
@@ -27,6 +30,28 @@ constexpr int kGap = 4;
 constexpr char16_t kMultiFallback[] = u"#VEL#: memory allocation error";
 
 QString ResultText(const CONSTANT_Utf8_info& entry) { return ToQString(EscapedUtf8Text(entry.String())); }
+
+// The folder the script choosers start in: the program's example scripts.
+std::u16string ScriptsFolder(const AppContext& context) { return context.programDirectory + u"scripts/"; }
+
+// How the messages name a script file: by its file name.
+std::u16string ScriptName(const std::u16string& path) { return ToU16(QFileInfo(ToQString(path)).fileName()); }
+
+// The new constant of a run, or none: a run the user cancelled is not reported; one stopped at
+// its time limit says so; any other failure shows Python's error.
+std::unique_ptr<CONSTANT_Utf8_info> RunResult(AppContext& context, OwnerWindow owner, std::u16string_view script_name,
+                                              const ScriptOutcome& outcome, ScriptRun::Stop stop,
+                                              std::chrono::milliseconds time_limit) {
+    if (!outcome.output && stop == ScriptRun::Stop::kCancelled) return nullptr;
+    if (!outcome.output && stop == ScriptRun::Stop::kTimedOut) {
+        context.interaction->ShowMessage(owner, u"Python error",
+                                         u"The script " + std::u16string(script_name) + u" ran longer than " +
+                                             TimeLimitText(time_limit) + u" and was stopped.",
+                                         MessageIcon::kError, MessageButtons::kOk);
+        return nullptr;
+    }
+    return DecryptedEntry(outcome, *context.interaction, context.logger.get(), owner, script_name);
+}
 
 // The rows of the lists: the constant's row text without index prefix and kind label.
 std::optional<std::u16string> RowText(const ConstantPool& pool, std::uint16_t index) {
@@ -72,7 +97,8 @@ CDlgPythonStringDecrypt::CDlgPythonStringDecrypt(AppContext& context, CONSTANT_U
       save_script_(new QPushButton(QStringLiteral("Save Script"), this)),
       decrypt_(new QPushButton(QStringLiteral("Decrypt"), this)),
       cancel_(new QPushButton(QStringLiteral("Cancel"), this)),
-      save_(new QPushButton(QStringLiteral("Save"), this)) {
+      save_(new QPushButton(QStringLiteral("Save"), this)),
+      progress_(new ScriptProgress(this)) {
     setWindowTitle(QStringLiteral("Python string decrypter"));
     setObjectName(QStringLiteral("single"));
     new QLabel(QStringLiteral("Python script:"), this);
@@ -100,6 +126,10 @@ CDlgPythonStringDecrypt::CDlgPythonStringDecrypt(AppContext& context, CONSTANT_U
 
 void CDlgPythonStringDecrypt::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    LayOut();
+}
+
+void CDlgPythonStringDecrypt::LayOut() {
     const auto labels = findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
     QLabel* script_label = labels.value(0);
     QLabel* input_label = labels.value(1);
@@ -107,7 +137,14 @@ void CDlgPythonStringDecrypt::resizeEvent(QResizeEvent* event) {
     const int left_width = width() - 104;
     const int edit_height = preview_->sizeHint().height();
     const int label_height = preview_label->sizeHint().height();
-    int y = height() - kGap - edit_height;
+    int y = height() - kGap;
+    // The progress line, while a run goes on, takes the bottom of the left column.
+    if (progress_->isVisible()) {
+        y -= progress_->sizeHint().height();
+        progress_->setGeometry(kGap, y, left_width, progress_->sizeHint().height());
+        y -= kGap;
+    }
+    y -= edit_height;
     preview_->setGeometry(kGap, y, left_width, edit_height);
     y -= kGap + label_height;
     preview_label->setGeometry(kGap, y, left_width, label_height);
@@ -121,20 +158,50 @@ void CDlgPythonStringDecrypt::resizeEvent(QResizeEvent* event) {
     LayOutButtonColumn(*this, {load_, save_script_, decrypt_}, {save_, cancel_}, script_top);
 }
 
-std::unique_ptr<CONSTANT_Utf8_info> CDlgPythonStringDecrypt::RunScript() {
+void CDlgPythonStringDecrypt::reject() {
+    if (progress_->Running()) {
+        progress_->Cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
+void CDlgPythonStringDecrypt::SetRunning(bool running) {
+    script_->setReadOnly(running);
+    for (QPushButton* button : {load_, save_script_, decrypt_, cancel_, save_}) button->setEnabled(!running);
+    progress_->setVisible(running);
+    if (running) progress_->cancelButton().setFocus();
+    LayOut();
+}
+
+void CDlgPythonStringDecrypt::RunScript(QPushButton* started_by,
+                                        std::function<void(std::unique_ptr<CONSTANT_Utf8_info>)> then) {
     std::string script = script_->toPlainText().toStdString();
-    if (script.empty()) return nullptr;
-    return DecryptUtf8Entry(context_.settings.python(), *context_.interaction, context_.logger.get(), owner(), target_,
-                            script);
+    const auto& bridge = context_.settings.python().entry_points();
+    if (script.empty() || !bridge) {
+        then(nullptr);
+        return;
+    }
+    SetRunning(true);
+    progress_->Start(*bridge, std::move(script), target_.Bytes(), time_limit_, QStringLiteral("Running the script..."),
+                     0, 1, [this, then = std::move(then), started_by](const ScriptOutcome& outcome, ScriptRun::Stop stop) {
+                         SetRunning(false);
+                         started_by->setFocus();  // the button was disabled while the run went on
+                         then(RunResult(context_, owner(), script_name_, outcome, stop, time_limit_));
+                     });
 }
 
 void CDlgPythonStringDecrypt::Decrypt() {
-    auto result = RunScript();
-    preview_->setText(result ? ResultText(*result) : QStringLiteral("#VEL#: error"));
+    RunScript(decrypt_, [this](std::unique_ptr<CONSTANT_Utf8_info> result) {
+        preview_->setText(result ? ResultText(*result) : QStringLiteral("#VEL#: error"));
+    });
 }
 
 void CDlgPythonStringDecrypt::Save() {
-    auto result = RunScript();
+    RunScript(save_, [this](std::unique_ptr<CONSTANT_Utf8_info> result) { SaveResult(std::move(result)); });
+}
+
+void CDlgPythonStringDecrypt::SaveResult(std::unique_ptr<CONSTANT_Utf8_info> result) {
     if (!result || !context_.classFile) return;
     if (std::optional<std::u16string> refusal = UnstorableDecryption(*result)) {
         context_.interaction->ShowMessage(owner(), u"Error", *refusal, MessageIcon::kError, MessageButtons::kOk);
@@ -152,11 +219,12 @@ void CDlgPythonStringDecrypt::Save() {
 }
 
 void CDlgPythonStringDecrypt::LoadScript() {
-    auto text = LoadScriptFile(*context_.interaction, context_.logger.get(), owner());
-    if (!text) return;
-    const QString script = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
-    loaded_undecodable_ = script.toUtf8() != QByteArray::fromStdString(*text);
+    auto file = LoadScriptFile(*context_.interaction, context_.logger.get(), owner(), ScriptsFolder(context_));
+    if (!file) return;
+    const QString script = QString::fromUtf8(file->text.data(), static_cast<qsizetype>(file->text.size()));
+    loaded_undecodable_ = script.toUtf8() != QByteArray::fromStdString(file->text);
     script_->setPlainText(script);
+    script_name_ = ScriptName(file->path);
 }
 
 void CDlgPythonStringDecrypt::SaveScript() {
@@ -184,7 +252,9 @@ void CDlgPythonStringDecrypt::SaveScript() {
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         context_.interaction->ShowMessage(owner(), u"Error", u"Problem during saving script.", MessageIcon::kError,
                                           MessageButtons::kOk);
+        return;
     }
+    script_name_ = ScriptName(*path);
 }
 
 // --- The rows of the multi decrypter --------------------------------------------------------------
@@ -214,7 +284,7 @@ int DecryptRowsModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(indexes_.size());
 }
 
-int DecryptRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int DecryptRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
 
 QVariant DecryptRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
@@ -222,9 +292,13 @@ QVariant DecryptRowsModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::CheckStateRole && checkable_ && index.column() == 0) {
         return checked_[row] ? Qt::Checked : Qt::Unchecked;
     }
+    if (role == Qt::TextAlignmentRole && index.column() == 0) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole) return {};
-    if (index.column() == 1) return outputs_[row];
-    return ToQString(RowText(pool_, indexes_[row]).value_or(kMultiFallback));
+    switch (index.column()) {
+        case 0: return QString::number(indexes_[row]);
+        case 1: return ToQString(RowText(pool_, indexes_[row]).value_or(kMultiFallback));
+        default: return outputs_[row];
+    }
 }
 
 bool DecryptRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
@@ -241,7 +315,11 @@ Qt::ItemFlags DecryptRowsModel::flags(const QModelIndex& index) const {
 
 QVariant DecryptRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    return section == 0 ? QStringLiteral("Input string") : QStringLiteral("Output string");
+    switch (section) {
+        case 0: return QStringLiteral("Index");
+        case 1: return QStringLiteral("Input string");
+        default: return QStringLiteral("Output string");
+    }
 }
 
 std::vector<std::uint16_t> DecryptRowsModel::CheckedIndexes() const {
@@ -252,11 +330,17 @@ std::vector<std::uint16_t> DecryptRowsModel::CheckedIndexes() const {
     return checked;
 }
 
-void DecryptRowsModel::SetChecked(int row, bool checked) {
-    if (row < 0 || row >= rowCount()) return;
-    checked_[static_cast<std::size_t>(row)] = checked;
-    const QModelIndex cell = index(row, 0);
-    emit dataChanged(cell, cell, {Qt::CheckStateRole});
+void DecryptRowsModel::SetChecked(int row, bool checked) { SetChecked(std::vector<int>{row}, checked); }
+
+void DecryptRowsModel::SetChecked(const std::vector<int>& rows, bool checked) {
+    int first = rowCount(), last = -1;
+    for (int row : rows) {
+        if (row < 0 || row >= rowCount()) continue;
+        checked_[static_cast<std::size_t>(row)] = checked;
+        first = std::min(first, row);
+        last = std::max(last, row);
+    }
+    if (last >= first) emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
 }
 
 int DecryptRowsModel::RowOf(std::uint16_t index) const {
@@ -269,7 +353,7 @@ void DecryptRowsModel::SetOutput(std::uint16_t index, QString text) {
     const int row = RowOf(index);
     if (row < 0) return;
     outputs_[static_cast<std::size_t>(row)] = std::move(text);
-    const QModelIndex cell = this->index(row, 1);
+    const QModelIndex cell = this->index(row, 2);
     emit dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
@@ -284,19 +368,31 @@ CDlgPythonMultiDecrypt::CDlgPythonMultiDecrypt(AppContext& context, std::vector<
                                                QWidget* parent)
     : QDialog(parent),
       context_(context),
+      filter_(new QLineEdit(this)),
       list_(new QTableView(this)),
       rows_(nullptr),
+      shown_(new QSortFilterProxyModel(this)),
       load_(new QPushButton(QStringLiteral("Load Script"), this)),
       decrypt_(new QPushButton(QStringLiteral("Decrypt"), this)),
       loaded_(new QCheckBox(QStringLiteral("Script loaded"), this)),
+      select_all_(new QPushButton(QStringLiteral("Select all"), this)),
+      select_none_(new QPushButton(QStringLiteral("Select none"), this)),
       cancel_(new QPushButton(QStringLiteral("Cancel"), this)),
-      save_(new QPushButton(QStringLiteral("Save"), this)) {
+      save_(new QPushButton(QStringLiteral("Save"), this)),
+      progress_(new ScriptProgress(this)) {
     static const ConstantPool kNoPool;
     const ConstantPool& pool = context_.classFile ? context_.classFile->Pool() : kNoPool;
     rows_ = new DecryptRowsModel(pool, std::move(indexes), !preview, this);
     setWindowTitle(preview ? QStringLiteral("Python multi-decrypter preview")
                            : QStringLiteral("Python multi-string decrypter"));
-    list_->setModel(rows_);
+    // The filter matches the index and both texts, in any case.
+    shown_->setSourceModel(rows_);
+    shown_->setFilterKeyColumn(-1);
+    shown_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    filter_->setPlaceholderText(QStringLiteral("Filter"));
+    filter_->setClearButtonEnabled(true);
+    connect(filter_, &QLineEdit::textChanged, shown_, &QSortFilterProxyModel::setFilterFixedString);
+    list_->setModel(shown_);
     list_->verticalHeader()->hide();
     // Uniform rows: the view never measures them one by one.
     list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -308,25 +404,59 @@ CDlgPythonMultiDecrypt::CDlgPythonMultiDecrypt(AppContext& context, std::vector<
     // The box only shows the state: clicks do not change it.
     loaded_->setAttribute(Qt::WA_TransparentForMouseEvents);
     loaded_->setFocusPolicy(Qt::NoFocus);
-    for (QWidget* widget : std::initializer_list<QWidget*>{load_, decrypt_, loaded_}) widget->setEnabled(!preview);
-    for (QPushButton* button : {load_, decrypt_, cancel_, save_}) button->setAutoDefault(false);
+    for (QWidget* widget : std::initializer_list<QWidget*>{load_, decrypt_, loaded_, select_all_, select_none_}) {
+        widget->setEnabled(!preview);
+    }
+    for (QPushButton* button : {load_, decrypt_, select_all_, select_none_, cancel_, save_}) {
+        button->setAutoDefault(false);
+    }
     setMinimumSize(725, 470);
     resize(725, 470);
-    const int column = (width() - 104) / 2;
-    list_->setColumnWidth(0, column);
+    // The index column fits a check box and five digits; the texts share the rest.
+    const int index_width = list_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 36;
+    const int column = (width() - 104 - index_width) / 2;
+    list_->setColumnWidth(0, index_width);
     list_->setColumnWidth(1, column);
+    list_->setColumnWidth(2, column);
 
     connect(cancel_, &QPushButton::clicked, this, &CDlgPythonMultiDecrypt::reject);
     if (preview) return;
     connect(load_, &QPushButton::clicked, this, &CDlgPythonMultiDecrypt::LoadScript);
     connect(decrypt_, &QPushButton::clicked, this, &CDlgPythonMultiDecrypt::Decrypt);
+    connect(select_all_, &QPushButton::clicked, this, [this] { SelectShown(true); });
+    connect(select_none_, &QPushButton::clicked, this, [this] { SelectShown(false); });
     connect(save_, &QPushButton::clicked, this, &CDlgPythonMultiDecrypt::Save);
 }
 
+QAbstractItemModel& CDlgPythonMultiDecrypt::shownRows() { return *shown_; }
+
 void CDlgPythonMultiDecrypt::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    list_->setGeometry(kGap, kGap, width() - 104, height() - 2 * kGap);
-    LayOutButtonColumn(*this, {load_, decrypt_, loaded_}, {save_, cancel_}, kGap);
+    LayOut();
+}
+
+void CDlgPythonMultiDecrypt::LayOut() {
+    const int left_width = width() - 104;
+    const int filter_height = filter_->sizeHint().height();
+    filter_->setGeometry(kGap, kGap, left_width, filter_height);
+    const int list_top = kGap + filter_height + kGap;
+    int list_bottom = height() - kGap;
+    // The progress line, while a run goes on, takes the bottom of the left column.
+    if (progress_->isVisible()) {
+        const int progress_height = progress_->sizeHint().height();
+        progress_->setGeometry(kGap, list_bottom - progress_height, left_width, progress_height);
+        list_bottom -= progress_height + kGap;
+    }
+    list_->setGeometry(kGap, list_top, left_width, std::max(0, list_bottom - list_top));
+    LayOutButtonColumn(*this, {load_, decrypt_, loaded_, select_all_, select_none_}, {save_, cancel_}, kGap);
+}
+
+void CDlgPythonMultiDecrypt::reject() {
+    if (progress_->Running()) {
+        progress_->Cancel();
+        return;
+    }
+    QDialog::reject();
 }
 
 void CDlgPythonMultiDecrypt::done(int result) {
@@ -335,8 +465,20 @@ void CDlgPythonMultiDecrypt::done(int result) {
 }
 
 void CDlgPythonMultiDecrypt::LoadScript() {
-    script_ = LoadScriptFile(*context_.interaction, context_.logger.get(), owner());
+    auto file = LoadScriptFile(*context_.interaction, context_.logger.get(), owner(), ScriptsFolder(context_));
+    script_.reset();
+    if (file) {
+        script_ = std::move(file->text);
+        script_name_ = ScriptName(file->path);
+    }
     loaded_->setChecked(script_.has_value());
+}
+
+// Works on the rows the filter shows; ticks of the rows it hides stay as they are.
+void CDlgPythonMultiDecrypt::SelectShown(bool checked) {
+    std::vector<int> rows;
+    for (int row = 0; row < shown_->rowCount(); ++row) rows.push_back(shown_->mapToSource(shown_->index(row, 0)).row());
+    rows_->SetChecked(rows, checked);
 }
 
 bool CDlgPythonMultiDecrypt::HasScript() {
@@ -348,29 +490,98 @@ bool CDlgPythonMultiDecrypt::HasScript() {
 
 void CDlgPythonMultiDecrypt::Decrypt() {
     if (!HasScript() || !context_.classFile) return;
-    const auto indexes = rows_->CheckedIndexes();
-    DecryptConstants(context_.settings.python(), *context_.interaction, context_.logger.get(), owner(),
-                     context_.classFile->Pool(), indexes, *script_, [this](DecryptedConstant constant) {
-                         rows_->SetOutput(constant.index, ResultText(*constant.entry));
-                     });
+    StartRun(false);
 }
 
 void CDlgPythonMultiDecrypt::Save() {
     if (!HasScript() || !context_.classFile) return;
-    std::vector<DecryptedConstant> decrypted;
-    const auto indexes = rows_->CheckedIndexes();
-    const bool finished = DecryptConstants(
-        context_.settings.python(), *context_.interaction, context_.logger.get(), owner(), context_.classFile->Pool(),
-        indexes, *script_, [&decrypted](DecryptedConstant constant) { decrypted.push_back(std::move(constant)); });
-    if (!finished) return;
-    for (const DecryptedConstant& constant : decrypted) {
+    StartRun(true);
+}
+
+void CDlgPythonMultiDecrypt::SetRunning(bool running) {
+    filter_->setEnabled(!running);
+    for (QPushButton* button : {load_, decrypt_, select_all_, select_none_, cancel_, save_}) {
+        button->setEnabled(!running);
+    }
+    progress_->setVisible(running);
+    if (running) progress_->cancelButton().setFocus();
+    LayOut();
+}
+
+void CDlgPythonMultiDecrypt::StartRun(bool saving) {
+    pending_ = rows_->CheckedIndexes();
+    position_ = 0;
+    saving_ = saving;
+    collected_.clear();
+    SetRunning(true);
+    RunNext();
+}
+
+void CDlgPythonMultiDecrypt::RunNext() {
+    const ConstantPool& pool = context_.classFile->Pool();
+    while (position_ < pending_.size()) {
+        const std::uint16_t index = pending_[position_];
+        const CONSTANT_Utf8_info* entry = Utf8At(pool, index);
+        if (!entry) {
+            ++position_;
+            continue;
+        }
+        const auto& bridge = context_.settings.python().entry_points();
+        if (!bridge) {  // nothing can run: every row fails
+            ++position_;
+            if (!GoOnAfterFailure()) return EndRun(false);
+            continue;
+        }
+        const QString text = QStringLiteral("Constant %1").arg(index);
+        progress_->Start(*bridge, *script_, entry->Bytes(), time_limit_, text, static_cast<int>(position_),
+                         static_cast<int>(pending_.size()),
+                         [this, index](const ScriptOutcome& outcome, ScriptRun::Stop stop) {
+                             auto result = RunResult(context_, owner(), script_name_, outcome, stop, time_limit_);
+                             RowDone(index, std::move(result), !outcome.output && stop == ScriptRun::Stop::kCancelled);
+                         });
+        return;
+    }
+    EndRun(true);
+}
+
+void CDlgPythonMultiDecrypt::RowDone(std::uint16_t index, std::unique_ptr<CONSTANT_Utf8_info> result, bool cancelled) {
+    ++position_;
+    if (cancelled) {
+        EndRun(false);
+        return;
+    }
+    if (result && saving_) {
+        collected_.push_back({index, std::move(result)});
+    } else if (result) {
+        rows_->SetOutput(index, ResultText(*result));
+    } else if (!GoOnAfterFailure()) {
+        EndRun(false);
+        return;
+    }
+    RunNext();
+}
+
+bool CDlgPythonMultiDecrypt::GoOnAfterFailure() {
+    return context_.interaction->ShowMessage(owner(), u"Error", u"Python error detected. Do you want to continue ?",
+                                             MessageIcon::kQuestion, MessageButtons::kYesNo) == MessageAnswer::kYes;
+}
+
+void CDlgPythonMultiDecrypt::EndRun(bool finished) {
+    SetRunning(false);
+    (saving_ ? save_ : decrypt_)->setFocus();  // the button was disabled while the run went on
+    if (saving_ && finished) ShowPreview();
+    collected_.clear();
+}
+
+void CDlgPythonMultiDecrypt::ShowPreview() {
+    for (const DecryptedConstant& constant : collected_) {
         if (std::optional<std::u16string> refusal = UnstorableDecryption(*constant.entry, constant.index)) {
             context_.interaction->ShowMessage(owner(), u"Error", *refusal, MessageIcon::kError, MessageButtons::kOk);
             return;
         }
     }
     // The preview runs over this window, which stays as it is (hiding it would end its own run).
-    CDlgPythonMultiPreview preview(context_, decrypted, this);
+    CDlgPythonMultiPreview preview(context_, collected_, this);
     if (context_.interaction->RunDialog(ModalOf(preview)) == 1) done(1);
 }
 

@@ -113,7 +113,7 @@ sleep 0.5
 xdotool mousemove --window "$multi" 200 16 click 1
 xdotool type --delay 30 "e"
 sleep 0.3
-xdotool mousemove --window "$multi" 675 112 click 1
+xdotool mousemove --window "$multi" 675 90 click 1
 sleep 0.5
 close "$(shoot multi-decrypter "Python multi-string decrypter")"
 

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -412,9 +413,11 @@ CDlgPythonMultiDecrypt::CDlgPythonMultiDecrypt(AppContext& context, std::vector<
     }
     setMinimumSize(725, 470);
     resize(725, 470);
-    // The index column fits a check box and five digits; the texts share the rest.
+    // The index column fits a check box and five digits; the texts share the rest, beside the
+    // vertical scroll bar.
     const int index_width = list_->fontMetrics().horizontalAdvance(QStringLiteral("000000")) + 36;
-    const int column = (width() - 104 - index_width) / 2;
+    const int scroll_bar = list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int column = (width() - 104 - index_width - scroll_bar - 2 * list_->frameWidth()) / 2;
     list_->setColumnWidth(0, index_width);
     list_->setColumnWidth(1, column);
     list_->setColumnWidth(2, column);

@@ -15,6 +15,7 @@ namespace {
 
 constexpr char16_t kErrorCaption[] = u"Error";
 constexpr char16_t kSaveCaption[] = u"Vellmora - Save ?";
+constexpr char16_t kWarningCaption[] = u"Warning";
 
 void ShowError(AppContext& context, OwnerWindow owner, std::u16string_view text) {
     context.interaction->ShowMessage(owner, kErrorCaption, text, MessageIcon::kError, MessageButtons::kOk);
@@ -25,22 +26,28 @@ bool AskYesNo(AppContext& context, OwnerWindow owner, std::u16string_view text) 
                                             MessageButtons::kYesNo) == MessageAnswer::kYes;
 }
 
-bool FileExists(const std::u16string& path) {
-    std::optional<std::string> native = NativePath(path);
+bool FileExists(const std::filesystem::path& path) {
     std::error_code error;
-    return native && std::filesystem::exists(*native, error);
+    return std::filesystem::exists(path, error);
 }
 
 // The chosen name made absolute, with ".class" appended when its file name has no extension.
-std::optional<std::u16string> SaveTarget(const std::u16string& chosen, bool& extension_appended) {
-    std::optional<std::u16string> path = AbsolutePath(chosen);
+std::optional<std::filesystem::path> SaveTarget(const std::filesystem::path& chosen, bool& extension_appended) {
+    std::optional<std::filesystem::path> path = AbsolutePath(chosen);
     extension_appended = false;
     if (!path) return std::nullopt;
-    if (std::filesystem::path(*path).extension().empty()) {
-        *path += u".class";
+    if (path->extension().empty()) {
+        *path += ".class";
         extension_appended = true;
     }
     return path;
+}
+
+// The settings keep text: a path whose bytes are no UTF-8 would name another file when read back.
+std::optional<std::u16string> RecentFileEntry(const std::filesystem::path& path) {
+    std::u16string text = DisplayPath(path);
+    if (Utf16ToUtf8(text) != path.native()) return std::nullopt;
+    return text;
 }
 
 }  // namespace
@@ -53,7 +60,7 @@ std::u16string LoadFailureReason(const CClassFile& file) {
 std::u16string MainWindowTitle(const AppContext& context) {
     std::u16string title = std::u16string(kProductName) + u" - " + kVersionText;
     if (!context.classFile) return title;
-    title += u" - " + context.classFile->FileName();
+    title += u" - " + DisplayPath(context.classFile->FileName());
     if (context.classFile->Modified()) title += u" - *modified";
     return title;
 }
@@ -66,21 +73,62 @@ FileDialogOptions ClassFileChooserOptions(bool save) {
     return options;
 }
 
-SaveOutcome SaveClassFileAs(AppContext& context, OwnerWindow owner) {
-    if (!context.classFile) return SaveOutcome::kCancelled;
-    std::optional<std::u16string> chosen = context.interaction->ChooseSaveFile(owner, ClassFileChooserOptions(true));
-    if (!chosen) return SaveOutcome::kCancelled;
-    bool extension_appended = false;
-    std::optional<std::u16string> path = SaveTarget(*chosen, extension_appended);
-    if (path && extension_appended && FileExists(*path) &&
-        !AskYesNo(context, owner, *path + u" already exists.\nDo you want to replace it ?")) {
-        return SaveOutcome::kCancelled;
-    }
-    if (!path || !context.classFile->Save(*path)) {
+namespace {
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    return a == b || std::filesystem::equivalent(a, b, error);
+}
+
+// Before the file the class came from is replaced: bytes that followed the class there would be
+// lost, so the user says whether to go on without them.
+bool MaySaveOver(AppContext& context, OwnerWindow owner, const std::filesystem::path& path) {
+    const CClassFile& klass = *context.classFile;
+    if (klass.TrailingByteCount() == 0 || !SameFile(path, klass.FileName())) return true;
+    return AskYesNo(context, owner,
+                    Utf8ToUtf16(TrailingBytesNote(klass.TrailingByteCount())) + u"\n" + DisplayPath(path) +
+                        u"\n\nSave the class without them ?");
+}
+
+SaveOutcome WriteClass(AppContext& context, OwnerWindow owner, const std::filesystem::path& path) {
+    if (!MaySaveOver(context, owner, path)) return SaveOutcome::kCancelled;
+    if (!context.classFile->Save(path)) {
         ShowError(context, owner, u"Error during file saving.");
         return SaveOutcome::kFailed;
     }
     return SaveOutcome::kSaved;
+}
+
+}  // namespace
+
+FileDialogOptions SaveAsChooserOptions(const CClassFile& klass) {
+    FileDialogOptions options = ClassFileChooserOptions(true);
+    options.initial_name = DisplayPath(klass.FileName());
+    return options;
+}
+
+SaveOutcome SaveClassFileAs(AppContext& context, OwnerWindow owner) {
+    if (!context.classFile) return SaveOutcome::kCancelled;
+    std::optional<std::u16string> chosen =
+        context.interaction->ChooseSaveFile(owner, SaveAsChooserOptions(*context.classFile));
+    if (!chosen) return SaveOutcome::kCancelled;
+    bool extension_appended = false;
+    std::optional<std::filesystem::path> path = SaveTarget(PathFromText(*chosen), extension_appended);
+    if (path && extension_appended && FileExists(*path) &&
+        !AskYesNo(context, owner, DisplayPath(*path) + u" already exists.\nDo you want to replace it ?")) {
+        return SaveOutcome::kCancelled;
+    }
+    if (!path) {
+        ShowError(context, owner, u"Error during file saving.");
+        return SaveOutcome::kFailed;
+    }
+    return WriteClass(context, owner, *path);
+}
+
+SaveOutcome SaveClassFile(AppContext& context, OwnerWindow owner) {
+    if (!context.classFile) return SaveOutcome::kCancelled;
+    if (context.classFile->FileName().empty()) return SaveClassFileAs(context, owner);
+    return WriteClass(context, owner, context.classFile->FileName());
 }
 
 bool AskSaveChanges(AppContext& context, OwnerWindow owner) {
@@ -89,33 +137,51 @@ bool AskSaveChanges(AppContext& context, OwnerWindow owner) {
                                              u"File has been modified, do you want to save changes ?",
                                              MessageIcon::kQuestion, MessageButtons::kYesNoCancel)) {
         case MessageAnswer::kNo: return true;
-        case MessageAnswer::kYes: return SaveClassFileAs(context, owner) == SaveOutcome::kSaved;
+        case MessageAnswer::kYes: return SaveClassFile(context, owner) == SaveOutcome::kSaved;
         default: return false;
     }
 }
 
-std::optional<std::u16string> ChooseClassFileToOpen(AppContext& context, OwnerWindow owner) {
-    return context.interaction->ChooseOpenFile(owner, ClassFileChooserOptions(false));
+void ShowTrailingBytesNote(AppContext& context, OwnerWindow owner) {
+    if (!context.classFile || context.classFile->TrailingByteCount() == 0) return;
+    context.interaction->ShowMessage(
+        owner, kWarningCaption,
+        DisplayPath(context.classFile->FileName()) + u"\n" +
+            Utf8ToUtf16(TrailingBytesNote(context.classFile->TrailingByteCount())),
+        MessageIcon::kWarning, MessageButtons::kOk);
 }
 
-OpenOutcome OpenClassFile(AppContext& context, OwnerWindow owner, const std::u16string& path) {
-    std::optional<std::u16string> absolute = AbsolutePath(path);
+std::optional<std::filesystem::path> ChooseClassFileToOpen(AppContext& context, OwnerWindow owner) {
+    std::optional<std::u16string> chosen = context.interaction->ChooseOpenFile(owner, ClassFileChooserOptions(false));
+    if (!chosen) return std::nullopt;
+    return PathFromText(*chosen);
+}
+
+void RememberRecentFile(AppSettings& settings, const std::filesystem::path& path) {
+    if (std::optional<std::u16string> entry = RecentFileEntry(path)) settings.AddRecentFile(*entry);
+}
+
+OpenOutcome OpenClassFile(AppContext& context, OwnerWindow owner, const std::filesystem::path& path) {
+    std::optional<std::filesystem::path> absolute = AbsolutePath(path);
     std::optional<std::uintmax_t> size = absolute ? FileSize(*absolute) : std::nullopt;
     if (size && *size > kMaxClassFileSize) {
         ShowError(context, owner,
-                  u"File is too large to be a .class file (more than 256 MiB), it was not opened:\n" + *absolute);
+                  u"File is too large to be a .class file (more than 256 MiB), it was not opened:\n" +
+                      DisplayPath(*absolute));
         return OpenOutcome::kRefused;
     }
-    context.classFile.reset();
+    // The new file is loaded beside the open class, which it replaces only once it has loaded: a
+    // file that fails leaves the open class and its edits as they were.
     auto class_file = std::make_unique<CClassFile>(context.logger.get());
     if (!absolute || !class_file->Load(*absolute)) {
-        context.settings.RemoveRecentFile(path);
+        if (std::optional<std::u16string> entry = RecentFileEntry(path)) context.settings.RemoveRecentFile(*entry);
         std::u16string reason = absolute ? LoadFailureReason(*class_file) : std::u16string();
         ShowError(context, owner, reason.empty() ? u"Error during file loading." : u"Error during file loading.\n" + reason);
         return OpenOutcome::kFailed;
     }
-    context.settings.AddRecentFile(class_file->FileName());
+    RememberRecentFile(context.settings, class_file->FileName());
     context.classFile = std::move(class_file);
+    ShowTrailingBytesNote(context, owner);
     return OpenOutcome::kLoaded;
 }
 

@@ -4,6 +4,7 @@
 // through the interaction seam of the context.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -24,28 +25,51 @@ FileDialogOptions ClassFileChooserOptions(bool save);
 
 enum class SaveOutcome { kSaved, kCancelled, kFailed };
 
-// The Save command: asks for a name, appends ".class" to a name without extension, writes the
-// class and clears its modified flag. When the appended name exists, the chooser asked about
-// another file, so the user is asked again. A cancelled chooser or question writes nothing; a
-// failed write shows "Error during file saving." and leaves the class as it was (still modified).
-// Nothing happens with no class loaded.
+// The Save As chooser: the class file filters, starting at the class's own file (its folder, its
+// name filled in).
+FileDialogOptions SaveAsChooserOptions(const CClassFile& klass);
+
+// The Save As command: asks for a name (starting at the class's file), appends ".class" to a name
+// without extension, writes the class and clears its modified flag. When the appended name exists,
+// the chooser asked about another file, so the user is asked again. A cancelled chooser or question
+// writes nothing; a failed write shows "Error during file saving." and leaves the class as it was
+// (still modified). Nothing happens with no class loaded.
 SaveOutcome SaveClassFileAs(AppContext& context, OwnerWindow owner);
 
+// The Save command: writes the class back to the file it came from, as Save As does after its
+// chooser; a class without a file goes to Save As.
+//
+// Both ask before they replace the file the class came from while bytes followed the class there
+// (TrailingByteCount): the question names the count and the file, and No writes nothing.
+SaveOutcome SaveClassFile(AppContext& context, OwnerWindow owner);
+
 // The save question before the class is replaced or the window closes. Only for a loaded and
-// modified class: "File has been modified, do you want to save changes ?" with Yes, No and Cancel.
-// Returns whether the caller may go on: no question, No, or Yes and the save succeeded. Cancel, a
-// cancelled chooser and a failed save keep the window, the file and the edits as they were.
+// modified class: "File has been modified, do you want to save changes ?" with Yes, No and Cancel;
+// Yes saves in place (SaveClassFile). Returns whether the caller may go on: no question, No, or
+// Yes and the save succeeded. Cancel, a cancelled question and a failed save keep the window, the
+// file and the edits as they were.
 bool AskSaveChanges(AppContext& context, OwnerWindow owner);
 
 // The open chooser: the path of an existing file, or none when cancelled.
-std::optional<std::u16string> ChooseClassFileToOpen(AppContext& context, OwnerWindow owner);
+std::optional<std::filesystem::path> ChooseClassFileToOpen(AppContext& context, OwnerWindow owner);
+
+// Puts `path` at the top of the recent files, unless its bytes are no UTF-8: the settings hold
+// text, and such a path read back from them would name another file.
+void RememberRecentFile(AppSettings& settings, const std::filesystem::path& path);
+
+// After a class was opened: when bytes followed the end of the class in its file, a warning naming
+// the file and their count (TrailingBytesNote); nothing otherwise.
+void ShowTrailingBytesNote(AppContext& context, OwnerWindow owner);
 
 enum class OpenOutcome { kLoaded, kFailed, kRefused };
 
 // Opens `path` as the class of the context. A file above kMaxClassFileSize is refused with a
-// message and the open class stays. Otherwise the old class is dropped and the file loaded: on
-// success it goes to the top of the recent files; on failure "Error during file loading." is shown
-// with the loader's reason on a second line, `path` leaves the recent files and no class is loaded.
-OpenOutcome OpenClassFile(AppContext& context, OwnerWindow owner, const std::u16string& path);
+// message. Otherwise the file is loaded, and only a class that loaded replaces the open one: it
+// goes to the top of the recent files, and ShowTrailingBytesNote tells of bytes after its end. On
+// failure "Error during file loading." is shown with the loader's reason on a second line, `path`
+// leaves the recent files, and the open class stays with its edits.
+// The path keeps its bytes, so a file whose name is no UTF-8 opens too; messages show it with
+// DisplayPath.
+OpenOutcome OpenClassFile(AppContext& context, OwnerWindow owner, const std::filesystem::path& path);
 
 }  // namespace vel

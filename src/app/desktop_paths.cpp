@@ -36,6 +36,4 @@ std::optional<std::filesystem::path> XdgDataHome() { return XdgDirectory("XDG_DA
 
 std::optional<std::filesystem::path> XdgConfigHome() { return XdgDirectory("XDG_CONFIG_HOME", ".config"); }
 
-std::filesystem::path TemporaryDirectory() { return AbsoluteFromEnvironment("TMPDIR").value_or("/tmp"); }
-
 }  // namespace vel

@@ -1,5 +1,5 @@
 #pragma once
-// The per-user folders of the desktop (XDG base directories) and the temporary folder.
+// The per-user folders of the desktop (XDG base directories).
 
 #include <filesystem>
 #include <optional>
@@ -14,8 +14,5 @@ std::optional<std::filesystem::path> XdgDataHome();
 
 // $XDG_CONFIG_HOME, or ~/.config. A relative value is ignored.
 std::optional<std::filesystem::path> XdgConfigHome();
-
-// $TMPDIR when it names an absolute path, else /tmp.
-std::filesystem::path TemporaryDirectory();
 
 }  // namespace vel

@@ -93,7 +93,7 @@ void Document::MarkSaved() {
 
 bool Document::Restore(const std::vector<std::uint8_t>& bytes) {
     // The bytes came from the writer, so they load; the file name is not part of them.
-    const std::u16string file_name = file_->FileName();
+    const std::filesystem::path file_name = file_->FileName();
     return file_->LoadFromBytes(bytes, file_name);
 }
 

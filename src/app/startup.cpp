@@ -38,13 +38,15 @@ void AlignShellVerb(ShellVerb& verb, const AppSettings& settings) {
 // without a class.
 void OpenCommandLineClass(const std::string& argument, AppContext& context) {
     auto file = std::make_unique<CClassFile>(context.logger.get());
-    auto path = AbsolutePath(Utf8ToUtf16(argument));
+    // The argument's bytes name the file, whether or not they are UTF-8.
+    auto path = AbsolutePath(std::filesystem::path(argument));
     if (path && file->Load(*path)) {
-        context.settings.AddRecentFile(file->FileName());
+        RememberRecentFile(context.settings, file->FileName());
         context.classFile = std::move(file);
+        ShowTrailingBytesNote(context, nullptr);
         return;
     }
-    ShowError(*context.interaction, path ? CantLoadFileMessage(*path, LoadFailureReason(*file))
+    ShowError(*context.interaction, path ? CantLoadFileMessage(DisplayPath(*path), LoadFailureReason(*file))
                                          : std::u16string(u"Can't load given .class file."));
 }
 

@@ -1,18 +1,12 @@
 #include "app/update_check.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 
-#include "app/desktop_paths.h"
-#include "base/file_io.h"
 #include "base/plain_text.h"
 #include "base/product_version.h"
 #include "base/text_convert.h"
@@ -23,7 +17,6 @@ namespace {
 
 constexpr char16_t kFailedText[] = u"Update check failed.";
 constexpr char16_t kInfoCaption[] = u"Update Info";
-constexpr char kReplyFileName[] = "vellmora.upd";
 // A reply is two short lines; anything longer is not a reply.
 constexpr std::size_t kMaxReplyBytes = 64 * 1024;
 
@@ -35,11 +28,24 @@ std::size_t CollectBody(char* data, std::size_t size, std::size_t count, void* s
     return bytes;
 }
 
-std::optional<std::string> Fetch(const std::string& address) {
+// Why a fetch gave no reply: the https attempt could not reach a TLS server at all (the host may
+// offer only plain http), or anything else (a time-out, an error status, a reply too long).
+enum class FetchFailure { kNoSecureServer, kOther };
+
+struct FetchResult {
+    std::optional<std::string> body;
+    FetchFailure failure = FetchFailure::kOther;
+};
+
+// One GET of `address`, held in memory (a reply is two short lines, and a file in the shared
+// temporary folder could be another user's or a link). libcurl itself gives up at `limit`, so
+// the transfer ends within this call and nothing of it is left running when the caller has been
+// told that the check failed.
+FetchResult Fetch(const std::string& address, std::chrono::milliseconds limit) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return std::nullopt;
+    if (!curl) return {};
     // The reply is fetched anew every time, never from a cache on the way.
     curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
     headers = curl_slist_append(headers, "Pragma: no-cache");
@@ -53,47 +59,31 @@ std::optional<std::string> Fetch(const std::string& address) {
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    // libcurl itself gives up at the limit, so the transfer ends within this call and nothing of
-    // it is left running when the caller has been told that the check failed.
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(kUpdateWaitLimit.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<long long>(limit.count(), 1)));
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_list.get());
     const std::string user_agent = "Vellmora/" + std::to_string(kBuildNumber);
     curl_easy_setopt(handle, CURLOPT_USERAGENT, user_agent.c_str());
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CollectBody);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-    if (curl_easy_perform(handle) != CURLE_OK) return std::nullopt;
-    return body;
-}
-
-// Creates the reply file afresh: never through a link or over a file someone else put there,
-// since the temporary folder is shared with other users.
-bool WriteReplyFile(const std::filesystem::path& file, const std::string& body) {
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    bool written = WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(body.data()), body.size()});
-    return close(fd) == 0 && written;
-}
-
-std::optional<std::string> ReadReplyFile(const std::filesystem::path& file) {
-    int fd = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) != 0 && text.size() <= kMaxReplyBytes) {
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+    switch (curl_easy_perform(handle)) {
+        case CURLE_OK: return {std::move(body)};
+        case CURLE_COULDNT_CONNECT:
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING: return {std::nullopt, FetchFailure::kNoSecureServer};
+        default: return {};
     }
-    close(fd);
-    if (n != 0) return std::nullopt;
-    return text;
 }
 
-// True when the reply arrived within kUpdateWaitLimit and was saved as the reply file.
-bool DownloadReply(const std::string& address, const std::filesystem::path& reply_file) {
-    auto body = Fetch(address);
-    return body && WriteReplyFile(reply_file, *body);
+// The reply over https; over plain http only when the host offers no TLS server, within the
+// time left of the one limit.
+std::optional<std::string> FetchReply(std::u16string_view host, std::chrono::milliseconds limit) {
+    auto start = std::chrono::steady_clock::now();
+    FetchResult secure = Fetch(UpdateAddress(host, UpdateScheme::kHttps), limit);
+    if (secure.body || secure.failure != FetchFailure::kNoSecureServer) return secure.body;
+    auto left = limit - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    if (left <= std::chrono::milliseconds::zero()) return std::nullopt;
+    return Fetch(UpdateAddress(host, UpdateScheme::kHttp), left).body;
 }
 
 struct Reply {
@@ -136,22 +126,18 @@ UpdateOutcome Fail(UserInteraction& ui, OwnerWindow owner) {
 
 }  // namespace
 
-std::string UpdateAddress(std::u16string_view host) {
+std::string UpdateAddress(std::u16string_view host, UpdateScheme scheme) {
     if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostCharacter)) return {};
-    return "http://" + *Utf16ToUtf8(host) + "/update(x86).php?ver=" + std::to_string(kBuildNumber);
+    return (scheme == UpdateScheme::kHttps ? "https://" : "http://") + *Utf16ToUtf8(host) +
+           "/update(x86).php?ver=" + std::to_string(kBuildNumber);
 }
 
 UpdateOutcome CheckForUpdate(UserInteraction& ui, DesktopLauncher& launcher, OwnerWindow owner,
-                             std::u16string_view host, bool silent) {
+                             std::u16string_view host, bool silent, std::chrono::milliseconds wait_limit) {
     if (host.empty() && silent) return UpdateOutcome::kNotConfigured;
-    std::string address = UpdateAddress(host);
-    if (address.empty()) return Fail(ui, owner);
+    if (UpdateAddress(host).empty()) return Fail(ui, owner);
 
-    std::filesystem::path reply_file = TemporaryDirectory() / kReplyFileName;
-    unlink(reply_file.c_str());
-    if (!DownloadReply(address, reply_file)) return Fail(ui, owner);
-    auto text = ReadReplyFile(reply_file);
-    unlink(reply_file.c_str());
+    auto text = FetchReply(host, wait_limit);
     auto reply = text ? ParseReply(*text) : std::nullopt;
     if (!reply) return Fail(ui, owner);
 

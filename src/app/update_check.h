@@ -1,9 +1,9 @@
 #pragma once
-// The check for a newer version: an HTTP GET of update(x86).php?ver=<build> on the update host,
-// given up after five seconds. It runs on the caller's thread and leaves nothing running when it
-// returns; the window runs it off its own thread so that a slow server never freezes it. The
-// reply, saved as vellmora.upd in the temporary folder, has two lines: the newest build number and
-// the address of its download page.
+// The check for a newer version: a GET of update(x86).php?ver=<build> on the update host, over
+// https, or over plain http when the host has no TLS server, given up after five seconds. It runs
+// on the caller's thread and leaves nothing running when it returns; the window runs it off its
+// own thread so that a slow server never freezes it. The reply, held in memory, has two lines: the
+// newest build number and the address of its download page.
 
 #include <chrono>
 #include <string>
@@ -26,10 +26,14 @@ inline constexpr std::chrono::milliseconds kUpdateWaitLimit{5000};
 
 // `host` is the UpdateHost setting: a host name or address with an optional ":port". The silent
 // flag only suppresses the "latest version" message (and the failure of an unconfigured host).
+// `wait_limit` bounds the whole check, both attempts together.
 UpdateOutcome CheckForUpdate(UserInteraction& ui, DesktopLauncher& launcher, OwnerWindow owner,
-                             std::u16string_view host, bool silent);
+                             std::u16string_view host, bool silent,
+                             std::chrono::milliseconds wait_limit = kUpdateWaitLimit);
+
+enum class UpdateScheme { kHttps, kHttp };
 
 // The address that is asked for, or an empty text when `host` is no plain host[:port].
-std::string UpdateAddress(std::u16string_view host);
+std::string UpdateAddress(std::u16string_view host, UpdateScheme scheme = UpdateScheme::kHttps);
 
 }  // namespace vel

@@ -84,7 +84,7 @@ bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& path, CLogger* logger,
+std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::filesystem::path& path, CLogger* logger,
                                                        FileReadFailure* failure) {
     auto fail = [failure](FileReadFailure reason) {
         if (failure) *failure = reason;
@@ -94,20 +94,17 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& pat
         if (logger) logger->Log(kLogFailure, "Null fileName.\n");
         return fail({FileReadFailure::kNoPath});
     }
-    auto native = NativePath(path);
+    const std::string& native = path.native();
     FileDescriptor file;
     struct stat info {};
-    // A path that cannot be given to the system is a name no file has.
-    int open_error = ENOENT;
-    if (native && !native->empty()) {
-        // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come; a
-        // regular file reads the same either way.
-        file.fd = open(native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (file.fd < 0 || fstat(file.fd, &info) != 0) open_error = errno;
-        else open_error = S_ISDIR(info.st_mode) ? EISDIR : 0;
-    }
+    // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come; a regular
+    // file reads the same either way.
+    file.fd = open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int open_error = 0;
+    if (file.fd < 0 || fstat(file.fd, &info) != 0) open_error = errno;
+    else if (S_ISDIR(info.st_mode)) open_error = EISDIR;
     if (open_error != 0) {
-        LogFailure(logger, "Cannot open %s file.\n", native.value_or(std::string()));
+        LogFailure(logger, "Cannot open %s file.\n", native);
         return fail({FileReadFailure::kCannotOpen, open_error});
     }
     std::vector<std::uint8_t> bytes;
@@ -131,27 +128,25 @@ std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::u16string& pat
     return bytes;
 }
 
-std::optional<std::uintmax_t> FileSize(const std::u16string& path) {
-    std::optional<std::string> native = NativePath(path);
-    if (!native) return std::nullopt;
+std::optional<std::uintmax_t> FileSize(const std::filesystem::path& path) {
     std::error_code error;
-    std::uintmax_t size = std::filesystem::file_size(*native, error);
+    std::uintmax_t size = std::filesystem::file_size(path, error);
     if (error) return std::nullopt;
     return size;
 }
 
-bool ReplaceFileContents(const std::u16string& path, std::span<const std::uint8_t> bytes, CLogger* logger) {
-    auto native = NativePath(path);
-    if (!native || native->empty()) {
-        LogFailure(logger, "Cannot create %s file.\n", native.value_or(std::string()));
+bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, CLogger* logger) {
+    const std::string& native = path.native();
+    if (native.empty()) {
+        LogFailure(logger, "Cannot create %s file.\n", native);
         return false;
     }
-    std::string target = ResolveTarget(*native);
+    std::string target = ResolveTarget(native);
     std::string temporary;
     FileDescriptor file;
     file.fd = CreateTemporaryBeside(target, temporary);
     if (file.fd < 0) {
-        LogFailure(logger, "Cannot create %s file.\n", *native);
+        LogFailure(logger, "Cannot create %s file.\n", native);
         return false;
     }
     struct stat existing {};
@@ -163,7 +158,7 @@ bool ReplaceFileContents(const std::u16string& path, std::span<const std::uint8_
     ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok) {
         unlink(temporary.c_str());
-        LogFailure(logger, "Cannot write %s file.\n", *native);
+        LogFailure(logger, "Cannot write %s file.\n", native);
     }
     return ok;
 }

@@ -28,43 +28,56 @@ std::optional<std::u16string> ProgramDirectory() {
     return Utf8ToUtf16(directory);
 }
 
-std::optional<std::u16string> CurrentDirectory() {
+namespace {
+
+std::optional<std::string> CurrentNativeDirectory() {
     std::vector<char> buffer(PATH_MAX);
     while (!getcwd(buffer.data(), buffer.size())) {
         if (errno != ERANGE || buffer.size() > (1u << 20)) return std::nullopt;
         buffer.resize(buffer.size() * 2);
     }
-    return Utf8ToUtf16(buffer.data());
-}
-
-std::optional<std::u16string> AbsolutePath(const std::u16string& path) {
-    if (!path.empty() && path.front() == u'/') return path;
-    auto current = CurrentDirectory();
-    if (!current) return std::nullopt;
-    // The root already ends with the separator; another would make a leading "//", which is kept.
-    std::u16string joined = *current;
-    if (joined.empty() || joined.back() != u'/') joined += u'/';
-    joined += path;
-    NormalizePath(joined);
-    return joined;
-}
-
-namespace {
-
-std::size_t RootLength(const std::u16string& path) {
-    if (path.starts_with(u"//")) return 2;
-    return path.starts_with(u"/") ? 1 : 0;
+    return std::string(buffer.data());
 }
 
 }  // namespace
 
-bool NormalizePath(std::u16string& path) {
+std::optional<std::filesystem::path> AbsolutePath(const std::filesystem::path& path) {
+    if (path.native().starts_with('/')) return path;
+    auto current = CurrentNativeDirectory();
+    if (!current) return std::nullopt;
+    // The root already ends with the separator; another would make a leading "//", which is kept.
+    std::string joined = *current;
+    if (joined.empty() || joined.back() != '/') joined += '/';
+    joined += path.native();
+    NormalizePath(joined);
+    return std::filesystem::path(std::move(joined));
+}
+
+std::u16string DisplayPath(const std::filesystem::path& path) { return Utf8ToUtf16(path.native()); }
+
+std::filesystem::path PathFromText(std::u16string_view text) {
+    return std::filesystem::path(Utf16ToUtf8(text).value_or(std::string()));
+}
+
+namespace {
+
+template <typename Text>
+std::size_t RootLength(const Text& path) {
+    if (path.size() >= 2 && path[0] == '/' && path[1] == '/') return 2;
+    return !path.empty() && path[0] == '/' ? 1 : 0;
+}
+
+}  // namespace
+
+template <typename Text>
+bool NormalizePath(Text& path) {
     std::vector<std::size_t> separators;  // positions of the separators walked past
     std::size_t component = 0;            // characters read since the last separator
     std::size_t i = 0;
-    auto at = [&](std::size_t k) { return k < path.size() ? path[k] : u'\0'; };
+    using Char = typename Text::value_type;
+    auto at = [&](std::size_t k) { return k < path.size() ? path[k] : Char(0); };
     while (i < path.size()) {
-        if (path[i] == u'/' && at(i + 1) == u'/') {
+        if (path[i] == Char('/') && at(i + 1) == Char('/')) {
             if (i == 0) {
                 // A leading pair is kept: step past the first of them only.
                 i = 1;
@@ -73,17 +86,17 @@ bool NormalizePath(std::u16string& path) {
             }
             continue;
         }
-        if (path[i] == u'/') {
+        if (path[i] == Char('/')) {
             separators.push_back(i);
             component = 0;
             ++i;
             continue;
         }
-        if (component == 0 && path[i] == u'.' && at(i + 1) == u'/') {
+        if (component == 0 && path[i] == Char('.') && at(i + 1) == Char('/')) {
             path.erase(i, 2);
             continue;
         }
-        if (component == 0 && path[i] == u'.' && at(i + 1) == u'.' && at(i + 2) == u'/') {
+        if (component == 0 && path[i] == Char('.') && at(i + 1) == Char('.') && at(i + 2) == Char('/')) {
             // The root ("/" or a leading "//") is not a component: "/../x" stays as it is rather
             // than turning into the relative "x".
             if (separators.empty() || separators.back() < RootLength(path)) return false;
@@ -98,5 +111,8 @@ bool NormalizePath(std::u16string& path) {
     }
     return true;
 }
+
+template bool NormalizePath(std::string& path);
+template bool NormalizePath(std::u16string& path);
 
 }  // namespace vel

@@ -5,7 +5,7 @@
 
 namespace vel {
 
-bool CClassFile::SetFileName(const std::u16string& path) {
+bool CClassFile::SetFileName(const std::filesystem::path& path) {
     if (path.empty()) {
         Log(kLogFailure, "NULL is not a valid file name.\n");
         return false;
@@ -24,6 +24,7 @@ void CClassFile::ClearContainers() {
 
 void CClassFile::Reset() {
     ClearContainers();
+    trailing_byte_count_ = 0;
     file_name_.clear();
     loaded_ = false;
     modified_ = false;
@@ -40,7 +41,7 @@ bool CClassFile::Truncated(std::size_t offset) {
     return Fail({LoadErrorKind::kTruncated, offset});
 }
 
-bool CClassFile::Load(const std::u16string& path) {
+bool CClassFile::Load(const std::filesystem::path& path) {
     if (loaded_) Reset();
     last_load_error_.reset();
     FileReadFailure failure;
@@ -49,13 +50,13 @@ bool CClassFile::Load(const std::u16string& path) {
     return ParseAndName(*bytes, path);
 }
 
-bool CClassFile::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::u16string& file_name) {
+bool CClassFile::LoadFromBytes(std::span<const std::uint8_t> bytes, const std::filesystem::path& file_name) {
     if (loaded_) Reset();
     last_load_error_.reset();
     return ParseAndName(bytes, file_name);
 }
 
-bool CClassFile::ParseAndName(std::span<const std::uint8_t> bytes, const std::u16string& file_name) {
+bool CClassFile::ParseAndName(std::span<const std::uint8_t> bytes, const std::filesystem::path& file_name) {
     try {
         if (!Parse(bytes)) return false;
     } catch (const std::bad_alloc&) {
@@ -69,6 +70,13 @@ bool CClassFile::ParseAndName(std::span<const std::uint8_t> bytes, const std::u1
 }
 
 bool CClassFile::Parse(std::span<const std::uint8_t> bytes) {
+    trailing_byte_count_ = 0;
+    // Any other file (a jar, a text, an image) is told apart at its first bytes, before their
+    // counts are taken for a constant pool.
+    if (auto wrong = CheckMagic(bytes)) {
+        Log(kLogFailure, "Bad magic number.\n");
+        return Fail(*wrong);
+    }
     // magic (u4), minor_version (u2), major_version (u2), constant_pool_count (u2)
     ByteReader header(bytes);
     if (!header.Has(10)) return Truncated(0);
@@ -104,7 +112,9 @@ bool CClassFile::Parse(std::span<const std::uint8_t> bytes) {
     if (auto failure = ReadMemberList(methods_, bytes, position, &pool_, logger())) return Fail(*failure);
     if (bytes.size() - position < 2) return Truncated(position);
     if (auto failure = ReadAttributeList(attributes_, bytes, position, &pool_, logger())) return Fail(*failure);
-    // Bytes after the class attributes are ignored.
+    // Bytes after the class attributes are no part of the class (the JVM refuses a file with
+    // them): they are counted, so that the user learns that a save leaves them out.
+    trailing_byte_count_ = bytes.size() - position;
     return true;
 }
 
@@ -239,7 +249,7 @@ std::optional<std::vector<std::uint8_t>> CClassFile::Serialize() {
     return out;
 }
 
-bool CClassFile::Save(const std::u16string& path) {
+bool CClassFile::Save(const std::filesystem::path& path) {
     if (path.empty()) {
         Log(kLogFailure, "Null fileName.\n");
         return false;
@@ -248,6 +258,7 @@ bool CClassFile::Save(const std::u16string& path) {
     if (!bytes || !ReplaceFileContents(path, *bytes, logger())) return false;
     SetFileName(path);
     modified_ = false;
+    trailing_byte_count_ = 0;
     return true;
 }
 

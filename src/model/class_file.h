@@ -4,6 +4,7 @@
 // containers and fields in place through the accessors and set the modified flag.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,15 +29,15 @@ public:
 
     // Reads and parses the whole file. On failure the containers are empty and nothing of the
     // failed file is kept (the header values already read stay).
-    bool Load(const std::u16string& path);
+    bool Load(const std::filesystem::path& path);
     // Parses a class file held in memory; `file_name` is stored as the file name.
-    bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::u16string& file_name);
+    bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::filesystem::path& file_name);
     // Why the last Load or LoadFromBytes failed; none after a successful one (and before any).
     const std::optional<LoadError>& LastLoadError() const { return last_load_error_; }
 
     // Writes the class to `path`, replacing the file only once everything was written. Recomputes
     // the constant pool count, stores the path as the file name and clears modified.
-    bool Save(const std::u16string& path);
+    bool Save(const std::filesystem::path& path);
     // The class file's bytes as Save writes them; none when the model cannot be written (an empty
     // constant pool slot other than after a Long or Double, an entry in the slot after one, a
     // count or length beyond its field, an invalid object).
@@ -69,16 +70,21 @@ public:
     AttributeList& Attributes() { return attributes_; }
     const AttributeList& Attributes() const { return attributes_; }
 
+    // How many bytes followed the end of the class in the file it was loaded from. Save writes the
+    // class alone, so they are not in the saved file (and the count is 0 after a save).
+    std::uint64_t TrailingByteCount() const { return trailing_byte_count_; }
+
     bool Loaded() const { return loaded_; }
     bool Modified() const { return modified_; }
     void SetModified(bool modified = true) { modified_ = modified; }
-    const std::u16string& FileName() const { return file_name_; }
+    // The path as the system gave it (its bytes need not be UTF-8): DisplayPath shows it.
+    const std::filesystem::path& FileName() const { return file_name_; }
     // Stores the path as the file name; an empty path logs "NULL is not a valid file name.\n" and
     // gives false.
-    bool SetFileName(const std::u16string& path);
+    bool SetFileName(const std::filesystem::path& path);
 
 private:
-    bool ParseAndName(std::span<const std::uint8_t> bytes, const std::u16string& file_name);
+    bool ParseAndName(std::span<const std::uint8_t> bytes, const std::filesystem::path& file_name);
     bool Parse(std::span<const std::uint8_t> bytes);
     bool ParseConstantPool(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint16_t count);
     bool ParseInterfaces(std::span<const std::uint8_t> bytes, std::size_t& position, std::uint16_t count);
@@ -100,8 +106,9 @@ private:
     MemberList methods_;
     AttributeList attributes_;
     bool loaded_ = false;
-    std::u16string file_name_;
+    std::filesystem::path file_name_;
     bool modified_ = false;
+    std::uint64_t trailing_byte_count_ = 0;
     std::optional<LoadError> last_load_error_;
 };
 

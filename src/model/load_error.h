@@ -4,12 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 namespace vel {
 
 enum class LoadErrorKind : std::uint8_t {
     kNoFileName,              // no path was given
+    kBadMagic,                // value: the first bytes, big-endian; index: how many (1 to 4)
     kCannotOpen,              // value: errno
     kCannotRead,              // value: errno, 0 when the file ended before its size was read
     kOutOfMemory,             // value: the number of bytes asked for
@@ -44,11 +47,20 @@ struct LoadError {
 
 struct FileReadFailure;
 
+// The failure of a file that does not start with the magic number CAFEBABE; none when it does,
+// or when it is a class file cut short within its magic number (a truncated file, not another kind).
+std::optional<LoadError> CheckMagic(std::span<const std::uint8_t> bytes);
+
 // The load error of a class file whose bytes could not be read.
 LoadError LoadErrorOf(const FileReadFailure& failure);
 
 // The reason as one line of English (UTF-8, no line feed), for example "The file ends too early:
 // the item at offset 26 runs past its end."
 std::string LoadErrorReason(const LoadError& error);
+
+// The note on bytes after the end of a loaded class, one line (UTF-8, no line feed): "12 bytes
+// follow the end of the class. They are not part of it, the JVM refuses the file with them, and
+// saving leaves them out."
+std::string TrailingBytesNote(std::uint64_t count);
 
 }  // namespace vel

@@ -199,7 +199,7 @@ std::u16string EscapeControlChars(std::u16string_view text) {
     return out;
 }
 
-RestoreResult RestoreLineNumbers(CClassFile& klass, const std::u16string& output_path, CLogger* object_logger,
+RestoreResult RestoreLineNumbers(CClassFile& klass, const std::filesystem::path& output_path, CLogger* object_logger,
                                  CLogger* messages) {
     CLogDummy silent;
     if (!messages) messages = &silent;
@@ -207,7 +207,7 @@ RestoreResult RestoreLineNumbers(CClassFile& klass, const std::u16string& output
         messages->Log(kLogFailure, "Null disassembly file name.\n");
         return RestoreResult::kFailed;
     }
-    auto source_name = SourceName(output_path);
+    auto source_name = SourceName(DisplayPath(output_path));
     if (!source_name) {
         messages->Log(kLogFailure, "splitpath problem.");
         return RestoreResult::kFailed;
@@ -218,8 +218,7 @@ RestoreResult RestoreLineNumbers(CClassFile& klass, const std::u16string& output
         LogPoolFull(messages, short_of);
         return RestoreResult::kFailed;
     }
-    auto native = NativePath(output_path);
-    std::unique_ptr<std::FILE, FileCloser> file(native ? std::fopen(native->c_str(), "w") : nullptr);
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(output_path.c_str(), "w"));
     if (!file) {
         messages->Log(kLogFailure, "Can't open disassembly file for writing.\n");
         return RestoreResult::kFailed;

@@ -4,6 +4,7 @@
 // that file on which it is written, and the class's SourceFile names the file. A debugger stepping
 // through the class then shows the ".vel" file as its source.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ namespace vel {
 // `object_logger`. Fails, changing nothing, when the constant pool has no room for the names it
 // needs. Partial when some instruction stands on a line past 65,535 (or at an offset past it):
 // such instructions get no entry, and the messages say how many methods lost line numbers.
-RestoreResult RestoreLineNumbers(CClassFile& klass, const std::u16string& output_path, CLogger* object_logger,
+RestoreResult RestoreLineNumbers(CClassFile& klass, const std::filesystem::path& output_path, CLogger* object_logger,
                                  CLogger* messages);
 
 // The text with bell, backspace, tab, line feed, vertical tab, form feed, carriage return and zero

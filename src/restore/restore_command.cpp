@@ -10,14 +10,15 @@
 
 namespace vel {
 
-std::optional<std::u16string> DisassemblyPathFor(const std::u16string& class_path) {
-    auto slash = class_path.find_last_of(u'/');
-    std::size_t name_start = slash == std::u16string::npos ? 0 : slash + 1;
+std::optional<std::filesystem::path> DisassemblyPathFor(const std::filesystem::path& class_file) {
+    const std::string& class_path = class_file.native();
+    auto slash = class_path.find_last_of('/');
+    std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
     if (name_start >= class_path.size()) return std::nullopt;
-    auto dot = class_path.find_last_of(u'.');
+    auto dot = class_path.find_last_of('.');
     // A dot that opens the name (a hidden file) starts no extension.
-    std::size_t name_end = dot != std::u16string::npos && dot > name_start ? dot : class_path.size();
-    return class_path.substr(0, name_end) + u".vel";
+    std::size_t name_end = dot != std::string::npos && dot > name_start ? dot : class_path.size();
+    return std::filesystem::path(class_path.substr(0, name_end) + ".vel");
 }
 
 namespace {
@@ -27,10 +28,11 @@ constexpr int kExitRestored = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitPartlyRestored = 2;
 
-int Restore(const std::optional<std::u16string>& path, CLogger& console) {
+int Restore(const std::optional<std::filesystem::path>& path, CLogger& console) {
     CLogDummy silent;
     CClassFile klass(&silent);
-    std::string shown = path ? Utf16ToUtf8(*path).value_or("unknown file") : "unknown file";
+    // The name as it was given: a terminal shows its bytes as it shows them in a listing.
+    std::string shown = path ? path->native() : "unknown file";
     console.Log(kLogFailure, "Restoring Debug Info for: %s...\n", shown.c_str());
 
     auto absolute = path ? AbsolutePath(*path) : std::nullopt;
@@ -46,6 +48,8 @@ int Restore(const std::optional<std::u16string>& path, CLogger& console) {
         if (klass.LastLoadError()) console.Log(kLogFailure, "%s\n", LoadErrorReason(*klass.LastLoadError()).c_str());
         return kExitFailed;
     }
+    // The class is saved without them, as the JVM loads it: the line says what is left out.
+    if (klass.TrailingByteCount() != 0) console.Log(kLogFailure, "%s\n", TrailingBytesNote(klass.TrailingByteCount()).c_str());
     auto output = DisassemblyPathFor(klass.FileName());
     if (!output) {
         console.Log(kLogFailure, "Fatal Error: Memory allocation failure");
@@ -81,7 +85,7 @@ int Restore(const std::optional<std::u16string>& path, CLogger& console) {
 
 }  // namespace
 
-int RunRestoreFromCommandLine(const std::optional<std::u16string>& path) {
+int RunRestoreFromCommandLine(const std::optional<std::filesystem::path>& path) {
     CLogConsole console;
     return Restore(path, console);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Restoring debug information without a window: `vellmora /rdi Some.class`.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -11,10 +12,11 @@ namespace vel {
 // after "Debug Info restored successfully."; 2 after "Debug Info partly restored: see the messages
 // above." (the class is saved, loads as before, and the messages say what is missing); 1 on every
 // failure, the class left as it was.
-int RunRestoreFromCommandLine(const std::optional<std::u16string>& path);
+// The path keeps the bytes it was given, so a file whose name is no UTF-8 is restored too.
+int RunRestoreFromCommandLine(const std::optional<std::filesystem::path>& path);
 
 // The class file's path with its extension replaced by ".vel" (a name without an extension gets
 // ".vel" appended); none when the path names no file.
-std::optional<std::u16string> DisassemblyPathFor(const std::u16string& class_path);
+std::optional<std::filesystem::path> DisassemblyPathFor(const std::filesystem::path& class_path);
 
 }  // namespace vel

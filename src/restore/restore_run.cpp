@@ -8,9 +8,8 @@
 
 namespace vel {
 
-bool IsSameFile(const std::u16string& output_path, const std::u16string& class_path) {
-    if (output_path.empty() || class_path.empty()) return false;
-    const std::filesystem::path output(output_path), klass(class_path);
+bool IsSameFile(const std::filesystem::path& output, const std::filesystem::path& klass) {
+    if (output.empty() || klass.empty()) return false;
     std::error_code error;
     if (std::filesystem::equivalent(output, klass, error)) return true;
     // A file that does not exist (yet) is compared by its spelled-out absolute path.
@@ -22,7 +21,7 @@ bool IsSameFile(const std::u16string& output_path, const std::u16string& class_p
 
 namespace {
 
-RestoreResult RunLineNumbers(CClassFile& klass, const std::u16string& output_path, CLogger* object_logger,
+RestoreResult RunLineNumbers(CClassFile& klass, const std::filesystem::path& output_path, CLogger* object_logger,
                              CLogger* messages) {
     if (output_path.empty()) return RestoreResult::kFailed;
     if (IsSameFile(output_path, klass.FileName())) {

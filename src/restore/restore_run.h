@@ -2,6 +2,7 @@
 // Restoring debug information into the open class from the window: the halves the user chose,
 // reported line by line to a message logger. The class stays changed in memory; the user saves it.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -14,7 +15,7 @@ namespace vel {
 // What the user chose when the run started; copied from the window before the run, so the run
 // reads no window.
 struct RestoreChoice {
-    std::u16string output_path;  // the ".vel" file
+    std::filesystem::path output_path;  // the ".vel" file
     bool line_numbers = true;
     bool local_variables = true;
 };
@@ -34,6 +35,6 @@ RestoreRunResult RunRestore(CClassFile& klass, const RestoreChoice& choice, CLog
 
 // Whether `output_path` names the file `class_path` (the same file through another spelling or a
 // link included).
-bool IsSameFile(const std::u16string& output_path, const std::u16string& class_path);
+bool IsSameFile(const std::filesystem::path& output_path, const std::filesystem::path& class_path);
 
 }  // namespace vel

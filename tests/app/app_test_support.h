@@ -51,13 +51,14 @@ class RecordingLauncher final : public DesktopLauncher {
 public:
     std::vector<std::u16string> addresses;
     std::vector<std::filesystem::path> files;
+    bool accepts = true;  // false: a desktop that cannot start a program for the file or address
     bool OpenAddress(std::u16string_view address) override {
         addresses.emplace_back(address);
-        return true;
+        return accepts;
     }
     bool OpenFile(const std::filesystem::path& file) override {
         files.push_back(file);
-        return true;
+        return accepts;
     }
 };
 

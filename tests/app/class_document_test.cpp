@@ -116,31 +116,35 @@ TEST_F(ClassDocumentTest, FailedSaveKeepsTheClassAndSaysSo) {
 TEST_F(ClassDocumentTest, SaveQuestionAnswers) {
     struct Case {
         const char* name;
-        std::vector<MessageAnswer> answers;
-        std::optional<std::string> save_as;  // chooser answer after Yes ("" : a name that cannot be written)
+        MessageAnswer answer;
+        bool writable;  // false: the file the class came from has become a folder
         bool go_on;
+        bool written;
     };
     const Case cases[] = {
-        {"no", {MessageAnswer::kNo}, std::nullopt, true},
-        {"cancel", {MessageAnswer::kCancel}, std::nullopt, false},
-        {"yes, saved", {MessageAnswer::kYes}, "saved.class", true},
-        {"yes, chooser cancelled", {MessageAnswer::kYes}, std::nullopt, false},
-        {"yes, save failed", {MessageAnswer::kYes}, "", false},
+        {"no", MessageAnswer::kNo, true, true, false},
+        {"cancel", MessageAnswer::kCancel, true, false, false},
+        {"yes, saved in place", MessageAnswer::kYes, true, true, true},
+        {"yes, save failed", MessageAnswer::kYes, false, false, false},
     };
-    const fs::path blocker = temp_.path() / "blocker";
-    std::ofstream(blocker) << "x";
+    const auto original = test::ReadBytes(sample_);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        fs::remove_all(sample_);
+        test::WriteBytes(sample_, original);
         OpenAndEdit();
-        ui_.message_answers = {c.answers.begin(), c.answers.end()};
-        if (c.answers[0] == MessageAnswer::kYes) {
-            ui_.file_answers = {c.save_as ? std::optional(U16(c.save_as->empty() ? blocker / "x.class"
-                                                                                   : temp_.path() / *c.save_as))
-                                          : std::nullopt};
+        if (!c.writable) {
+            fs::remove(sample_);
+            fs::create_directory(sample_);
         }
+        ui_.prompts.clear();
+        ui_.message_answers = {c.answer};
         EXPECT_EQ(AskSaveChanges(context_, nullptr), c.go_on);
-        EXPECT_EQ(context_.classFile->Modified(), !c.go_on || c.answers[0] == MessageAnswer::kNo);
-        EXPECT_EQ(test::ReadBytes(sample_)[5], 0u) << "the opened file is never written";
+        EXPECT_EQ(context_.classFile->Modified(), !c.written);
+        // Yes saves where the class came from: no chooser.
+        for (const auto& prompt : ui_.prompts) EXPECT_EQ(prompt.kind, test::ScriptedInteraction::Prompt::kMessage);
+        if (c.writable) EXPECT_EQ(test::ReadBytes(sample_)[5], c.written ? 7u : 0u);
+        if (!c.writable) EXPECT_TRUE(ui_.MessageTexts().back().starts_with(u"Error during file saving"));
     }
     // Nothing to ask about: an unmodified class and no class.
     context_.classFile->SetModified(false);
@@ -151,18 +155,127 @@ TEST_F(ClassDocumentTest, SaveQuestionAnswers) {
     EXPECT_TRUE(ui_.prompts.empty());
 }
 
-TEST_F(ClassDocumentTest, OpenFailureDropsTheClassAndTheRecentFile) {
+TEST_F(ClassDocumentTest, SaveWritesBackToTheFileTheClassCameFrom) {
     OpenAndEdit();
+    EXPECT_EQ(SaveClassFile(context_, nullptr), SaveOutcome::kSaved);
+    EXPECT_TRUE(ui_.prompts.empty()) << "no chooser, no question";
+    EXPECT_EQ(test::ReadBytes(sample_)[5], 7u);
+    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
+}
+
+TEST_F(ClassDocumentTest, SaveAsStartsAtTheClassFile) {
+    OpenAndEdit();
+    ui_.file_answers = {std::nullopt};
+    EXPECT_EQ(SaveClassFileAs(context_, nullptr), SaveOutcome::kCancelled);
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].kind, test::ScriptedInteraction::Prompt::kSaveFile);
+    EXPECT_EQ(ui_.prompts[0].file_options.initial_name, U16(sample_));
+    EXPECT_EQ(test::ReadBytes(sample_)[5], 0u);
+}
+
+// A real class with bytes after its end (the JVM refuses the file): opening says how many, and
+// saving over that file asks first; a save elsewhere loses nothing and does not ask.
+TEST_F(ClassDocumentTest, BytesAfterTheClassAreNamedOnOpenAndAskedAboutBeforeTheyAreLost) {
+    auto bytes = test::ReadBytes(sample_);
+    const std::vector<std::uint8_t> class_bytes = bytes;
+    bytes.insert(bytes.end(), 12, 0xEE);
+    test::WriteBytes(sample_, bytes);
+    const std::u16string note =
+        u"12 bytes follow the end of the class. They are not part of it, the JVM refuses the file with them, and "
+        u"saving leaves them out.";
+
+    EXPECT_EQ(OpenClassFile(context_, nullptr, U16(sample_)), OpenOutcome::kLoaded);
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].caption, u"Warning");
+    EXPECT_EQ(ui_.prompts[0].icon, MessageIcon::kWarning);
+    EXPECT_EQ(ui_.prompts[0].text, U16(sample_) + u"\n" + note);
+
+    const std::u16string question = note + u"\n" + U16(sample_) + u"\n\nSave the class without them ?";
+    struct Case {
+        const char* what;
+        bool save_as_elsewhere;
+        std::vector<MessageAnswer> answers;
+        SaveOutcome outcome;
+        std::vector<std::u16string> asked;
+    } cases[] = {
+        {"save, no", false, {MessageAnswer::kNo}, SaveOutcome::kCancelled, {question}},
+        {"save as elsewhere", true, {}, SaveOutcome::kSaved, {}},
+        {"save, yes", false, {MessageAnswer::kYes}, SaveOutcome::kSaved, {question}},
+    };
+    const fs::path elsewhere = temp_.path() / "Copy.class";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(OpenClassFile(context_, nullptr, U16(sample_)), OpenOutcome::kLoaded);
+        ui_.prompts.clear();
+        ui_.message_answers = {c.answers.begin(), c.answers.end()};
+        if (c.save_as_elsewhere) ui_.file_answers = {U16(elsewhere)};
+        EXPECT_EQ(c.save_as_elsewhere ? SaveClassFileAs(context_, nullptr) : SaveClassFile(context_, nullptr), c.outcome);
+        EXPECT_EQ(ui_.MessageTexts(), c.asked);
+        if (c.save_as_elsewhere) EXPECT_EQ(test::ReadBytes(elsewhere), class_bytes);
+        EXPECT_EQ(test::ReadBytes(sample_), c.outcome == SaveOutcome::kSaved && !c.save_as_elsewhere ? class_bytes : bytes);
+    }
+    // Saved without them: the next save has nothing to ask about.
+    ui_.prompts.clear();
+    EXPECT_EQ(SaveClassFile(context_, nullptr), SaveOutcome::kSaved);
+    EXPECT_TRUE(ui_.prompts.empty());
+}
+
+// A file that fails to load leaves the open class and its edits as they were; only the recent file
+// of the failed one goes.
+TEST_F(ClassDocumentTest, OpenFailureKeepsTheOpenClassAndDropsTheRecentFile) {
     const fs::path text = temp_.path() / "notes.txt";
     std::ofstream(text) << "not a class";
-    context_.settings.AddRecentFile(U16(text));
-    EXPECT_EQ(OpenClassFile(context_, nullptr, U16(text)), OpenOutcome::kFailed);
-    // "not " is the magic, "a " and "cl" the versions, "as" the count; "s" (115) is no constant tag.
-    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{
-                              u"Error during file loading.\nUnknown constant tag 115 at constant pool index 1 at offset 10."});
-    EXPECT_EQ(context_.classFile, nullptr);
-    EXPECT_EQ(context_.settings.recent_files()[0], U16(sample_));
-    EXPECT_TRUE(context_.settings.recent_files()[1].empty());
+    const fs::path jar = temp_.path() / "Archive.class";
+    auto made = test::RunCommand({*test::JdkTool("jar"), "cf", jar.string(), "-C", temp_.path().string(), "Sample.class"});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const struct {
+        fs::path path;
+        std::u16string message;
+    } cases[] = {
+        {text, u"Error during file loading.\nThis is not a class file: it does not start with the magic number "
+               u"CAFEBABE but with 6E 6F 74 20: it looks like text (Java source?), not compiled code."},
+        {jar, u"Error during file loading.\nThis is not a class file: it does not start with the magic number "
+              u"CAFEBABE but with 50 4B 03 04: it is a zip archive, as a .jar file is. Open it as a jar archive, not "
+              u"as a class (or take the classes out of it and open one of them)."},
+        {temp_.path() / "Missing.class", u"Error during file loading.\nThe file cannot be opened: No such file or directory."},
+    };
+    OpenAndEdit();
+    CClassFile* open_class = context_.classFile.get();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        ui_.prompts.clear();
+        context_.settings.AddRecentFile(U16(c.path));
+        EXPECT_EQ(OpenClassFile(context_, nullptr, U16(c.path)), OpenOutcome::kFailed);
+        EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{c.message});
+        EXPECT_EQ(context_.classFile.get(), open_class);
+        EXPECT_EQ(context_.classFile->MinorVersion(), 7);
+        EXPECT_TRUE(context_.classFile->Modified());
+        EXPECT_EQ(context_.settings.recent_files()[0], U16(sample_));
+        EXPECT_TRUE(context_.settings.recent_files()[1].empty());
+    }
+}
+
+// A file name that is no UTF-8 opens, shows with U+FFFD in its place, and Save writes back to that
+// very file, not to one named by the shown text.
+TEST_F(ClassDocumentTest, AFileNameThatIsNoUtf8OpensAndSavesInPlace) {
+    const fs::path odd = temp_.path() / "Caf\xE9 \xFF.class";
+    fs::rename(sample_, odd);
+    ASSERT_EQ(OpenClassFile(context_, nullptr, odd), OpenOutcome::kLoaded);
+    EXPECT_TRUE(ui_.prompts.empty());
+    EXPECT_EQ(context_.classFile->FileName().native(), odd.native());
+    EXPECT_EQ(MainWindowTitle(context_), u"Vellmora - v1.6 (c472) (x86) - " + U16(temp_.path()) + u"/Caf\uFFFD \uFFFD.class");
+    EXPECT_TRUE(context_.settings.recent_files()[0].empty()) << "the settings could not name it again";
+
+    context_.classFile->SetMinorVersion(7);
+    context_.classFile->SetModified();
+    EXPECT_EQ(SaveClassFile(context_, nullptr), SaveOutcome::kSaved);
+    EXPECT_EQ(test::ReadBytes(odd)[5], 7u);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(temp_.path())) {
+        if (entry.path().filename().native().starts_with("Caf")) names.push_back(entry.path().filename().native());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Caf\xE9 \xFF.class"}) << "no file of another name was written";
 }
 
 TEST_F(ClassDocumentTest, HugeFileIsRefusedWithoutReadingIt) {

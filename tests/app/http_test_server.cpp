@@ -65,11 +65,6 @@ std::vector<std::string> HttpTestServer::requests() const {
     return requests_;
 }
 
-bool HttpTestServer::WaitForReplies(int count, std::chrono::milliseconds limit) const {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return replies_sent_ >= count; });
-}
-
 void HttpTestServer::Serve() {
     while (!stopping_) {
         pollfd waiting{listener_, POLLIN, 0};
@@ -91,6 +86,12 @@ void HttpTestServer::Answer(int client) {
         ssize_t n = recv(client, buffer, sizeof buffer, 0);
         if (n <= 0) return;
         head.append(buffer, static_cast<std::size_t>(n));
+        // A TLS handshake record: this server speaks plain HTTP only, so it hangs up at once, as
+        // a host without https does.
+        if (head.front() == '\x16') {
+            ++tls_attempts_;
+            return;
+        }
     }
     {
         std::unique_lock lock(mutex_);

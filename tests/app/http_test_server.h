@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP/1.0 server on 127.0.0.1 for the update check tests: it answers every request with
-// one scripted reply, optionally after a delay, and records what it was asked.
+// one scripted reply, optionally after a delay, and records what it was asked. It offers no TLS: a
+// connection that starts a TLS handshake is counted and closed.
 
 #include <atomic>
 #include <chrono>
@@ -29,10 +30,10 @@ public:
     std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
     // The request heads received so far (request line and header lines).
     std::vector<std::string> requests() const;
+    // How many connections began a TLS handshake (they were closed at once).
+    int tls_attempts() const { return tls_attempts_; }
     // How many replies were sent completely.
     int replies_sent() const { return replies_sent_; }
-    // Waits until `count` replies were sent or `limit` passed.
-    bool WaitForReplies(int count, std::chrono::milliseconds limit) const;
 
     // A port on 127.0.0.1 on which nothing listens.
     static int UnusedPort();
@@ -46,6 +47,7 @@ private:
     int port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> replies_sent_{0};
+    std::atomic<int> tls_attempts_{0};
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<std::string> requests_;

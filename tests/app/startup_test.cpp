@@ -29,7 +29,7 @@ constexpr char16_t kNewerQuestion[] = u"Newer version of Vellmora is available. 
 // What the main window found in the state it was given.
 struct WindowView {
     bool class_loaded = false;
-    std::u16string class_file;
+    fs::path class_file;
     std::u16string recent0;
     bool reference_loaded = false;
     int logger_level = -1;
@@ -213,6 +213,22 @@ TEST_F(StartupTest, ARelativeArgumentIsTakenFromTheCurrentDirectory) {
     fs::current_path(before);
     EXPECT_TRUE(ui_.prompts.empty());
     EXPECT_EQ(view_.class_file, Utf8ToUtf16(fs::canonical(*klass).string()));
+}
+
+// A file name that is no UTF-8 (bytes a Latin-1 system wrote) names its file on the command line:
+// the class opens by the argument's own bytes. The settings hold text, so it stays out of the
+// recent files rather than coming back as another name.
+TEST_F(StartupTest, AnArgumentThatIsNoUtf8OpensItsFile) {
+    auto klass = CompiledClass();
+    if (!klass) GTEST_SKIP() << "javac is not installed";
+    WriteSettings({});
+    const fs::path odd = klass->parent_path() / "Caf\xE9 \xFF.class";
+    fs::copy_file(*klass, odd);
+    Run({odd.string()});
+    EXPECT_TRUE(ui_.prompts.empty()) << Utf16ToUtf8(ui_.PromptTexts().at(0)).value_or("");
+    EXPECT_TRUE(view_.class_loaded);
+    EXPECT_EQ(view_.class_file.native(), odd.native());
+    EXPECT_TRUE(view_.recent0.empty());
 }
 
 // Every failure that start-up reports and goes on from: the window still opens, and the exit

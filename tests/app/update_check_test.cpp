@@ -110,10 +110,13 @@ TEST_F(UpdateCheckTest, MessagesHaveTheirCaptionsAndIcons) {
 
 TEST_F(UpdateCheckTest, AsksForTheUpdatePageWithTheBuildNumberAndNoCache) {
     HttpTestServer server({200, "472\nhttp://www.example.invalid/\n"});
-    EXPECT_EQ(UpdateAddress(Utf8ToUtf16(server.host())), "http://" + server.host() + "/update(x86).php?ver=472");
-    Check(server.host(), true);
+    EXPECT_EQ(UpdateAddress(Utf8ToUtf16(server.host())), "https://" + server.host() + "/update(x86).php?ver=472");
+    EXPECT_EQ(UpdateAddress(Utf8ToUtf16(server.host()), UpdateScheme::kHttp),
+              "http://" + server.host() + "/update(x86).php?ver=472");
+    EXPECT_EQ(Check(server.host(), true), UpdateOutcome::kLatestVersion);
+    EXPECT_EQ(server.tls_attempts(), 1) << "https is tried first";
     auto requests = server.requests();
-    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests.size(), 1u) << "then plain http, as the host has no TLS server";
     EXPECT_TRUE(requests[0].starts_with("GET /update(x86).php?ver=472 HTTP/1.1\r\n")) << requests[0];
     EXPECT_NE(requests[0].find("\r\nHost: " + server.host()), std::string::npos) << requests[0];
     EXPECT_NE(requests[0].find("\r\nCache-Control: no-cache"), std::string::npos) << requests[0];
@@ -137,15 +140,15 @@ TEST_F(UpdateCheckTest, UpdateHostSetting) {
         EXPECT_EQ(Check(host, true), UpdateOutcome::kFailed) << host;
     }
     EXPECT_TRUE(server.requests().empty());
-    EXPECT_EQ(UpdateAddress(u"updates.example.invalid"), "http://updates.example.invalid/update(x86).php?ver=472");
-    EXPECT_EQ(UpdateAddress(u"[::1]:8080"), "http://[::1]:8080/update(x86).php?ver=472");
+    EXPECT_EQ(UpdateAddress(u"updates.example.invalid"), "https://updates.example.invalid/update(x86).php?ver=472");
+    EXPECT_EQ(UpdateAddress(u"[::1]:8080"), "https://[::1]:8080/update(x86).php?ver=472");
 }
 
 TEST_F(UpdateCheckTest, AnOldReplyFileIsNeverRead) {
     test::WriteText(ReplyFile(), "999\nhttp://stale.example.invalid/\n");
     HttpTestServer missing({404, ""});
     EXPECT_EQ(Check(missing.host(), false), UpdateOutcome::kFailed);
-    EXPECT_FALSE(fs::exists(ReplyFile()));
+    EXPECT_EQ(test::ReadText(ReplyFile()), "999\nhttp://stale.example.invalid/\n") << "neither read nor touched";
 }
 
 TEST_F(UpdateCheckTest, ALinkInPlaceOfTheReplyFileIsNotFollowed) {
@@ -157,15 +160,24 @@ TEST_F(UpdateCheckTest, ALinkInPlaceOfTheReplyFileIsNotFollowed) {
     EXPECT_EQ(test::ReadText(victim), "precious");
 }
 
-TEST_F(UpdateCheckTest, ASlowServerIsGivenUpAfterFiveSeconds) {
-    HttpTestServer slow({200, "480\nhttp://www.example.invalid/\n", 6s});
-    EXPECT_EQ(Check(slow.host(), false), UpdateOutcome::kFailed);
+TEST_F(UpdateCheckTest, AnotherUsersReplyFileDoesNotStopTheCheck) {
+    // What another user leaves in the shared temporary folder, here a folder of that name that
+    // cannot be removed or written over, plays no part: the reply stays in memory.
+    fs::create_directory(ReplyFile());
+    test::WriteText(ReplyFile() / "kept", "theirs");
+    HttpTestServer server({200, "472\nhttp://www.example.invalid/\n"});
+    EXPECT_EQ(Check(server.host(), false), UpdateOutcome::kLatestVersion);
+    EXPECT_EQ(ui_.PromptTexts(), (std::vector<std::u16string>{kLatest}));
+    EXPECT_EQ(test::ReadText(ReplyFile() / "kept"), "theirs");
+}
+
+TEST_F(UpdateCheckTest, ASlowServerIsGivenUpAtTheLimit) {
+    // The server would answer only after an hour; it is stopped when the test ends.
+    HttpTestServer slow({200, "480\nhttp://www.example.invalid/\n", std::chrono::hours(1)});
+    EXPECT_EQ(CheckForUpdate(ui_, launcher_, nullptr, Utf8ToUtf16(slow.host()), false, 300ms), UpdateOutcome::kFailed);
+    EXPECT_EQ(slow.requests().size(), 1u) << "the request reached the server";
     EXPECT_EQ(slow.replies_sent(), 0) << "the check stopped waiting before the reply came";
     EXPECT_EQ(ui_.PromptTexts(), (std::vector<std::u16string>{kFailed}));
-    // Nothing of the check is left running: when the server's late answer has gone out (or found
-    // the connection closed), no reply file appears.
-    slow.WaitForReplies(1, 3s);
-    EXPECT_FALSE(fs::exists(ReplyFile()));
 }
 
 }  // namespace

@@ -51,13 +51,22 @@ TEST(AbsolutePath, JoinsRelativePathsToTheCurrentDirectory) {
     test::TempDir temp;
     auto x = temp.path() / "w" / "x";
     std::filesystem::create_directories(x);
-    std::u16string w = Utf8ToUtf16((temp.path() / "w").string());
+    const std::string w = (temp.path() / "w").string();
+    using Path = std::filesystem::path;
     InDirectory(x, [&] {
-        EXPECT_EQ(AbsolutePath(u"../A.class"), w + u"/A.class");
-        EXPECT_EQ(AbsolutePath(u"./A.class"), w + u"/x/A.class");
-        EXPECT_EQ(AbsolutePath(u"/d/x/../A.class"), u"/d/x/../A.class");  // absolute: unchanged
+        EXPECT_EQ(AbsolutePath("../A.class"), Path(w + "/A.class"));
+        EXPECT_EQ(AbsolutePath("./A.class"), Path(w + "/x/A.class"));
+        EXPECT_EQ(AbsolutePath("/d/x/../A.class"), Path("/d/x/../A.class"));  // absolute: unchanged
+        // A name that is no UTF-8 keeps its bytes.
+        EXPECT_EQ(AbsolutePath("../\xE9\xFF.class")->native(), w + "/\xE9\xFF.class");
     });
-    InDirectory("/", [&] { EXPECT_EQ(AbsolutePath(u"A.class"), u"/A.class"); });  // "//A" collapses
+    InDirectory("/", [&] { EXPECT_EQ(AbsolutePath("A.class"), Path("/A.class")); });  // "//A" collapses
+}
+
+TEST(DisplayPath, ShowsBytesThatAreNoUtf8AsReplacementCharacters) {
+    EXPECT_EQ(DisplayPath("/w/Caf\xC3\xA9.class"), u"/w/Caf\u00E9.class");
+    EXPECT_EQ(DisplayPath("/w/Caf\xE9 \xFF.class"), u"/w/Caf\uFFFD \uFFFD.class");
+    EXPECT_EQ(PathFromText(u"/w/Caf\u00E9.class").native(), "/w/Caf\xC3\xA9.class");
 }
 
 TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutable) {

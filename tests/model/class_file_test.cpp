@@ -56,11 +56,13 @@ TEST_F(ClassFileTest, LoadsAndWritesBackByteForByte) {
     EXPECT_EQ(klass.Serialize(), bytes.v);
 }
 
-TEST_F(ClassFileTest, MagicIsKeptAsRead) {
-    Bytes bytes = SmallClass(0x12345678);
-    ASSERT_TRUE(Load(bytes));
-    EXPECT_EQ(klass.Magic(), 0x12345678u);
-    EXPECT_EQ(klass.Serialize(), bytes.v);
+// Whatever follows it, a file without the magic number is no class file, and none is made of it.
+TEST_F(ClassFileTest, AnotherMagicNumberIsRefused) {
+    EXPECT_FALSE(Load(SmallClass(0x12345678)));
+    ASSERT_TRUE(klass.LastLoadError().has_value());
+    EXPECT_EQ(*klass.LastLoadError(), (LoadError{LoadErrorKind::kBadMagic, 0, 0x12345678, 4}));
+    ExpectEmpty();
+    EXPECT_EQ(log.text(), "Bad magic number.\n");
 }
 
 TEST_F(ClassFileTest, ConstantPoolEdges) {
@@ -165,6 +167,7 @@ TEST_F(ClassFileTest, SavingRecomputesCountsAndDropsTrailingBytes) {
     Bytes trailing = bytes;
     trailing.u4(0xDEADBEEF);
     ASSERT_TRUE(Load(trailing));
+    EXPECT_EQ(klass.TrailingByteCount(), 4u);
     EXPECT_EQ(klass.Serialize(), bytes.v);
 
     // Delete the last entry (the String) and the interface.

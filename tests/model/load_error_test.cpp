@@ -63,6 +63,30 @@ TEST(LoadError, MalformedClassesSayWhyAndWhere) {
          "The file ends too early: the item at offset 0 runs past its end."},
         {"header cut", Bytes().u4(0xCAFEBABE).u4(0x34).u1(0), {K::kTruncated, 0},
          "The file ends too early: the item at offset 0 runs past its end."},
+        {"magic cut", Bytes().u1(0xCA).u1(0xFE), {K::kTruncated, 0},
+         "The file ends too early: the item at offset 0 runs past its end."},
+        {"zip archive", Bytes().u4(0x504B0304).u4(0x14000800).u4(0), {K::kBadMagic, 0, 0x504B0304, 4},
+         "This is not a class file: it does not start with the magic number CAFEBABE but with 50 4B 03 04: it is "
+         "a zip archive, as a .jar file is. Open it as a jar archive, not as a class (or take the classes out of "
+         "it and open one of them)."},
+        {"empty zip archive", Bytes().u4(0x504B0506).raw(Bytes().u4(0).u4(0).u4(0).u4(0).u2(0)),
+         {K::kBadMagic, 0, 0x504B0506, 4},
+         "This is not a class file: it does not start with the magic number CAFEBABE but with 50 4B 05 06: it is "
+         "a zip archive, as a .jar file is. Open it as a jar archive, not as a class (or take the classes out of "
+         "it and open one of them)."},
+        {"gzip", Bytes().u4(0x1F8B0800).u4(0).u4(0), {K::kBadMagic, 0, 0x1F8B0800, 4},
+         "This is not a class file: it does not start with the magic number CAFEBABE but with 1F 8B 08 00: it is a "
+         "gzip archive."},
+        {"program", Bytes().u4(0x7F454C46).u4(0x02010100).u4(0), {K::kBadMagic, 0, 0x7F454C46, 4},
+         "This is not a class file: it does not start with the magic number CAFEBABE but with 7F 45 4C 46: it is a "
+         "program or library (ELF)."},
+        {"Java source", Bytes().u4(0x7075626C).u4(0x69632063), {K::kBadMagic, 0, 0x7075626C, 4},
+         "This is not a class file: it does not start with the magic number CAFEBABE but with 70 75 62 6C: it looks "
+         "like text (Java source?), not compiled code."},
+        {"other bytes", Bytes().u4(0xCAFED00D).u4(0x34).u2(2), {K::kBadMagic, 0, 0xCAFED00D, 4},
+         "This is not a class file: it does not start with the magic number CAFEBABE but with CA FE D0 0D."},
+        {"short and wrong", Bytes().u1(0x00).u1(0x01), {K::kBadMagic, 0, 0x0001, 2},
+         "This is not a class file: it does not start with the magic number CAFEBABE but with 00 01."},
         {"constant_pool_count 0", test::ClassHeader(0), {K::kZeroConstantPoolCount, 8},
          "constant_pool_count is 0."},
         {"unknown tag", test::ClassHeader(3).utf8("A").u1(2).u2(0), {K::kUnknownConstantTag, 14, 2, 2},

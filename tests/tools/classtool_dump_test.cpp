@@ -62,6 +62,36 @@ TEST(ClasstoolDump, ReportsFilesThatCannotBeLoaded) {
     EXPECT_EQ(test::RunCommand({kClasstool, "dump"}).exit_code, 2);
 }
 
+// A class with bytes after its end is dumped, with a line naming their count; a jar is no class,
+// and the reason says what it is.
+TEST(ClasstoolDump, NamesTrailingBytesAndFilesOfAnotherKind) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto build = test::CompileJava(temp.path() / "java", {{"A.java", "public class A {}"}}, {});
+    ASSERT_TRUE(build.ok) << build.error;
+    fs::path trailing = temp.path() / "Trailing.class";
+    auto bytes = test::ReadBytes(build.classes.at(0));
+    bytes.insert(bytes.end(), {0x00, 0x01, 0x02});
+    test::WriteBytes(trailing, bytes);
+    auto run = test::RunCommand({kClasstool, "dump", trailing.string()});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, trailing.string() + ": 3 bytes follow the end of the class. They are not part of "
+                                                         "it, the JVM refuses the file with them, and saving leaves them out.\n"))
+        << run.output;
+    EXPECT_TRUE(Contains(run.output, "this_class: A\n")) << run.output;
+
+    // A real jar, named as a class.
+    fs::path jar = temp.path() / "Archive.class";
+    auto made = test::RunCommand({*test::JdkTool("jar"), "cf", jar.string(), "-C", build.classes_dir.string(), "."});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    auto not_a_class = test::RunCommand({kClasstool, "dump", jar.string()});
+    EXPECT_EQ(not_a_class.exit_code, 1);
+    EXPECT_TRUE(Contains(not_a_class.output,
+                         jar.string() + ": cannot be loaded: This is not a class file: it does not start with the magic "
+                                        "number CAFEBABE but with 50 4B 03 04: it is a zip archive, as a .jar file is."))
+        << not_a_class.output;
+}
+
 // The text after the offset of an instruction line ("    0000001A : iload_0"); none for other lines.
 std::optional<std::string_view> InstructionLineText(std::string_view line) {
     std::size_t start = line.find_first_not_of(' ');

@@ -24,6 +24,10 @@ TEST(ClasstoolRoundTrip, ReportsFailuresAndSummary) {
     auto bytes = test::ReadBytes(dir / "p" / "A.class");
     bytes.resize(bytes.size() / 2);
     test::WriteBytes(dir / "p" / "Cut.class", bytes);
+    // A copy of A with bytes after the end of the class: the class comes back, the file does not.
+    auto trailing = test::ReadBytes(dir / "p" / "A.class");
+    trailing.insert(trailing.end(), 12, 0x5A);
+    test::WriteBytes(dir / "p" / "Trailing.class", trailing);
 
     auto all = test::RunCommand({kClasstool, "roundtrip", dir.string()});
     EXPECT_EQ(all.exit_code, 1);
@@ -32,8 +36,13 @@ TEST(ClasstoolRoundTrip, ReportsFailuresAndSummary) {
     EXPECT_NE(all.output.find((dir / "p" / "Cut.class").string() + ": The file ends too early: the item at offset "),
               std::string::npos)
         << all.output;
+    EXPECT_NE(all.output.find((dir / "p" / "Trailing.class").string() +
+                              ": 12 bytes follow the end of the class. They are not part of it, the JVM refuses the "
+                              "file with them, and saving leaves them out.\n"),
+              std::string::npos)
+        << all.output;
     EXPECT_EQ(all.output.find("Lambda.class"), std::string::npos) << all.output;
-    EXPECT_NE(all.output.find("\n3 passed, 1 failed\n"), std::string::npos) << all.output;
+    EXPECT_NE(all.output.find("\n3 passed, 2 failed\n"), std::string::npos) << all.output;
 
     auto good = test::RunCommand({kClasstool, "roundtrip", (dir / "p" / "A.class").string()});
     EXPECT_EQ(good.exit_code, 0);

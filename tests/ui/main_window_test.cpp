@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTest>
 #include <QUrl>
 #include <QWindow>
 
@@ -73,7 +74,10 @@ protected:
     void Drop(const std::vector<fs::path>& files) {
         QMimeData data;
         QList<QUrl> urls;
-        for (const fs::path& file : files) urls << QUrl::fromLocalFile(Q(file));
+        // As a file manager writes them: the name's bytes percent-encoded, whatever they are.
+        for (const fs::path& file : files) {
+            urls << QUrl::fromEncoded("file://" + QByteArray::fromStdString(file.native()).toPercentEncoding("/"));
+        }
         data.setUrls(urls);
         // As a real drag: the drop goes to the widget that accepted the drag when it entered.
         QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -94,8 +98,11 @@ protected:
 
     QStringList RecentMenuTexts() {
         QStringList texts;
-        for (QAction* action : window_->menuBar()->actions().at(0)->menu()->actions().at(3)->menu()->actions()) {
-            if (!action->isSeparator()) texts << action->text();
+        for (QAction* item : window_->menuBar()->actions().at(0)->menu()->actions()) {
+            if (!item->menu()) continue;
+            for (QAction* action : item->menu()->actions()) {
+                if (!action->isSeparator()) texts << action->text();
+            }
         }
         return texts;
     }
@@ -152,34 +159,36 @@ TEST_F(MainWindowTest, TabsHoldTheFourPagesAndShowTheClass) {
 
     fs::remove(other_);
     window_->OpenAfterSaveQuestion(U16(other_));
-    EXPECT_EQ(rows_shown(1), 0) << "a failed open leaves no class and empty pages";
+    EXPECT_EQ(ui_.MessageTexts().size(), 1u);
+    EXPECT_EQ(rows_shown(1), pool_rows + 1) << "a failed open leaves the open class on the pages";
 }
 
 enum class Trigger { kOpen, kRecent, kDrop, kClose };
-enum class Answer { kNo, kYesSaved, kYesChooserCancelled, kYesSaveFailed, kCancel };
+enum class Answer { kNo, kYesSaved, kYesSaveFailed, kCancel };
 
 // The save question before each way of replacing the class or closing, with every answer: the
 // window, the file on disk and the edits afterwards.
 TEST_F(MainWindowTest, SaveQuestionTable) {
     const char* trigger_names[] = {"open", "recent", "drop", "close"};
-    const char* answer_names[] = {"no", "yes, saved", "yes, chooser cancelled", "yes, save failed", "cancel"};
+    const char* answer_names[] = {"no", "yes, saved", "yes, save failed", "cancel"};
     const std::vector<std::uint8_t> original = test::ReadBytes(sample_);
     for (Trigger trigger : {Trigger::kOpen, Trigger::kRecent, Trigger::kDrop, Trigger::kClose}) {
-        for (Answer answer : {Answer::kNo, Answer::kYesSaved, Answer::kYesChooserCancelled, Answer::kYesSaveFailed,
-                              Answer::kCancel}) {
+        for (Answer answer : {Answer::kNo, Answer::kYesSaved, Answer::kYesSaveFailed, Answer::kCancel}) {
             SCOPED_TRACE(std::string(trigger_names[int(trigger)]) + ", " + answer_names[int(answer)]);
             window_->show();
             context_.settings.AddRecentFile(U16(other_));
+            fs::remove_all(sample_);
+            test::WriteBytes(sample_, original);
             OpenAndEdit();
-            const fs::path saved = temp_.path() / "Saved.class";
-            fs::remove(saved);
+            // Yes saves where the class came from; a folder there now makes that save fail.
+            if (answer == Answer::kYesSaveFailed) {
+                fs::remove(sample_);
+                fs::create_directory(sample_);
+            }
             ui_.message_answers = {answer == Answer::kNo       ? MessageAnswer::kNo
                                    : answer == Answer::kCancel ? MessageAnswer::kCancel
                                                                : MessageAnswer::kYes};
             ui_.file_answers.clear();
-            if (answer == Answer::kYesSaved) ui_.file_answers.push_back(U16(saved));
-            if (answer == Answer::kYesChooserCancelled) ui_.file_answers.push_back(std::nullopt);
-            if (answer == Answer::kYesSaveFailed) ui_.file_answers.push_back(U16(blocker_ / "Saved.class"));
             const bool goes_on = answer == Answer::kNo || answer == Answer::kYesSaved;
             if (trigger == Trigger::kOpen && goes_on) ui_.file_answers.push_back(U16(other_));
 
@@ -196,13 +205,11 @@ TEST_F(MainWindowTest, SaveQuestionTable) {
             EXPECT_EQ(ui_.prompts[0].caption, u"Vellmora - Save ?");
             EXPECT_EQ(ui_.prompts[0].buttons, MessageButtons::kYesNoCancel);
             EXPECT_TRUE(ui_.file_answers.empty()) << "every scripted chooser was asked";
-            EXPECT_EQ(test::ReadBytes(sample_), original) << "the opened file is never written in place";
-            EXPECT_EQ(fs::exists(saved), answer == Answer::kYesSaved);
-            if (answer == Answer::kYesSaved) {
-                EXPECT_EQ(test::ReadBytes(saved)[5], 7u);
-            }
             if (answer == Answer::kYesSaveFailed) {
-                EXPECT_EQ(ui_.MessageTexts().back(), u"Error during file saving.");
+                EXPECT_TRUE(ui_.MessageTexts().back().starts_with(u"Error during file saving"));
+            } else {
+                EXPECT_EQ(test::ReadBytes(sample_)[5], answer == Answer::kYesSaved ? 7u : 0u)
+                    << "only Yes writes, and in place";
             }
             if (goes_on) {
                 if (trigger == Trigger::kClose) {
@@ -238,12 +245,71 @@ TEST_F(MainWindowTest, TitleAndMenusShowFileNamesAsTheyAre) {
     EXPECT_EQ(RecentMenuTexts()[0], QString(Q(odd_dir / "S&[*].class")).replace("&", "&&"));
     EXPECT_TRUE(Command(command::kSave).isEnabled());
 
-    // Save under another odd name: ".class" appended, the title names the file just written.
+    // Save As under another odd name: ".class" appended, the title names the file just written.
     context_.classFile->SetModified();
     ui_.file_answers = {U16(odd_dir / "copy [*]")};
-    window_->RunCommand(command::kSave);
+    window_->RunCommand(command::kSaveAs);
     EXPECT_TRUE(fs::exists(odd_dir / "copy [*].class"));
     EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(odd_dir / "copy [*].class"));
+}
+
+// The File and Help commands by their standard keys, as a person presses them in the window: Save
+// writes back to the class's file, Save As starts at it, Open asks for a file, F1 opens the help and
+// Ctrl+Q closes the window.
+TEST_F(MainWindowTest, StandardShortcutsRunTheCommands) {
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    OpenAndEdit();
+
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(ui_.prompts.empty()) << "Save asks nothing";
+    EXPECT_EQ(test::ReadBytes(sample_)[5], 7u);
+    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(sample_));
+
+    ui_.file_answers = {U16(temp_.path() / "Copy")};
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].kind, Prompt::kSaveFile);
+    EXPECT_EQ(ui_.prompts[0].file_options.initial_name, U16(sample_)) << "starts in the class's folder, its name filled in";
+    EXPECT_EQ(test::ReadBytes(temp_.path() / "Copy.class"), test::ReadBytes(sample_));
+    EXPECT_EQ(context_.classFile->FileName(), U16(temp_.path() / "Copy.class"));
+    ui_.prompts.clear();
+
+    ui_.file_answers = {std::nullopt};
+    QTest::keyClick(window_.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].kind, Prompt::kOpenFile);
+
+    fs::create_directories(temp_.path() / "help");
+    std::ofstream(temp_.path() / "help" / "index.html") << "<html></html>";
+    QTest::keyClick(window_.get(), Qt::Key_F1);
+    EXPECT_EQ(launcher_.files, std::vector<fs::path>{temp_.path() / "help" / "index.html"});
+
+    QTest::keyClick(window_.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_FALSE(window_->isVisible());
+}
+
+// Bytes after the end of the class: a warning when the file opens, and the question before Save
+// would lose them.
+TEST_F(MainWindowTest, BytesAfterTheClassAreNamedAndSaveAsksBeforeLeavingThemOut) {
+    auto bytes = test::ReadBytes(sample_);
+    bytes.insert(bytes.end(), 5, 0x00);
+    test::WriteBytes(sample_, bytes);
+    window_->OpenAfterSaveQuestion(U16(sample_));
+    ASSERT_NE(context_.classFile, nullptr);
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].icon, MessageIcon::kWarning);
+    EXPECT_TRUE(ui_.prompts[0].text.ends_with(u"\n5 bytes follow the end of the class. They are not part of it, the "
+                                              u"JVM refuses the file with them, and saving leaves them out."));
+    ui_.prompts.clear();
+    context_.classFile->SetModified();
+    ui_.message_answers = {MessageAnswer::kNo};
+    window_->RunCommand(command::kSave);
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_TRUE(ui_.prompts[0].text.ends_with(u"\n\nSave the class without them ?"));
+    EXPECT_EQ(test::ReadBytes(sample_), bytes) << "No keeps the file as it is";
+    EXPECT_TRUE(context_.classFile->Modified());
 }
 
 TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {
@@ -257,10 +323,12 @@ TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {
     window_->RunCommand(command::kFirstRecentFile + 1);
     EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{
                               u"Error during file loading.\nThe file cannot be opened: No such file or directory."});
-    EXPECT_EQ(context_.classFile, nullptr);
+    // The deleted file leaves the menu; the class that was open stays, with its commands and title.
     EXPECT_EQ(RecentMenuTexts(), QStringList{Q(sample_)});
-    EXPECT_FALSE(Command(command::kSave).isEnabled());
-    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86)");
+    ASSERT_NE(context_.classFile, nullptr);
+    EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
+    EXPECT_TRUE(Command(command::kSave).isEnabled());
+    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(sample_));
 }
 
 TEST_F(MainWindowTest, DropOpensTheFirstFileOnly) {
@@ -273,8 +341,28 @@ TEST_F(MainWindowTest, DropOpensTheFirstFileOnly) {
     std::ofstream(text) << "not a class";
     Drop({text});
     ASSERT_EQ(ui_.MessageTexts().size(), 1u);
-    EXPECT_TRUE(ui_.MessageTexts()[0].starts_with(u"Error during file loading.\nUnknown constant tag")) << Utf16ToUtf8(ui_.MessageTexts()[0]).value_or("");
-    EXPECT_EQ(context_.classFile, nullptr);
+    EXPECT_TRUE(ui_.MessageTexts()[0].starts_with(u"Error during file loading.\nThis is not a class file"))
+        << Utf16ToUtf8(ui_.MessageTexts()[0]).value_or("");
+    ASSERT_NE(context_.classFile, nullptr) << "the class that was open stays";
+    EXPECT_EQ(context_.classFile->FileName(), U16(other_));
+}
+
+// A file name that is no UTF-8, dropped on the window: the class opens from that very file, the
+// title shows U+FFFD for the bytes, and Save writes back to it.
+TEST_F(MainWindowTest, AFileNameThatIsNoUtf8OpensFromADropAndSavesInPlace) {
+    const fs::path odd = temp_.path() / "Caf\xE9 \xFF.class";
+    fs::copy_file(sample_, odd);
+    Drop({odd});
+    EXPECT_TRUE(ui_.prompts.empty());
+    ASSERT_NE(context_.classFile, nullptr);
+    EXPECT_EQ(context_.classFile->FileName().native(), odd.native());
+    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(temp_.path()) + QString::fromUtf16(u"/Caf\uFFFD \uFFFD.class"));
+    context_.classFile->SetMinorVersion(7);
+    context_.classFile->SetModified();
+    window_->RunCommand(command::kSave);
+    EXPECT_TRUE(ui_.prompts.empty());
+    EXPECT_EQ(test::ReadBytes(odd)[5], 7u);
+    EXPECT_EQ(test::ReadBytes(sample_)[5], 0u);
 }
 
 TEST_F(MainWindowTest, HugeDropIsRefusedAndTheClassStays) {
@@ -357,10 +445,15 @@ TEST_F(MainWindowTest, EveryCommandWithNoClass) {
     ui_.prompts.clear();
 
     window_->RunCommand(command::kSave);
-    EXPECT_TRUE(ui_.prompts.empty()) << "Save does nothing without a class";
+    window_->RunCommand(command::kSaveAs);
+    EXPECT_TRUE(ui_.prompts.empty()) << "Save and Save As do nothing without a class";
+    EXPECT_FALSE(Command(command::kSaveAs).isEnabled());
 
     window_->RunCommand(command::kHelpTopics);
     EXPECT_TRUE(launcher_.files.empty()) << "no help file in this program folder";
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"The help was not found: it belongs in " +
+                                                              U16(temp_.path() / "help" / "index.html")});
+    ui_.prompts.clear();
     fs::create_directories(temp_.path() / "help");
     std::ofstream(temp_.path() / "help" / "index.html") << "<html></html>";
     window_->RunCommand(command::kHelpTopics);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -14,25 +15,27 @@ namespace {
 struct CommandCase {
     int command;
     const char* text;
+    const char* shortcut;  // "" for none
 };
 
-// Every item of menu 103 with its text, found by its number.
+// Every item of menu 103 with its text and the standard shortcut it carries, found by its number.
 constexpr CommandCase kMainMenuItems[] = {
-    {command::kOpen, "&Open"},
-    {command::kSave, "&Save"},
-    {command::kExit, "&Exit"},
-    {command::kRestoreDebugInfo, "&Restore Debug Info"},
-    {command::kRegisterShellVerb, "&Register shell extension"},
-    {command::kUnregisterShellVerb, "&Unregister shell extension"},
-    {command::kSettings, "&Settings"},
-    {command::kHelpTopics, "&Help Topics"},
-    {command::kOpcodesHelp, "&Opcodes Help"},
-    {command::kCheckForUpdates, "&Check for Updates"},
-    {command::kDonate, "&Donate"},
-    {command::kAbout, "&About"},
+    {command::kOpen, "&Open", "Ctrl+O"},
+    {command::kSave, "&Save", "Ctrl+S"},
+    {command::kSaveAs, "Save &As...", "Ctrl+Shift+S"},
+    {command::kExit, "&Exit", "Ctrl+Q"},
+    {command::kRestoreDebugInfo, "&Restore Debug Info", ""},
+    {command::kRegisterShellVerb, "&Register shell extension", ""},
+    {command::kUnregisterShellVerb, "&Unregister shell extension", ""},
+    {command::kSettings, "&Settings", ""},
+    {command::kHelpTopics, "&Help Topics", "F1"},
+    {command::kOpcodesHelp, "&Opcodes Help", ""},
+    {command::kCheckForUpdates, "&Check for Updates", ""},
+    {command::kDonate, "&Donate", ""},
+    {command::kAbout, "&About", ""},
 };
 
-TEST(MenuResources, MainMenuCarriesEveryCommandWithItsText) {
+TEST(MenuResources, MainMenuCarriesEveryCommandWithItsTextAndShortcut) {
     QMenuBar bar;
     FillMenuBar(bar);
     QStringList popups;
@@ -42,19 +45,21 @@ TEST(MenuResources, MainMenuCarriesEveryCommandWithItsText) {
         QAction* action = FindCommand(bar, item.command);
         ASSERT_NE(action, nullptr) << item.command;
         EXPECT_EQ(action->text(), QString::fromUtf8(item.text)) << item.command;
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromUtf8(item.shortcut))) << item.command;
     }
     EXPECT_EQ(FindCommand(bar, 12345), nullptr);
 }
 
-TEST(MenuResources, RecentFilesSubmenuIsFourthItemOfFileAndHoldsOneSeparator) {
+TEST(MenuResources, FileMenuOrderWithTheRecentFilesSubmenuHoldingOneSeparator) {
     QMenuBar bar;
     FillMenuBar(bar);
     QMenu* file = bar.actions().at(0)->menu();
     ASSERT_NE(file, nullptr);
-    ASSERT_GE(file->actions().size(), 4);
-    QMenu* recent = file->actions().at(3)->menu();
+    QStringList texts;
+    for (QAction* action : file->actions()) texts << (action->isSeparator() ? "-" : action->text());
+    EXPECT_EQ(texts, (QStringList{"&Open", "&Save", "Save &As...", "-", "&Recent files", "-", "&Exit"}));
+    QMenu* recent = file->actions().at(4)->menu();
     ASSERT_NE(recent, nullptr);
-    EXPECT_EQ(file->actions().at(3)->text(), "&Recent files");
     ASSERT_EQ(recent->actions().size(), 1);
     EXPECT_TRUE(recent->actions().at(0)->isSeparator());
 }

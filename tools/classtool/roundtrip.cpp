@@ -43,7 +43,7 @@ int RunRoundTrip(const std::vector<std::string>& args) {
     }
     int passed = 0, failed = 0;
     for (const auto& file : CollectClassFiles(args)) {
-        std::u16string name = Utf8ToUtf16(file);
+        const std::filesystem::path name(file);
         FileReadFailure read_failure;
         auto bytes = ReadWholeFile(name, nullptr, &read_failure);
         FailureCollector log;
@@ -59,8 +59,11 @@ int RunRoundTrip(const std::vector<std::string>& args) {
         if (!written) {
             std::printf("%s: cannot be written: %s\n", file.c_str(), log.failures.c_str());
             ++failed;
+        } else if (klass.TrailingByteCount() != 0) {
+            // The class may come back whole, but the file does not: Save leaves these bytes out.
+            std::printf("%s: %s\n", file.c_str(), TrailingBytesNote(klass.TrailingByteCount()).c_str());
+            ++failed;
         } else if (*written != *bytes) {
-            // Bytes after the class attributes are not kept; everything else must come back.
             std::printf("%s: bytes differ at offset %zu (size %zu, written %zu)\n", file.c_str(),
                         FirstDifference(*written, *bytes), bytes->size(), written->size());
             ++failed;

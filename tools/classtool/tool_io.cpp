@@ -15,7 +15,13 @@ void WriteUtf8Line(std::u16string_view line) {
 }
 
 bool LoadClassFile(const std::string& file, CClassFile& klass) {
-    if (klass.Load(Utf8ToUtf16(file))) return true;
+    if (klass.Load(std::filesystem::path(file))) {
+        if (klass.TrailingByteCount() != 0) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), TrailingBytesNote(klass.TrailingByteCount()).c_str());
+        }
+        return true;
+    }
     std::fflush(stdout);
     std::string reason = LoadErrorReason(klass.LastLoadError().value());
     std::fprintf(stderr, "%s: cannot be loaded: %s\n", file.c_str(), reason.c_str());

@@ -1,6 +1,7 @@
 #include "ui/common/menu_resources.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QString>
@@ -17,8 +18,13 @@ constexpr MenuEntry kSeparator{};
 constexpr MenuEntry kRecentFiles[] = {kSeparator};
 
 constexpr MenuEntry kFileMenu[] = {
-    {u"&Open", kOpen}, {u"&Save", kSave}, kSeparator, {u"&Recent files", 0, kRecentFiles},
-    kSeparator,        {u"&Exit", kExit},
+    {u"&Open\tCtrl+O", kOpen},
+    {u"&Save\tCtrl+S", kSave},
+    {u"Save &As...\tCtrl+Shift+S", kSaveAs},
+    kSeparator,
+    {u"&Recent files", 0, kRecentFiles},
+    kSeparator,
+    {u"&Exit\tCtrl+Q", kExit},
 };
 constexpr MenuEntry kToolsMenu[] = {{u"&Restore Debug Info", kRestoreDebugInfo}};
 constexpr MenuEntry kOptionsMenu[] = {
@@ -28,7 +34,7 @@ constexpr MenuEntry kOptionsMenu[] = {
     {u"&Settings", kSettings},
 };
 constexpr MenuEntry kHelpMenu[] = {
-    {u"&Help Topics", kHelpTopics}, {u"&Opcodes Help", kOpcodesHelp}, kSeparator,
+    {u"&Help Topics\tF1", kHelpTopics}, {u"&Opcodes Help", kOpcodesHelp}, kSeparator,
     {u"&Check for Updates", kCheckForUpdates}, kSeparator,        {u"&Donate", kDonate},
     kSeparator,                     {u"&About", kAbout},
 };
@@ -98,14 +104,25 @@ constexpr ContextPopup kContextPopups[] = {
     {"localvars_menu", kLocalVarsMenu},
 };
 
-void AddEntries(QMenu& menu, std::span<const MenuEntry> entries) {
+// What a shortcut after the tab of an item's text does.
+enum class Shortcuts {
+    kShown,  // only shown: the view that opens the menu handles the keys itself
+    kBound,  // the action's shortcut: the keys run it anywhere in the window
+};
+
+void AddEntries(QMenu& menu, std::span<const MenuEntry> entries, Shortcuts shortcuts) {
     for (const MenuEntry& entry : entries) {
         if (entry.IsSeparator()) {
             menu.addSeparator();
         } else if (entry.command == 0) {
-            AddEntries(*menu.addMenu(ToQString(entry.text)), entry.submenu);
+            AddEntries(*menu.addMenu(ToQString(entry.text)), entry.submenu, shortcuts);
         } else {
-            menu.addAction(ToQString(entry.text))->setData(entry.command);
+            QString text = ToQString(entry.text);
+            qsizetype tab = text.indexOf(u'\t');
+            QAction* action = menu.addAction(shortcuts == Shortcuts::kBound && tab >= 0 ? text.left(tab) : text);
+            action->setData(entry.command);
+            // The menu shows a bound shortcut after the text, as it showed the tab's part.
+            if (shortcuts == Shortcuts::kBound && tab >= 0) action->setShortcut(QKeySequence(text.mid(tab + 1)));
         }
     }
 }
@@ -128,13 +145,15 @@ std::span<const MenuEntry> MainMenuEntries() { return kMainMenu; }
 std::span<const ContextPopup> ContextPopups() { return kContextPopups; }
 
 void FillMenuBar(QMenuBar& bar) {
-    for (const MenuEntry& popup : kMainMenu) AddEntries(*bar.addMenu(ToQString(popup.text)), popup.submenu);
+    for (const MenuEntry& popup : kMainMenu) {
+        AddEntries(*bar.addMenu(ToQString(popup.text)), popup.submenu, Shortcuts::kBound);
+    }
 }
 
 QMenu* CreateContextMenu(std::string_view name, QWidget* parent) {
     auto* menu = new QMenu(parent);
     for (const ContextPopup& popup : kContextPopups) {
-        if (popup.name == name) AddEntries(*menu, popup.entries);
+        if (popup.name == name) AddEntries(*menu, popup.entries, Shortcuts::kShown);
     }
     return menu;
 }

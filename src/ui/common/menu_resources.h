@@ -19,6 +19,7 @@ inline constexpr int kOpen = 40001;
 inline constexpr int kAbout = 40002;
 inline constexpr int kExit = 40003;
 inline constexpr int kSave = 40004;
+inline constexpr int kSaveAs = 40005;
 inline constexpr int kHelpTopics = 40006;
 inline constexpr int kCheckForUpdates = 40029;
 inline constexpr int kRegisterShellVerb = 40031;
@@ -69,7 +70,8 @@ inline constexpr int kLocalVarDelete = 40078;
 }  // namespace command
 
 // One entry of a menu: an item (text and command), a separator (no text), or a submenu (text and
-// its entries, command 0). A tab in a text separates the shortcut shown at the right.
+// its entries, command 0). A tab in a text separates the shortcut shown at the right; in the main
+// menu it is the action's shortcut too.
 struct MenuEntry {
     std::u16string_view text;
     int command = 0;
@@ -89,7 +91,7 @@ std::span<const MenuEntry> MainMenuEntries();
 // "fields_menu", "code_exc_menu", "attrib_props_menu", "code_ctx_menu", "localvars_menu".
 std::span<const ContextPopup> ContextPopups();
 
-// Fills `bar` with the main menu.
+// Fills `bar` with the main menu, its items' shortcuts bound to their actions.
 void FillMenuBar(QMenuBar& bar);
 // A new menu of the context popup `name` (empty when there is none of that name), owned by
 // `parent`.

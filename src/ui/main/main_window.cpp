@@ -15,6 +15,7 @@
 #include "app/help.h"
 #include "app/shell_verb.h"
 #include "app/update_check.h"
+#include "base/paths.h"
 #include "ui/code/opcode_help_window.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
@@ -40,11 +41,15 @@ QString TitleText(const std::u16string& text) {
 }
 
 // The first dropped local file, or none.
-std::optional<std::u16string> FirstDroppedFile(const QMimeData* data) {
+std::optional<std::filesystem::path> FirstDroppedFile(const QMimeData* data) {
     if (!data || !data->hasUrls() || data->urls().isEmpty()) return std::nullopt;
     const QUrl& url = data->urls().constFirst();
-    if (!url.isLocalFile() || url.toLocalFile().isEmpty()) return std::nullopt;
-    return ToU16(url.toLocalFile());
+    if (!url.isLocalFile()) return std::nullopt;
+    // The address carries the name's bytes percent-encoded. Decoded as bytes, not as text, a name
+    // that is no UTF-8 still names its file.
+    const QByteArray name = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (name.isEmpty()) return std::nullopt;
+    return std::filesystem::path(name.toStdString());
 }
 
 }  // namespace
@@ -56,8 +61,10 @@ CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), 
     connect(menuBar(), &QMenuBar::triggered, this, [this](QAction* action) {
         if (action->data().isValid()) RunCommand(action->data().toInt());
     });
-    // The fourth item of the File menu.
-    recent_menu_ = menuBar()->actions().constFirst()->menu()->actions().at(3)->menu();
+    // The one submenu of the File menu.
+    for (QAction* item : menuBar()->actions().constFirst()->menu()->actions()) {
+        if (item->menu()) recent_menu_ = item->menu();
+    }
 
     RefreshTitle();
     UpdateSaveCommand();
@@ -100,11 +107,14 @@ void CDlgMain::RunCommand(int command) {
     }
     switch (command) {
         case command::kOpen: OpenCommand(); break;
-        case command::kSave: SaveCommand(); break;
+        case command::kSave: SaveCommand(SaveClassFile); break;
+        case command::kSaveAs: SaveCommand(SaveClassFileAs); break;
         case command::kExit: close(); break;
         case command::kRegisterShellVerb: RegisterShellVerbCommand(true); break;
         case command::kUnregisterShellVerb: RegisterShellVerbCommand(false); break;
-        case command::kHelpTopics: OpenHelp(*context_.launcher, std::filesystem::path(context_.programDirectory)); break;
+        case command::kHelpTopics:
+            OpenHelp(*context_.interaction, *context_.launcher, owner(), std::filesystem::path(context_.programDirectory));
+            break;
         case command::kDonate: OpenDonationPage(*context_.launcher); break;
         case command::kCheckForUpdates: StartUpdateCheck(); break;
         case command::kOpcodesHelp:
@@ -121,26 +131,30 @@ void CDlgMain::RunCommand(int command) {
 void CDlgMain::OpenCommand() {
     if (!AskSaveChanges(context_, owner())) return;
     RefreshTitle();
-    if (std::optional<std::u16string> path = ChooseClassFileToOpen(context_, owner())) {
-        if (OpenClassFile(context_, owner(), *path) != OpenOutcome::kRefused) ClassReplaced();
-    }
+    if (std::optional<std::filesystem::path> path = ChooseClassFileToOpen(context_, owner())) Open(*path);
 }
 
-void CDlgMain::OpenAfterSaveQuestion(const std::u16string& path) {
+void CDlgMain::OpenAfterSaveQuestion(const std::filesystem::path& path) {
     if (!AskSaveChanges(context_, owner())) return;
     RefreshTitle();
-    if (OpenClassFile(context_, owner(), path) != OpenOutcome::kRefused) ClassReplaced();
+    Open(path);
+}
+
+void CDlgMain::Open(const std::filesystem::path& path) {
+    // A file that failed to load left the open class as it was; only the recent files changed.
+    if (OpenClassFile(context_, owner(), path) == OpenOutcome::kLoaded) ClassReplaced();
+    else RebuildRecentMenu();
 }
 
 void CDlgMain::OpenRecentFile(int slot) {
     const auto& recent = context_.settings.recent_files();
     if (slot < 0 || slot >= static_cast<int>(recent.size()) || recent[slot].empty()) return;
     // A copy: opening reorders the recent files.
-    OpenAfterSaveQuestion(std::u16string(recent[slot]));
+    OpenAfterSaveQuestion(PathFromText(recent[slot]));
 }
 
-void CDlgMain::SaveCommand() {
-    if (SaveClassFileAs(context_, owner()) == SaveOutcome::kSaved) RefreshTitle();
+void CDlgMain::SaveCommand(SaveOutcome (*save)(AppContext&, OwnerWindow)) {
+    if (save(context_, owner()) == SaveOutcome::kSaved) RefreshTitle();
 }
 
 void CDlgMain::RestoreCommand() {
@@ -180,7 +194,10 @@ void CDlgMain::RefreshCurrentPage() {
     if (auto* page = qobject_cast<ClassPage*>(tabs_->currentWidget())) page->Refresh();
 }
 
-void CDlgMain::UpdateSaveCommand() { SetCommandEnabled(command::kSave, context_.classFile != nullptr); }
+void CDlgMain::UpdateSaveCommand() {
+    SetCommandEnabled(command::kSave, context_.classFile != nullptr);
+    SetCommandEnabled(command::kSaveAs, context_.classFile != nullptr);
+}
 
 void CDlgMain::SetCommandEnabled(int command, bool enabled) {
     if (QAction* action = FindCommand(*menuBar(), command)) action->setEnabled(enabled);
@@ -250,7 +267,7 @@ void CDlgMain::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CDlgMain::dropEvent(QDropEvent* event) {
-    std::optional<std::u16string> path = FirstDroppedFile(event->mimeData());
+    std::optional<std::filesystem::path> path = FirstDroppedFile(event->mimeData());
     if (!path) return;
     event->acceptProposedAction();
     // The drag source waits until the drop returns: the question and the load run afterwards.

@@ -5,12 +5,14 @@
 
 #include <QMainWindow>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/class_document.h"
 
 class QMenu;
 class QTabWidget;
@@ -34,7 +36,7 @@ public:
     void RunCommand(int command);
 
     // The save question, then the file is opened. Used by the recent files and drops.
-    void OpenAfterSaveQuestion(const std::u16string& path);
+    void OpenAfterSaveQuestion(const std::filesystem::path& path);
 
     QTabWidget& tabs() { return *tabs_; }
     // Whether the update check started from the Help menu is still running.
@@ -52,7 +54,9 @@ protected:
 private:
     void AddPage(const QString& label, ClassPage* page);
     void OpenCommand();
-    void SaveCommand();
+    void Open(const std::filesystem::path& path);
+    // Save or Save As (`save`), then the title.
+    void SaveCommand(SaveOutcome (*save)(AppContext&, OwnerWindow));
     void OpenRecentFile(int slot);
     void RegisterShellVerbCommand(bool registered);
     void StartUpdateCheck();

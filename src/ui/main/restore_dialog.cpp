@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "base/paths.h"
 #include "restore/overwrite_question.h"
 #include "restore/restore_command.h"
 #include "restore/restore_run.h"
@@ -62,8 +63,9 @@ CDlgRestoreDebugInfo::CDlgRestoreDebugInfo(AppContext& context, QWidget* parent)
     const CClassFile* klass = context_.classFile.get();
     const bool has_class = klass && !klass->FileName().empty();
     if (has_class) {
-        input_->setText(ToQString(klass->FileName()));
-        output_->setText(ToQString(DisassemblyPathFor(klass->FileName()).value_or(u"")));
+        input_->setText(ToQString(DisplayPath(klass->FileName())));
+        suggested_output_ = DisassemblyPathFor(klass->FileName()).value_or("");
+        output_->setText(ToQString(DisplayPath(suggested_output_)));
     }
     browse_->setEnabled(has_class);
     restore_->setEnabled(has_class);
@@ -118,7 +120,10 @@ void CDlgRestoreDebugInfo::StartRun() {
     if (!klass) return;
     log_->Clear();
     // Everything the run needs is read from the window here, on this thread.
-    const RestoreChoice choice{ToU16(output_->text()), line_numbers_->isChecked(), local_variables_->isChecked()};
+    // The suggested name keeps the class file's own bytes, which the field may not show as they are.
+    const std::u16string output = ToU16(output_->text());
+    const RestoreChoice choice{output == DisplayPath(suggested_output_) ? suggested_output_ : PathFromText(output),
+                               line_numbers_->isChecked(), local_variables_->isChecked()};
     if (auto question = OverwriteQuestion(*klass, choice.line_numbers, choice.local_variables)) {
         if (context_.interaction->ShowMessage(owner(), kOverwriteQuestionTitle, *question, MessageIcon::kQuestion,
                                               MessageButtons::kYesNo) != MessageAnswer::kYes) {

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,7 @@ private:
     QCheckBox* local_variables_;
     QLineEdit* input_;
     QLineEdit* output_;
+    std::filesystem::path suggested_output_;  // the listing beside the class, as the system names it
     QPushButton* browse_;
     ListView* list_;
     QPushButton* close_;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     // "/rdi PATH" restores debug information without a window: nothing of the window system is
     // started, so it runs on a machine without a display. Arguments after PATH are ignored.
     if (arguments.size() >= 3 && arguments[1] == "/rdi") {
-        return vel::RunRestoreFromCommandLine(vel::Utf8ToUtf16(arguments[2]));
+        return vel::RunRestoreFromCommandLine(std::filesystem::path(arguments[2]));
     }
 
     QApplication application(argc, argv);

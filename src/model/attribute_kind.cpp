@@ -31,15 +31,16 @@ const std::array<AttributeKindInfo, kAttributeKindCount> kAttributeKinds = {{
 
 AttributeKind KindOfName(const CONSTANT_Utf8_info* name) {
     if (!name) return kAttrUnknown;
-    // The names are ASCII, and valid UTF-8 decodes to ASCII only from the same bytes, so comparing
-    // the zero-terminated bytes is comparing the decoded texts. Kind 0's own name matches nothing.
+    // The names are ASCII, and modified UTF-8 decodes to ASCII only from the same bytes, so comparing
+    // the bytes is comparing the decoded texts (a name with a zero byte in it is no known name, as
+    // for the JVM). Kind 0's own name matches nothing.
     // Every attribute of every class read comes here: the names' lengths are measured only once.
     static const auto names = [] {
         std::array<std::string_view, kAttributeKindCount> views;
         for (int kind = 0; kind < kAttributeKindCount; ++kind) views[kind] = kAttributeKinds[kind].name;
         return views;
     }();
-    std::string_view text = name->ZeroTerminated();
+    std::string_view text = name->String();
     for (int kind = 1; kind < kAttributeKindCount; ++kind) {
         if (text == names[kind]) return static_cast<AttributeKind>(kind);
     }

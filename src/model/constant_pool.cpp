@@ -1,6 +1,6 @@
 #include "model/constant_pool.h"
 
-#include "base/text_convert.h"
+#include "base/modified_utf8.h"
 
 namespace vel {
 
@@ -13,15 +13,12 @@ std::uint16_t FindTag(const ConstantPool& pool, std::uint8_t tag) {
 
 std::uint16_t FindUtf8(const ConstantPool& pool, std::optional<std::u16string_view> text) {
     if (!text) return 0;
-    // Decoded texts are equal exactly when the valid UTF-8 bytes are equal, so a text without
-    // U+FFFD is found by comparing bytes; only a text that holds U+FFFD (which any invalid
-    // sequence decodes to) needs every entry decoded.
-    auto encoded = text->find(u'\xFFFD') == std::u16string_view::npos ? Utf16ToUtf8(*text) : std::nullopt;
+    // Every text has exactly one modified UTF-8 encoding: the entry that holds the text holds
+    // those bytes (an entry with invalid bytes holds no text at all).
+    const std::string encoded = Utf16ToModifiedUtf8(*text);
     for (std::size_t i = 1; i < pool.size() && i <= 0xFFFF; ++i) {
         const auto* utf8 = Utf8At(pool, i);
-        if (!utf8) continue;
-        bool equal = encoded ? utf8->ZeroTerminated() == *encoded : utf8->Text() == *text;
-        if (equal) return static_cast<std::uint16_t>(i);
+        if (utf8 && utf8->String() == encoded) return static_cast<std::uint16_t>(i);
     }
     return 0;
 }

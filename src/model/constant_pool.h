@@ -54,7 +54,7 @@ std::uint16_t AppendConstant(ConstantPool& pool, std::unique_ptr<cp_info> entry)
 // The smallest index from 1 whose entry has `tag`; 0 when there is none.
 std::uint16_t FindTag(const ConstantPool& pool, std::uint8_t tag);
 
-// The smallest index from 1 of a Utf8 entry whose decoded text equals `text` exactly; 0 when there
+// The smallest index from 1 of a Utf8 entry whose bytes are the modified UTF-8 of `text`; 0 when there
 // is none or `text` is empty of meaning (none given).
 std::uint16_t FindUtf8(const ConstantPool& pool, std::optional<std::u16string_view> text);
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/text_convert.h"
+#include "base/modified_utf8.h"
 
 namespace vel {
 
@@ -50,12 +50,12 @@ CONSTANT_Utf8_info::CONSTANT_Utf8_info(std::span<const std::uint8_t> bytes, CLog
 }
 
 CONSTANT_Utf8_info::CONSTANT_Utf8_info(std::u16string_view text, CLogger* logger) : cp_info(logger, kTagUtf8) {
-    auto utf8 = Utf16ToUtf8(text);
-    if (!utf8 || utf8->size() > kMaxUtf8Bytes) {
+    const std::string encoded = Utf16ToModifiedUtf8(text);
+    if (encoded.size() > kMaxUtf8Bytes) {
         SetError();
         return;
     }
-    bytes_.assign(utf8->begin(), utf8->end());
+    bytes_.assign(encoded.begin(), encoded.end());
     bytes_.push_back(0);
 }
 
@@ -86,7 +86,7 @@ std::string_view CONSTANT_Utf8_info::ZeroTerminated() const {
     return all.substr(0, std::min(all.size(), all.find('\0')));
 }
 
-std::u16string CONSTANT_Utf8_info::Text() const { return Utf8ToUtf16(ZeroTerminated()); }
+std::u16string CONSTANT_Utf8_info::Text() const { return ModifiedUtf8ToUtf16(String()); }
 
 namespace {
 

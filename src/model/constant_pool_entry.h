@@ -137,8 +137,8 @@ class CONSTANT_Utf8_info final : public cp_info {
 public:
     // Reading: `bytes` starts at the tag byte.
     CONSTANT_Utf8_info(std::span<const std::uint8_t> bytes, CLogger* logger);
-    // From wide text, stored as UTF-8; error when the text cannot be encoded or its encoding is
-    // longer than kMaxUtf8Bytes.
+    // From wide text, stored as modified UTF-8; error when its encoding is longer than
+    // kMaxUtf8Bytes.
     CONSTANT_Utf8_info(std::u16string_view text, CLogger* logger);
     // From raw string bytes (without the terminating zero); error when they are more than
     // kMaxUtf8Bytes.
@@ -156,10 +156,11 @@ public:
     std::string_view String() const {
         return {reinterpret_cast<const char*>(bytes_.data()), bytes_.empty() ? 0 : bytes_.size() - 1};
     }
-    // The bytes up to the first zero, as zero-terminated text is read.
+    // The bytes up to the first zero, as zero-terminated text is read (for log lines).
     std::string_view ZeroTerminated() const;
-    // The decoded text (standard UTF-8 of the zero-terminated bytes; invalid sequences become
-    // U+FFFD).
+    // The string's code units, decoded from modified UTF-8; each byte that is not part of a valid
+    // sequence becomes U+FFFD. For comparing with known names; texts shown to the user come from
+    // the text layer, which shows such bytes as they are.
     std::u16string Text() const;
 
 private:

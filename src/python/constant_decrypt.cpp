@@ -1,8 +1,8 @@
 #include "python/constant_decrypt.h"
 
-#include <algorithm>
 #include <string_view>
 
+#include "base/modified_utf8.h"
 #include "base/text_convert.h"
 #include "model/constant_pool.h"
 
@@ -11,13 +11,23 @@ namespace vel {
 std::optional<std::u16string> UnstorableDecryption(const CONSTANT_Utf8_info& result,
                                                    std::optional<std::uint16_t> index) {
     const std::string_view text = result.String();
-    const auto forbidden =
-        std::ranges::find_if(text, [](char c) { return c == 0 || static_cast<unsigned char>(c) >= 0xF0; });
-    if (forbidden == text.end()) return std::nullopt;
+    std::size_t at = 0;
+    char16_t unit = 0;
+    while (std::size_t length = ModifiedUtf8SequenceAt(text, at, unit)) at += length;
+    if (at == text.size()) return std::nullopt;
+    const auto byte = static_cast<unsigned char>(text[at]);
     std::u16string message = u"The decrypted string";
     if (index) message += u" of constant " + AsciiToUtf16(std::to_string(*index));
-    message += *forbidden == 0 ? u" holds a zero byte" : u" holds a byte from 0xF0 to 0xFF";
-    message += u" at position " + AsciiToUtf16(std::to_string(forbidden - text.begin())) +
+    if (byte == 0) {
+        message += u" holds a zero byte";
+    } else if (byte >= 0xF0) {
+        message += u" holds a byte from 0xF0 to 0xFF";
+    } else {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        message += u" holds the byte 0x" + AsciiToUtf16({kHex[byte >> 4], kHex[byte & 0xF]}) +
+                   u", which starts no modified UTF-8 sequence,";
+    }
+    message += u" at position " + AsciiToUtf16(std::to_string(at)) +
                u", which a Utf8 constant cannot hold: the Java VM would refuse to load the class. (The zero "
                u"byte that ends the script's input is not part of the string.) Nothing was saved.";
     return message;

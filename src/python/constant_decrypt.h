@@ -21,9 +21,10 @@ struct DecryptedConstant {
     std::unique_ptr<CONSTANT_Utf8_info> entry;
 };
 
-// Why a decrypted string cannot be stored: it holds a byte that no Utf8 constant may hold (zero, or
-// 0xF0 to 0xFF), and the Java VM refuses to load a class with such a constant. The message names
-// the first one and, when given, the constant's index; none when the string can be stored.
+// Why a decrypted string cannot be stored: it is not modified UTF-8 (a zero byte, a byte from 0xF0
+// to 0xFF, a sequence cut short or written longer than it must be), and the Java VM refuses to
+// load a class with such a constant. The message names the first byte that starts no valid
+// sequence and, when given, the constant's index; none when the string can be stored.
 std::optional<std::u16string> UnstorableDecryption(const CONSTANT_Utf8_info& result,
                                                    std::optional<std::uint16_t> index = std::nullopt);
 

@@ -81,7 +81,7 @@ private:
         const CONSTANT_Utf8_info* name = Utf8At(pool_, name_index);
         flags_ = AccessFlagsText(flags, form);
         bool written = descriptor && name &&
-                       AppendDeclaration(line_, flags_, descriptor->ZeroTerminated(),
+                       AppendDeclaration(line_, flags_, descriptor->String(),
                                          [&](std::u16string& out) { AppendUtf8Text(out, *name); });
         if (!written) line_ += u"#VEL#: error";
     }

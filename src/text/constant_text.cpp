@@ -92,14 +92,14 @@ void AppendRowValue(std::u16string& out, const RowValue& value) {
                        AppendHex(out, v.bits, 8);
                        out += u')';
                    },
-                   [&](FloatValue v) { AppendGeneral25(out, std::bit_cast<float>(v.bits)); },
+                   [&](FloatValue v) { AppendJavaFloat(out, std::bit_cast<float>(v.bits)); },
                    [&](LongValue v) {
                        AppendDecimal(out, static_cast<std::int64_t>(v.bits));
                        out += u" (";
                        AppendHex(out, v.bits, 16);
                        out += u')';
                    },
-                   [&](DoubleValue v) { AppendGeneral25(out, std::bit_cast<double>(v.bits)); },
+                   [&](DoubleValue v) { AppendJavaDouble(out, std::bit_cast<double>(v.bits)); },
                    [&](const MemberRefEntries& member) { AppendMemberRefText(out, member); },
                    [&](const NameAndTypeEntries& name_and_type) { AppendNameAndTypeText(out, name_and_type); },
                    [&](const MethodHandleEntries& handle) { AppendMethodHandleText(out, handle); },
@@ -124,13 +124,13 @@ void AppendDottedName(std::u16string& out, const CONSTANT_Utf8_info& name) {
 // A Class entry's name read as a descriptor with an empty prefix and name, so that an array class
 // reads as its element type with "[]"; an ordinary class name is no descriptor and reads dotted.
 void AppendClassValue(std::u16string& out, const CONSTANT_Utf8_info& name) {
-    if (!AppendDeclaration(out, u"", name.ZeroTerminated(), [](std::u16string&) {})) AppendDottedName(out, name);
+    if (!AppendDeclaration(out, u"", name.String(), [](std::u16string&) {})) AppendDottedName(out, name);
 }
 
 // 'int java.lang.Integer.MAX_VALUE': the reference's descriptor declared with the dotted class
 // name, ".", and the member name as its name.
 bool AppendMemberValue(std::u16string& out, const MemberRefEntries& member) {
-    return AppendDeclaration(out, u"", member.name_and_type.descriptor->ZeroTerminated(), [&](std::u16string& name) {
+    return AppendDeclaration(out, u"", member.name_and_type.descriptor->String(), [&](std::u16string& name) {
         AppendDottedName(name, *member.class_name);
         name += u'.';
         AppendUtf8Text(name, *member.name_and_type.name);
@@ -152,7 +152,7 @@ bool AppendMethodHandleValue(std::u16string& out, const MethodHandleEntries& han
 // position of the bootstrap method.
 bool AppendDynamicValue(std::u16string& out, const DynamicEntries& dynamic) {
     const NameAndTypeEntries& name_and_type = dynamic.name_and_type;
-    if (!AppendDeclaration(out, u"", name_and_type.descriptor->ZeroTerminated(),
+    if (!AppendDeclaration(out, u"", name_and_type.descriptor->String(),
                            [&](std::u16string& name) { AppendUtf8Text(name, *name_and_type.name); })) {
         return false;
     }

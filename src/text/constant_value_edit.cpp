@@ -56,9 +56,9 @@ std::u16string DecimalForm(ValueKind kind, std::uint64_t bits) {
     std::u16string text;
     switch (kind) {
     case ValueKind::kInteger: AppendDecimal(text, static_cast<std::int32_t>(static_cast<std::uint32_t>(bits))); break;
-    case ValueKind::kFloat: AppendGeneral25(text, std::bit_cast<float>(static_cast<std::uint32_t>(bits))); break;
+    case ValueKind::kFloat: AppendJavaFloat(text, std::bit_cast<float>(static_cast<std::uint32_t>(bits))); break;
     case ValueKind::kLong: AppendDecimal(text, static_cast<std::int64_t>(bits)); break;
-    case ValueKind::kDouble: AppendGeneral25(text, std::bit_cast<double>(bits)); break;
+    case ValueKind::kDouble: AppendJavaDouble(text, std::bit_cast<double>(bits)); break;
     }
     return text;
 }

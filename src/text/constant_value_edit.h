@@ -23,7 +23,7 @@ std::uint64_t ValueBits(const cp_info& entry);
 // Stores `bits` in the entry; true when that changed it.
 bool StoreValueBits(cp_info& entry, std::uint64_t bits);
 
-// "%d", "%.25g" of the float widened to double, the 64-bit "%d", "%.25g".
+// "%d", the float as Java writes it (AppendJavaFloat), the 64-bit "%d", the double as Java writes it.
 std::u16string DecimalForm(ValueKind kind, std::uint64_t bits);
 // "%08X" or "%016X" of the bits.
 std::u16string HexForm(ValueKind kind, std::uint64_t bits);

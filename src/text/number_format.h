@@ -18,9 +18,11 @@ void AppendPaddedDecimal(std::u16string& out, std::uint64_t value, int digits);
 // the width they print: a 32-bit value shown with "%08X" is passed as its unsigned 32 bits.
 void AppendHex(std::u16string& out, std::uint64_t value, int digits);
 
-// "%.25g": the value with 25 significant digits in the shorter of the fixed and exponent forms,
-// trailing zeros removed; independent of the locale.
-void AppendGeneral25(std::u16string& out, double value);
+// A float or double as Java writes it (Float.toString, Double.toString, and so javap): the
+// fewest digits that read back as the same value (at least two), "3.14", "100.0", "0.001"
+// from 10^-3 up to below 10^7, else "1.0E10", "1.4E-45"; "NaN", "Infinity", "-Infinity", "-0.0".
+void AppendJavaFloat(std::u16string& out, float value);
+void AppendJavaDouble(std::u16string& out, double value);
 
 // Text known to be ASCII (labels, fixed words, numbers), without a temporary.
 void AppendAscii(std::u16string& out, std::string_view ascii);

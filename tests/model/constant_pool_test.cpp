@@ -130,7 +130,7 @@ TEST(ConstantPoolEntry, DisplayNamesInListOrder) {
 }
 
 // A pool: 0 empty, 1 Utf8 "Code", 2 Class #1, 3 Long, 4 empty, 5 Utf8 invalid bytes, 6 Utf8 "Code",
-// 7 NameAndType #1 #6, 8 Utf8 "Co\0x".
+// 7 NameAndType #1 #6, 8 Utf8 "Co\0x" (a zero byte), 9 Utf8 "Co" U+0000 "x" in modified UTF-8.
 ConstantPool SamplePool() {
     ConstantPool pool;
     pool.emplace_back();
@@ -142,6 +142,7 @@ ConstantPool SamplePool() {
     pool.push_back(std::make_unique<CONSTANT_Utf8_info>(u"Code", nullptr));
     pool.push_back(std::make_unique<CONSTANT_U16U16_info>(nullptr, kTagNameAndType, 1, 6));
     pool.push_back(std::make_unique<CONSTANT_Utf8_info>(nullptr, std::vector<std::uint8_t>{'C', 'o', 0, 'x'}));
+    pool.push_back(std::make_unique<CONSTANT_Utf8_info>(nullptr, std::vector<std::uint8_t>{'C', 'o', 0xC0, 0x80, 'x'}));
     return pool;
 }
 
@@ -153,8 +154,9 @@ TEST(ConstantPoolOperations, FindTagAndFindUtf8TakeTheSmallestIndex) {
     EXPECT_EQ(FindUtf8(pool, u"Code"), 1);
     EXPECT_EQ(FindUtf8(pool, u"code"), 0);              // case-sensitive
     EXPECT_EQ(FindUtf8(pool, u"Cod"), 0);               // whole text
-    EXPECT_EQ(FindUtf8(pool, u"\uFFFDa"), 5);           // invalid bytes decode to U+FFFD
-    EXPECT_EQ(FindUtf8(pool, u"Co"), 8);                // decoding stops at a zero byte
+    EXPECT_EQ(FindUtf8(pool, u"\uFFFDa"), 0);           // invalid bytes hold no text
+    EXPECT_EQ(FindUtf8(pool, u"Co"), 0);                // a zero byte does not end the string
+    EXPECT_EQ(FindUtf8(pool, std::u16string(u"Co\0x", 4)), 9);  // U+0000 is C0 80
     EXPECT_EQ(FindUtf8(pool, std::nullopt), 0);
 }
 
@@ -166,9 +168,12 @@ TEST(ConstantPoolOperations, FindOrAddAppendsOnlyWhatIsMissing) {
     EXPECT_EQ(FindOrAddUtf8(pool, u"LineNumberTable", nullptr), size);
     EXPECT_EQ(pool.size(), size + 1);
     EXPECT_EQ(Utf8At(pool, size)->Text(), u"LineNumberTable");
-    EXPECT_EQ(FindOrAddUtf8(pool, std::u16string(1, char16_t(0xD800)), nullptr), 0);  // cannot be built
+    // A lone surrogate is a code unit of its own, three bytes.
+    EXPECT_EQ(FindOrAddUtf8(pool, std::u16string(1, char16_t(0xD800)), nullptr), size + 1);
+    EXPECT_EQ(Utf8At(pool, size + 1)->String(), "\xED\xA0\x80");
+    EXPECT_EQ(FindOrAddUtf8(pool, std::u16string(70000, u'x'), nullptr), 0);  // cannot be built
     EXPECT_EQ(FindOrAddUtf8(pool, std::nullopt, nullptr), 0);
-    EXPECT_EQ(pool.size(), size + 1);
+    EXPECT_EQ(pool.size(), size + 2);
 }
 
 TEST(ConstantPoolOperations, TextsOfValuesCheckEveryIndex) {

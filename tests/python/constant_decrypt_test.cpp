@@ -1,5 +1,5 @@
 // Which decrypted strings may become a Utf8 constant: the Java VM refuses a class whose constant
-// holds a zero byte or a byte from 0xF0 to 0xFF.
+// is not modified UTF-8.
 
 #include "python/constant_decrypt.h"
 
@@ -47,7 +47,16 @@ INSTANTIATE_TEST_SUITE_P(
         StorableCase{"F0", {'a', 0xF0, 0x9F, 0x98, 0x80},
                      u"The decrypted string of constant 7 holds a byte from 0xF0 to 0xFF at position 1" + kTail},
         StorableCase{"FF", {'a', 'b', 0xFF},
-                     u"The decrypted string of constant 7 holds a byte from 0xF0 to 0xFF at position 2" + kTail}),
+                     u"The decrypted string of constant 7 holds a byte from 0xF0 to 0xFF at position 2" + kTail},
+        StorableCase{"overlong form of a letter", {'a', 0xC1, 0x81},
+                     u"The decrypted string of constant 7 holds the byte 0xC1, which starts no modified UTF-8 "
+                     u"sequence, at position 1" + kTail},
+        StorableCase{"continuation without a lead", {'a', 'b', 0xBF},
+                     u"The decrypted string of constant 7 holds the byte 0xBF, which starts no modified UTF-8 "
+                     u"sequence, at position 2" + kTail},
+        StorableCase{"three-byte form cut short", {0xE4, 0xB8},
+                     u"The decrypted string of constant 7 holds the byte 0xE4, which starts no modified UTF-8 "
+                     u"sequence, at position 0" + kTail}),
     [](const testing::TestParamInfo<StorableCase>& info) {
         std::string name;
         for (const char* c = info.param.name; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';

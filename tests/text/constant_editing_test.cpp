@@ -10,6 +10,7 @@
 #include "base/text_convert.h"
 #include "text/constant_value_edit.h"
 #include "text/utf8_edit.h"
+#include "text/utf8_text.h"
 
 namespace vel {
 namespace {
@@ -19,8 +20,8 @@ std::unique_ptr<CONSTANT_Utf8_info> Raw(std::string_view bytes) {
         nullptr, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
-TEST(MakeEditedUtf8, UnchangedTextGivesTheOwnBytesBack) {
-    // Strings the text edit cannot hold as they are: each shown as the edit would read it back.
+TEST(MakeEditedUtf8, TheShownTextGivesTheOwnBytesBack) {
+    // Strings a plain text cannot hold as they are: the editor's escapes keep every byte.
     struct Case {
         const char* what;
         std::string bytes;
@@ -29,14 +30,16 @@ TEST(MakeEditedUtf8, UnchangedTextGivesTheOwnBytesBack) {
         {"zero byte", std::string("a\0b", 3)},
         {"modified UTF-8 zero", "a\xC0\x80" "b"},
         {"surrogate pair as two 3-byte sequences", "\xED\xA0\xBD\xED\xB8\x80"},
+        {"lone surrogates", "\xED\xA0\xBD|\xED\xB8\x80"},
         {"CR and CRLF", "a\rb\r\nc"},
         {"line and paragraph separators, no-break space", "\xE2\x80\xA8\xE2\x80\xA9\xC2\xA0"},
-        {"invalid byte", "x\xFFy"},
+        {"invalid bytes", "x\xFFy\x80\xC1\x81\xE4\xB8"},
+        {"a 4-byte sequence", "\xF0\x9F\x98\x80"},
+        {"backslashes and what looks like escapes", "\\u0041\\x41\\\\"},
         {"empty", ""},
     };
     for (const Case& c : cases) {
-        const std::u16string shown = u"what the edit showed";
-        Utf8Edit edit = MakeEditedUtf8(*Raw(c.bytes), shown, shown, nullptr);
+        Utf8Edit edit = MakeEditedUtf8(Utf8EditText(*Raw(c.bytes)), nullptr);
         ASSERT_TRUE(edit.entry) << c.what;
         EXPECT_EQ(edit.entry->String(), c.bytes) << c.what;
         EXPECT_FALSE(edit.entry->error());
@@ -44,28 +47,33 @@ TEST(MakeEditedUtf8, UnchangedTextGivesTheOwnBytesBack) {
 }
 
 TEST(MakeEditedUtf8, ChangedTextIsEncodedOrRefused) {
-    std::unique_ptr<CONSTANT_Utf8_info> original = Raw("old");
     struct Case {
         std::u16string text;
         std::optional<std::string> bytes;  // none: refused
-        std::u16string_view refusal;
+        std::u16string refusal;
     };
     const std::u16string limit(65535, u'a');
     const std::u16string three_byte_limit(21845, u'\u20AC');  // 3 bytes each: 65,535
     std::string euros;
     for (int i = 0; i < 21845; ++i) euros += "\xE2\x82\xAC";
+    const std::u16string too_long(kUtf8TooLongMessage);
     const Case cases[] = {
         {u"new", "new", {}},
         {u"\u00e9t\u00e9", "\xC3\xA9t\xC3\xA9", {}},
         {u"", "", {}},
         {limit, std::string(65535, 'a'), {}},
-        {limit + u"a", std::nullopt, kUtf8TooLongMessage},
+        {limit + u"a", std::nullopt, too_long},
         {three_byte_limit, euros, {}},
-        {three_byte_limit + u"a", std::nullopt, kUtf8TooLongMessage},
-        {std::u16string(1, char16_t(0xD800)), std::nullopt, kUtf8NotConvertibleMessage},
+        {three_byte_limit + u"a", std::nullopt, too_long},
+        // U+0000 takes two bytes: 32,768 of them are too many.
+        {std::u16string(32767, u'\0'), [] { std::string s; for (int i = 0; i < 32767; ++i) s += "\xC0\x80"; return s; }(), {}},
+        {std::u16string(32768, u'\0'), std::nullopt, too_long},
+        // A pasted lone surrogate is a code unit of its own.
+        {std::u16string(1, char16_t(0xD800)), "\xED\xA0\x80", {}},
+        {u"a\\qb", std::nullopt, u"\"\\q\" at character 2 is not an escape: a backslash is written \\\\."},
     };
     for (const Case& c : cases) {
-        Utf8Edit edit = MakeEditedUtf8(*original, u"old", c.text, nullptr);
+        Utf8Edit edit = MakeEditedUtf8(c.text, nullptr);
         if (c.bytes) {
             ASSERT_TRUE(edit.entry) << c.text.size();
             EXPECT_EQ(edit.entry->String(), *c.bytes);
@@ -90,10 +98,12 @@ TEST(ValueForms, BothFormsOfEachKind) {
         {ValueKind::kLong, 0x8000000000000000, u"-9223372036854775808", u"8000000000000000"},
         {ValueKind::kLong, 1234567890123, u"1234567890123", u"0000011F71FB04CB"},
         {ValueKind::kFloat, std::bit_cast<std::uint32_t>(3.5f), u"3.5", u"40600000"},
-        {ValueKind::kFloat, std::bit_cast<std::uint32_t>(0.1f), u"0.1000000014901161193847656", u"3DCCCCCD"},
-        {ValueKind::kFloat, std::bit_cast<std::uint32_t>(-0.0f), u"-0", u"80000000"},
+        {ValueKind::kFloat, std::bit_cast<std::uint32_t>(0.1f), u"0.1", u"3DCCCCCD"},
+        {ValueKind::kFloat, std::bit_cast<std::uint32_t>(-0.0f), u"-0.0", u"80000000"},
+        {ValueKind::kFloat, std::bit_cast<std::uint32_t>(1e10f), u"1.0E10", u"501502F9"},
         {ValueKind::kDouble, std::bit_cast<std::uint64_t>(2.5), u"2.5", u"4004000000000000"},
-        {ValueKind::kDouble, std::bit_cast<std::uint64_t>(-std::numeric_limits<double>::infinity()), u"-inf", u"FFF0000000000000"},
+        {ValueKind::kDouble, std::bit_cast<std::uint64_t>(0.1), u"0.1", u"3FB999999999999A"},
+        {ValueKind::kDouble, std::bit_cast<std::uint64_t>(-std::numeric_limits<double>::infinity()), u"-Infinity", u"FFF0000000000000"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecimalForm(c.kind, c.bits), c.decimal);

@@ -121,8 +121,11 @@ TEST_F(ConstantEditorsTest, Utf8TextIsStoredOrRefused) {
          {u"Do you really want to set empty string ?"}, "hello"},
         {"empty, Yes stores it", u"", {MessageAnswer::kYes}, true, {u"Do you really want to set empty string ?"}, ""},
         {"65,536 bytes are refused", too_long, {}, false, {std::u16string(kUtf8TooLongMessage)}, "hello"},
-        {"a lone surrogate is refused", std::u16string(1, char16_t(0xDC00)), {}, false,
-         {std::u16string(kUtf8NotConvertibleMessage)}, "hello"},
+        {"a pasted lone surrogate is its own 3-byte form", std::u16string(1, char16_t(0xDC00)), {}, true, {},
+         "\xED\xB0\x80"},
+        {"an emoji is two 3-byte surrogates", u"\U0001F600", {}, true, {}, "\xED\xA0\xBD\xED\xB8\x80"},
+        {"a backslash that starts no escape is refused", u"C:\\dir", {}, false,
+         {u"\"\\d\" at character 3 is not an escape: a backslash is written \\\\."}, "hello"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -172,7 +175,7 @@ TEST_F(ConstantEditorsTest, ValueFormsFollowEachOtherAndSaveStoresTheBits) {
         {"Long 1234567890123", kTagLong, u"", &CDlgEditVal::decimalEdit, "-2", "FFFFFFFFFFFFFFFE", true, true, {},
          0xFFFFFFFFFFFFFFFE},
         {"Float 1.5", kTagFloat, u"", &CDlgEditVal::decimalEdit, "1.5", "3FC00000", true, true, {}, 0x3FC00000},
-        {"Float NaN payload typed in hex", kTagFloat, u"", &CDlgEditVal::hexEdit, "7FC00001", "nan", true, true, {},
+        {"Float NaN payload typed in hex", kTagFloat, u"", &CDlgEditVal::hexEdit, "7FC00001", "NaN", true, true, {},
          0x7FC00001},
         {"Double 0.1", kTagDouble, u"", &CDlgEditVal::decimalEdit, "0.1", "3FB999999999999A", true, true, {},
          0x3FB999999999999A},
@@ -206,7 +209,7 @@ TEST_F(ConstantEditorsTest, NaNPayloadIsShownAndKept) {
                                                std::make_unique<CONSTANT_U32U32_info>(nullptr, kTagDouble, 0x7FF00000u, 1u));
     Drive<CDlgEditVal>([&](CDlgEditVal& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Edit CONSTANT_Double");
-        EXPECT_EQ(dialog.decimalEdit()->text(), "nan");
+        EXPECT_EQ(dialog.decimalEdit()->text(), "NaN");
         EXPECT_EQ(dialog.hexEdit()->text(), "7FF0000000000001");
         Press(dialog, "Save");
     });

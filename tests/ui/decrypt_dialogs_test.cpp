@@ -167,7 +167,7 @@ TEST_F(DecryptDialogsTest, SingleSaveRefusesAResultThatKeepsTheZeroByte) {
     CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
     TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n    return list(inBuf)\n");
     ClickAndWait(dialog, "Decrypt");
-    EXPECT_EQ(PreviewBox(dialog).text(), "Khoor/#zruog\\0");
+    EXPECT_EQ(PreviewBox(dialog).text(), "Khoor/#zruog\\x00");
     ClickAndWait(dialog, "Save");
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].caption, u"Error");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "app/app_context.h"
 
@@ -24,6 +25,11 @@ public:
     std::unique_ptr<CONSTANT_Utf8_info> TakeResult() { return std::move(result_); }
 
     QPlainTextEdit* textEdit() const { return edit_; }
+    // What the edit holds, with its line breaks as line feeds.
+    std::u16string Text() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Save();
@@ -32,7 +38,6 @@ private:
     std::uint16_t index_;
     const CONSTANT_Utf8_info* original_ = nullptr;
     QPlainTextEdit* edit_ = nullptr;
-    std::u16string shown_;
     std::unique_ptr<CONSTANT_Utf8_info> result_;
 };
 

@@ -24,7 +24,8 @@ std::optional<std::u16string> UnstorableDecryption(const CONSTANT_Utf8_info& res
         message += u" holds a byte from 0xF0 to 0xFF";
     } else {
         static constexpr char kHex[] = "0123456789ABCDEF";
-        message += u" holds the byte 0x" + AsciiToUtf16({kHex[byte >> 4], kHex[byte & 0xF]}) +
+        const char hex[] = {kHex[byte >> 4], kHex[byte & 0xF]};
+        message += u" holds the byte 0x" + AsciiToUtf16({hex, 2}) +
                    u", which starts no modified UTF-8 sequence,";
     }
     message += u" at position " + AsciiToUtf16(std::to_string(at)) +

@@ -65,7 +65,7 @@ struct Decimal {
 
 // Reads the scientific form of to_chars ("3.14e+00") into `scratch`'s own digits.
 Decimal ReadScientific(Scratch& scratch, const char* end) {
-    const char* e = std::find(scratch.data(), end, 'e');
+    const char* e = std::find(static_cast<const char*>(scratch.data()), end, 'e');
     int exponent = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), end, exponent);
     // The digits without the point, in place: "3.14" becomes "314".

@@ -63,7 +63,7 @@ TEST(AppendConstant, TheLastIndexIs65534) {
 
 TEST(AppendConstant, AnEntryWithItsErrorFlagIsRefused) {
     ConstantPool pool = PoolOfSlots(1);
-    EXPECT_EQ(AppendConstant(pool, std::make_unique<CONSTANT_Utf8_info>(std::u16string(1, char16_t(0xD800)), nullptr)), 0);
+    EXPECT_EQ(AppendConstant(pool, std::make_unique<CONSTANT_Utf8_info>(std::u16string(70000, u'x'), nullptr)), 0);
     EXPECT_EQ(AppendConstant(pool, nullptr), 0);
     EXPECT_EQ(pool.size(), 1u);
 }

@@ -91,15 +91,21 @@ TEST(ConstantPoolEntry, Utf8ReadingIsTraced) {
     EXPECT_EQ(log.text(), "CONSTANT_Utf8_info\nabc\n");
 }
 
-TEST(ConstantPoolEntry, Utf8FromTextIsStandardUtf8) {
+TEST(ConstantPoolEntry, Utf8FromTextIsModifiedUtf8) {
     CONSTANT_Utf8_info e_acute(u"\u00E9", nullptr);
     EXPECT_FALSE(e_acute.error());
     EXPECT_EQ(e_acute.Bytes(), (std::vector<std::uint8_t>{0xC3, 0xA9, 0}));
     EXPECT_EQ(Written(e_acute), (std::vector<std::uint8_t>{1, 0, 2, 0xC3, 0xA9}));
-    CONSTANT_Utf8_info emoji(u"\U0001F600", nullptr);  // four bytes, not a surrogate pair of six
-    EXPECT_EQ(emoji.String().size(), 4u);
-    CONSTANT_Utf8_info broken(std::u16string(1, char16_t(0xDC00)), nullptr);
-    EXPECT_TRUE(broken.error());
+    CONSTANT_Utf8_info emoji(u"\U0001F600", nullptr);  // its two surrogates, three bytes each
+    EXPECT_EQ(emoji.String(), "\xED\xA0\xBD\xED\xB8\x80");
+    EXPECT_EQ(emoji.Text(), u"\U0001F600");
+    CONSTANT_Utf8_info zero(std::u16string(1, u'\0'), nullptr);  // never a zero byte
+    EXPECT_EQ(zero.String(), "\xC0\x80");
+    CONSTANT_Utf8_info lone(std::u16string(1, char16_t(0xDC00)), nullptr);
+    EXPECT_FALSE(lone.error());
+    EXPECT_EQ(lone.String(), "\xED\xB0\x80");
+    CONSTANT_Utf8_info too_long(std::u16string(32768, u'\0'), nullptr);  // 65,536 bytes
+    EXPECT_TRUE(too_long.error());
 }
 
 TEST(ConstantPoolEntry, Utf8LongerThanItsLengthFieldIsNotWritten) {

@@ -129,7 +129,7 @@ TEST(ConstantValueText, ValuesOfEveryKind) {
     const Case cases[] = {
         {b.Utf8(u""), u"\"\""},
         {b.Utf8(u"say \"hi\""), u"\"say \"hi\"\""},
-        {b.String(u"line\nbreak"), u"\"line\nbreak\""},
+        {b.String(u"line\nbreak\\"), u"\"line\\nbreak\\\\\""},  // one line, as javap shows it
         {b.Integer(-7), u"-7"},
         {b.Long(std::numeric_limits<std::int64_t>::min()), u"-9223372036854775808"},
         {b.Float(0.5f), u"0.5"},

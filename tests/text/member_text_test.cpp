@@ -16,17 +16,17 @@ namespace {
 
 using test::PoolBuilder;
 
-TEST(Utf8EntryText, DecodesUpToTheFirstZero) {
+TEST(Utf8EntryText, DecodesModifiedUtf8AndShowsEveryByte) {
     PoolBuilder b;
     auto plain = b.Utf8(u"h\u00e9llo \u4e16\U0001F600");
     auto zero = b.Utf8Bytes(std::string_view("ab\0cd", 5));
     auto empty = b.Utf8(u"");
-    // An invalid byte and modified UTF-8's two-byte zero each become one U+FFFD.
+    // An invalid byte is shown as its value, modified UTF-8's two-byte zero as U+0000.
     auto invalid = b.Utf8Bytes("a\xFF" "b\xC0\x80");
     EXPECT_EQ(Utf8EntryText(Utf8At(b.pool(), plain)), u"h\u00e9llo \u4e16\U0001F600");
-    EXPECT_EQ(Utf8EntryText(Utf8At(b.pool(), zero)), u"ab");
+    EXPECT_EQ(Utf8EntryText(Utf8At(b.pool(), zero)), u"ab\\x00cd");
     EXPECT_EQ(Utf8EntryText(Utf8At(b.pool(), empty)), u"");
-    EXPECT_EQ(Utf8EntryText(Utf8At(b.pool(), invalid)), u"a\uFFFDb\uFFFD");
+    EXPECT_EQ(Utf8EntryText(Utf8At(b.pool(), invalid)), u"a\\xffb\\u0000");
     EXPECT_EQ(Utf8EntryText(nullptr), std::nullopt);
 }
 

@@ -64,8 +64,11 @@ TEST(NumberFormat, FloatsAndDoublesAsJavapShowsThem) {
         // Only where this JDK's text is longer than needed; ours must then give the same bits.
         EXPECT_LT(text.size(), shown.size()) << line << " / ours: " << text;
         const cp_info& entry = *klass->Pool()[pool_index];
-        if (is_float) EXPECT_EQ(ParseFloat(text).value_or(0.5f), std::bit_cast<float>(static_cast<std::uint32_t>(ValueBits(entry)))) << text;
-        else EXPECT_EQ(ParseDouble(text).value_or(0.5), std::bit_cast<double>(ValueBits(entry))) << text;
+        if (is_float) {
+            EXPECT_EQ(ParseFloat(text).value_or(0.5f), std::bit_cast<float>(static_cast<std::uint32_t>(ValueBits(entry))));
+        } else {
+            EXPECT_EQ(ParseDouble(text).value_or(0.5), std::bit_cast<double>(ValueBits(entry))) << text;
+        }
     }
     // Every entry was compared.
     int pool_floats = 0, pool_doubles = 0;
@@ -88,7 +91,9 @@ TEST(NumberFormat, JavaRealsReadBackAsTheSameValue) {
         std::u16string text, narrow_text;
         AppendJavaDouble(text, value);
         AppendJavaFloat(narrow_text, narrow);
-        if (!std::isnan(value)) ASSERT_EQ(std::bit_cast<std::uint64_t>(*ParseDouble(text)), bits) << test::Narrow(text);
+        if (!std::isnan(value)) {
+            ASSERT_EQ(std::bit_cast<std::uint64_t>(*ParseDouble(text)), bits) << test::Narrow(text);
+        }
         if (!std::isnan(narrow)) {
             ASSERT_EQ(std::bit_cast<std::uint32_t>(*ParseFloat(narrow_text)), static_cast<std::uint32_t>(bits))
                 << test::Narrow(narrow_text);

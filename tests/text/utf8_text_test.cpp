@@ -210,7 +210,9 @@ TEST(Utf8Text, TypedTextIsModifiedUtf8AndEscapesAreRead) {
     for (const Case& c : cases) {
         const Utf8TextBytes read = ParseUtf8Text(c.text);
         EXPECT_EQ(read.error, c.error) << test::Narrow(c.text);
-        if (c.error.empty()) EXPECT_EQ(Hex(read.bytes), Hex(c.bytes)) << test::Narrow(c.text);
+        if (c.error.empty()) {
+            EXPECT_EQ(Hex(read.bytes), Hex(c.bytes)) << test::Narrow(c.text);
+        }
     }
 }
 

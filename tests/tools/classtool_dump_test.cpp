@@ -24,6 +24,8 @@ TEST(ClasstoolDump, PrintsTheTextsOfAClass) {
                                      "public class A implements Runnable {\n"
                                      "    private static final long serialVersionUID = -1L;\n"
                                      "    public static void main(String[] args) { System.out.println(\"h\\u00e9\"); }\n"
+                                     "    static final String ODD = \"smile \\uD83D\\uDE00 nul[\\u0000] lone[\\uDE00]\";\n"
+                                     "    static final double PI = Math.PI;\n"
                                      "    public void run() { int[][] m = new int[2][3]; }\n"
                                      "}\n"}},
                                    {"--release", "8"});
@@ -35,6 +37,9 @@ TEST(ClasstoolDump, PrintsTheTextsOfAClass) {
     EXPECT_TRUE(Contains(out, "file: " + a.string() + "\nmagic: CAFEBABE\nminor_version: 0\nmajor_version: 52\n")) << out;
     EXPECT_TRUE(Contains(out, ": CONSTANT_Long : -1 (FFFFFFFFFFFFFFFF)\n")) << out;
     EXPECT_TRUE(Contains(out, ": CONSTANT_Utf8 : h\xC3\xA9\n")) << out;  // UTF-8 output
+    // The class holds modified UTF-8; the dump is UTF-8, with escapes for U+0000 and a lone surrogate.
+    EXPECT_TRUE(Contains(out, ": CONSTANT_Utf8 : smile \xF0\x9F\x98\x80 nul[\\u0000] lone[\\ude00]\n")) << out;
+    EXPECT_TRUE(Contains(out, ": CONSTANT_Double : 3.141592653589793\n")) << out;
     EXPECT_TRUE(Contains(out, "access_flags: 0021 public super\nthis_class: p/A\nsuper_class: java/lang/Object\n"
                               "interfaces_count: 1\n    java/lang/Runnable\n")) << out;
     EXPECT_TRUE(Contains(out, "field[0]: private static final long serialVersionUID\n"

@@ -146,7 +146,9 @@ TEST_F(Utf8EditorTest, EveryStringSurvivesATypedCharacterAndTheJvmRunsTheSavedCl
         const std::string bytes_before(Utf8At(context_.classFile->Pool(), index)->String());
         // Shown as javap shows it, where javap can show it.
         const std::u16string row = *ConstantEntryText(context_.classFile->Pool(), index, false);
-        if (kTexts[i].as_javap) EXPECT_EQ(JavapUtf8(javap.output, index), Utf16ToUtf8(row));
+        if (kTexts[i].as_javap) {
+            EXPECT_EQ(JavapUtf8(javap.output, index), Utf16ToUtf8(row));
+        }
         QString shown;
         const std::string stored = Edit(index, [](QPlainTextEdit& edit) {
             TypeAtEnd(edit, "!");

@@ -1,6 +1,7 @@
 #include "base/file_io.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "base/paths.h"
 #include "base/plain_text.h"
@@ -135,30 +137,116 @@ std::optional<std::uintmax_t> FileSize(const std::filesystem::path& path) {
     return size;
 }
 
-bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, CLogger* logger) {
-    const std::string& native = path.native();
-    if (native.empty()) {
-        LogFailure(logger, "Cannot create %s file.\n", native);
-        return false;
+std::string FileWriteFailureReason(const FileWriteFailure& failure) {
+    switch (failure.kind) {
+        case FileWriteFailure::kNoPath: return "No file name was given";
+        case FileWriteFailure::kReadOnly: return "File is read-only";
+        default: break;
     }
-    std::string target = ResolveTarget(native);
+    return std::generic_category().message(failure.error_number);
+}
+
+std::optional<StagedFile> StagedFile::Write(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                            LinkHandling links, FileWriteFailure* failure) {
+    auto fail = [failure](FileWriteFailure::Kind kind, int error_number) {
+        if (failure) *failure = {kind, error_number};
+        return std::nullopt;
+    };
+    const std::string& native = path.native();
+    if (native.empty()) return fail(FileWriteFailure::kNoPath, 0);
+    std::string target = links == LinkHandling::kFollow ? ResolveTarget(native) : native;
+    struct stat existing {};
+    const bool exists = lstat(target.c_str(), &existing) == 0;
+    // A link that is replaced has no rights of its own to respect.
+    if (exists && !S_ISLNK(existing.st_mode)) {
+        if (S_ISDIR(existing.st_mode)) return fail(FileWriteFailure::kCannotCreate, EISDIR);
+        // Renaming over a file needs only the folder's write right: without these checks a file
+        // its owner made read-only, or one this user may not write, would be replaced all the same.
+        if ((existing.st_mode & S_IWUSR) == 0) return fail(FileWriteFailure::kReadOnly, 0);
+        if (access(target.c_str(), W_OK) != 0) return fail(FileWriteFailure::kCannotCreate, errno);
+    }
     std::string temporary;
     FileDescriptor file;
     file.fd = CreateTemporaryBeside(target, temporary);
-    if (file.fd < 0) {
-        LogFailure(logger, "Cannot create %s file.\n", native);
-        return false;
+    if (file.fd < 0) return fail(FileWriteFailure::kCannotCreate, errno);
+    StagedFile staged(target, temporary);  // removes the temporary file on every failure below
+    if (exists && !S_ISLNK(existing.st_mode)) {
+        // Kept the file's owner where the process may (root saving another user's file); a failure
+        // leaves the file to this user, as any new file.
+        if (existing.st_uid != geteuid() || existing.st_gid != getegid()) {
+            [[maybe_unused]] int ignored = fchown(file.fd, existing.st_uid, existing.st_gid);
+        }
     }
-    struct stat existing {};
-    mode_t mode = stat(target.c_str(), &existing) == 0 ? existing.st_mode & 07777 : NewFileMode();
-    bool ok = fchmod(file.fd, mode) == 0;
-    ok = ok && WriteAll(file.fd, bytes) && fsync(file.fd) == 0;
-    ok = close(file.fd) == 0 && ok;
+    mode_t mode = exists && !S_ISLNK(existing.st_mode) ? existing.st_mode & 07777 : NewFileMode();
+    if (fchmod(file.fd, mode) != 0 || !WriteAll(file.fd, bytes) || fsync(file.fd) != 0) {
+        return fail(FileWriteFailure::kCannotWrite, errno);
+    }
+    int closed = close(file.fd);
     file.fd = -1;
-    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+    if (closed != 0) return fail(FileWriteFailure::kCannotWrite, errno);
+    return staged;
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      state_(std::exchange(other.state_, State::kDone)),
+      replaced_kept_(other.replaced_kept_),
+      target_existed_(other.target_existed_) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+    // `other` takes this object's file with it and removes it when it goes.
+    std::swap(target_, other.target_);
+    std::swap(temporary_, other.temporary_);
+    std::swap(state_, other.state_);
+    std::swap(replaced_kept_, other.replaced_kept_);
+    std::swap(target_existed_, other.target_existed_);
+    return *this;
+}
+
+StagedFile::~StagedFile() {
+    if (state_ == State::kStaged || (state_ == State::kCommitted && replaced_kept_)) unlink(temporary_.c_str());
+}
+
+bool StagedFile::Commit(FileWriteFailure* failure) {
+    if (state_ != State::kStaged) return false;
+    struct stat existing {};
+    bool exists = lstat(target_.c_str(), &existing) == 0;
+    // Swapping the two names keeps the replaced file for Revert; a file system that cannot swap
+    // gets a plain rename.
+    if (exists && renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+        replaced_kept_ = true;
+    } else if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+        if (failure) *failure = {FileWriteFailure::kCannotReplace, errno};
+        return false;  // the destructor removes the temporary file
+    }
+    target_existed_ = exists;
+    state_ = State::kCommitted;
+    return true;
+}
+
+void StagedFile::Revert() {
+    if (state_ != State::kCommitted) return;
+    if (replaced_kept_) {
+        if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_EXCHANGE) == 0) {
+            unlink(temporary_.c_str());  // now the new file
+        }
+    } else if (!target_existed_) {
+        unlink(target_.c_str());
+    }
+    state_ = State::kDone;
+}
+
+bool ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes, CLogger* logger,
+                         FileWriteFailure* failure, LinkHandling links) {
+    FileWriteFailure reason;
+    std::optional<StagedFile> staged = StagedFile::Write(path, bytes, links, &reason);
+    bool ok = staged && staged->Commit(&reason);
     if (!ok) {
-        unlink(temporary.c_str());
-        LogFailure(logger, "Cannot write %s file.\n", native);
+        bool created = reason.kind == FileWriteFailure::kCannotWrite || reason.kind == FileWriteFailure::kCannotReplace;
+        LogFailure(logger, created ? "Cannot write %s file.\n" : "Cannot create %s file.\n",
+                   path.native());
+        if (failure) *failure = reason;
     }
     return ok;
 }

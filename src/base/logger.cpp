@@ -13,11 +13,27 @@ void CLogger::Log(int level, const char* format, ...) {
     va_end(values);
 }
 
+void CLogger::Error(const char* format, ...) {
+    if (kLogFailure > level_) return;
+    std::va_list values;
+    va_start(values, format);
+    ErrorV(format, values);
+    va_end(values);
+}
+
 std::string FormatLogMessage(const char* format, std::va_list values) {
-    char buffer[512];
-    int n = std::vsnprintf(buffer, sizeof buffer, format, values);
+    // Measured first, then formatted into a string of that length: no message loses its end.
+    std::va_list measure;
+    va_copy(measure, values);
+    int n = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
     if (n < 0) return {};
-    return std::string(buffer, static_cast<std::size_t>(n) < sizeof buffer ? static_cast<std::size_t>(n) : sizeof buffer - 1);
+    std::string text(static_cast<std::size_t>(n), '\0');
+    std::va_list write;
+    va_copy(write, values);
+    std::vsnprintf(text.data(), text.size() + 1, format, write);
+    va_end(write);
+    return text;
 }
 
 namespace {
@@ -31,9 +47,10 @@ std::optional<int> TerminalWidth(std::FILE* out) {
 
 }  // namespace
 
-CLogConsole::CLogConsole(std::FILE* out) : CLogConsole(out, TerminalWidth(out)) {}
+CLogConsole::CLogConsole(std::FILE* out, std::FILE* errors) : CLogConsole(out, TerminalWidth(out), errors) {}
 
-CLogConsole::CLogConsole(std::FILE* out, std::optional<int> width) : CLogger(100), out_(out), width_(width) {
+CLogConsole::CLogConsole(std::FILE* out, std::optional<int> width, std::FILE* errors)
+    : CLogger(100), out_(out), errors_(errors), width_(width) {
     if (width_ && *width_ < 2) width_ = 2;
 }
 
@@ -42,10 +59,24 @@ void CLogConsole::LogV(int level, const char* format, std::va_list values) {
     Emit(FormatLogMessage(format, values));
 }
 
+void CLogConsole::ErrorV(const char* format, std::va_list values) {
+    if (!errors_) return;
+    // A progress line left open would carry the error on its end when both streams share a screen.
+    if (out_ && column_ != 0) {
+        std::fputc('\n', out_);
+        std::fflush(out_);
+        column_ = 0;
+    }
+    std::string text = FormatLogMessage(format, values);
+    std::fwrite(text.data(), 1, text.size(), errors_);
+    std::fflush(errors_);
+}
+
 void CLogConsole::Emit(const std::string& full) {
     if (!width_) {
         std::fwrite(full.data(), 1, full.size(), out_);
         std::fflush(out_);
+        if (!full.empty()) column_ = full.back() == '\n' ? 0 : 1;
         return;
     }
     const int width = *width_;

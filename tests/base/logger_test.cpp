@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/logger.h"
@@ -44,14 +45,35 @@ TEST(CLogConsole, ProgressLineErasesTheRestOfALongerLine) {
     EXPECT_EQ(capture.text(), "\rlong progress text" + std::string(1, ' ') + "\rshort" + std::string(14, ' '));
 }
 
-TEST(CLogConsole, ShowsBothLevelsAndFormatsAtMost511Characters) {
+TEST(CLogConsole, ShowsBothLevelsAndFormatsLongMessagesWhole) {
     ConsoleCapture capture;
-    CLogConsole console(capture.file(), 2000);
+    CLogConsole console(capture.file(), 20000);
     EXPECT_EQ(console.level(), 100);
     console.Log(5, "trace %d\n", 5);
-    std::string huge(600, 'y');
-    console.Log(1, "%s", huge.c_str());
-    EXPECT_EQ(capture.text(), "trace 5\n" + std::string(511, 'y'));
+    // Past any fixed buffer: the end and the line feed stay.
+    for (std::size_t length : {511u, 512u, 600u, 10000u}) {
+        std::string huge(length, 'y');
+        console.Log(1, "%s|%d\n", huge.c_str(), 7);
+    }
+    EXPECT_EQ(capture.text(), "trace 5\n" + std::string(511, 'y') + "|7\n" + std::string(512, 'y') + "|7\n" +
+                                  std::string(600, 'y') + "|7\n" + std::string(10000, 'y') + "|7\n");
+}
+
+// Failures go to the error stream, whole even on a terminal; an open progress line is ended first
+// so that the error does not stand at its end.
+TEST(CLogConsole, ErrorsGoToTheErrorStreamWhole) {
+    for (std::optional<int> width : {std::optional<int>(), std::optional<int>(20)}) {
+        ConsoleCapture out, errors;
+        CLogConsole console(out.file(), width, errors.file());
+        std::string path = "/" + std::string(300, 'p') + "/A.class";
+        console.Log(1, "Restoring\n");
+        console.Log(1, "\rstep");
+        console.Error("Can't save output class file %s: %s.\n", path.c_str(), "Permission denied");
+        console.Log(1, "done\n");
+        EXPECT_EQ(errors.text(), "Can't save output class file " + path + ": Permission denied.\n");
+        std::string step = width ? "\rstep" + std::string(15, ' ') : "\rstep";
+        EXPECT_EQ(out.text(), "Restoring\n" + step + "\ndone\n");
+    }
 }
 
 TEST(CLogConsole, APipeOrAFileGetsWholeMessages) {
@@ -74,10 +96,11 @@ TEST(CLogMemory, LevelFilterAndCarriageReturnReplacement) {
     EXPECT_EQ(low.text(), "kept\n");
 
     CLogMemory log;
+    log.Error("error %d\n", 1);
     log.Log(1, "first\n");
     log.Log(1, "step 1");
     log.Log(1, "\rstep 2");
-    EXPECT_EQ(log.text(), "first\nstep 2");
+    EXPECT_EQ(log.text(), "error 1\nfirst\nstep 2");
 }
 
 }  // namespace

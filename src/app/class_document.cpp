@@ -57,6 +57,10 @@ std::u16string LoadFailureReason(const CClassFile& file) {
     return error ? Utf8ToUtf16(LoadErrorReason(*error)) : std::u16string();
 }
 
+std::u16string SaveFailureMessage(const std::filesystem::path& path, const CClassFile& file) {
+    return u"Error during file saving: " + DisplayPath(path) + u"\n" + Utf8ToUtf16(file.LastSaveError()) + u".";
+}
+
 std::u16string MainWindowTitle(const AppContext& context) {
     std::u16string title = std::u16string(kProductName) + u" - " + kVersionText;
     if (!context.classFile) return title;
@@ -93,7 +97,7 @@ bool MaySaveOver(AppContext& context, OwnerWindow owner, const std::filesystem::
 SaveOutcome WriteClass(AppContext& context, OwnerWindow owner, const std::filesystem::path& path) {
     if (!MaySaveOver(context, owner, path)) return SaveOutcome::kCancelled;
     if (!context.classFile->Save(path)) {
-        ShowError(context, owner, u"Error during file saving.");
+        ShowError(context, owner, SaveFailureMessage(path, *context.classFile));
         return SaveOutcome::kFailed;
     }
     return SaveOutcome::kSaved;
@@ -176,7 +180,8 @@ OpenOutcome OpenClassFile(AppContext& context, OwnerWindow owner, const std::fil
     if (!absolute || !class_file->Load(*absolute)) {
         if (std::optional<std::u16string> entry = RecentFileEntry(path)) context.settings.RemoveRecentFile(*entry);
         std::u16string reason = absolute ? LoadFailureReason(*class_file) : std::u16string();
-        ShowError(context, owner, reason.empty() ? u"Error during file loading." : u"Error during file loading.\n" + reason);
+        std::u16string text = u"Error during file loading: " + DisplayPath(absolute.value_or(path));
+        ShowError(context, owner, reason.empty() ? text : text + u"\n" + reason);
         return OpenOutcome::kFailed;
     }
     RememberRecentFile(context.settings, class_file->FileName());

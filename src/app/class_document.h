@@ -16,6 +16,10 @@ namespace vel {
 // reason.
 std::u16string LoadFailureReason(const CClassFile& file);
 
+// "Error during file saving: <path>" and, on a second line, why the last save of `file` failed
+// (a read-only file, the system's reason, or what the class writer could not write).
+std::u16string SaveFailureMessage(const std::filesystem::path& path, const CClassFile& file);
+
 // "Vellmora - v1.6 (c472) (x86) - <file name>[ - *modified]", or the plain product title with no
 // class loaded.
 std::u16string MainWindowTitle(const AppContext& context);
@@ -32,8 +36,8 @@ FileDialogOptions SaveAsChooserOptions(const CClassFile& klass);
 // The Save As command: asks for a name (starting at the class's file), appends ".class" to a name
 // without extension, writes the class and clears its modified flag. When the appended name exists,
 // the chooser asked about another file, so the user is asked again. A cancelled chooser or question
-// writes nothing; a failed write shows "Error during file saving." and leaves the class as it was
-// (still modified). Nothing happens with no class loaded.
+// writes nothing; a failed write shows SaveFailureMessage and leaves the class and the file as they
+// were (still modified); a read-only file is refused so. Nothing happens with no class loaded.
 SaveOutcome SaveClassFileAs(AppContext& context, OwnerWindow owner);
 
 // The Save command: writes the class back to the file it came from, as Save As does after its
@@ -66,7 +70,7 @@ enum class OpenOutcome { kLoaded, kFailed, kRefused };
 // Opens `path` as the class of the context. A file above kMaxClassFileSize is refused with a
 // message. Otherwise the file is loaded, and only a class that loaded replaces the open one: it
 // goes to the top of the recent files, and ShowTrailingBytesNote tells of bytes after its end. On
-// failure "Error during file loading." is shown with the loader's reason on a second line, `path`
+// failure "Error during file loading: <path>" is shown with the loader's reason on a second line, `path`
 // leaves the recent files, and the open class stays with its edits.
 // The path keeps its bytes, so a file whose name is no UTF-8 opens too; messages show it with
 // DisplayPath.

@@ -1,5 +1,8 @@
 #include "model/class_file.h"
 
+#include <string>
+#include <utility>
+
 #include "base/file_io.h"
 #include "model/counted_list.h"
 
@@ -204,21 +207,35 @@ std::optional<std::uint64_t> CClassFile::SerializedSize() {
         bool occupied = pool_[i] != nullptr;
         if (occupied == after_two_slots) {
             Log(kLogFailure, "Cannot write constant pool entry %d.\n", static_cast<int>(i));
+            last_save_error_ = "Constant pool slot " + std::to_string(i) +
+                               (occupied ? " follows a Long or Double constant and must stay empty" : " is empty");
             return std::nullopt;
         }
         after_two_slots = occupied && TakesTwoSlots(pool_[i]->tag());
         if (occupied) total += pool_[i]->Size();
     }
-    for (std::uint32_t list : {CountedListSize(fields_), CountedListSize(methods_), CountedListSize(attributes_)}) {
-        if (list == kInvalidSize) return std::nullopt;
-        total += list;
+    const std::pair<std::uint32_t, const char*> lists[] = {
+        {CountedListSize(fields_), "fields"}, {CountedListSize(methods_), "methods"},
+        {CountedListSize(attributes_), "class attributes"}};
+    for (const auto& [size, what] : lists) {
+        if (size == kInvalidSize) {
+            last_save_error_ = std::string("The ") + what +
+                               " cannot be written: a count or a length is beyond its field, or an entry is invalid";
+            return std::nullopt;
+        }
+        total += size;
     }
     return total;
 }
 
 std::optional<std::vector<std::uint8_t>> CClassFile::Serialize() {
-    if (pool_.empty() || pool_.size() > kMaxConstantPoolSlots || interfaces_.size() > 0xFFFF) {
-        Log(kLogFailure, "Cannot write a constant pool of %d slots.\n", static_cast<int>(pool_.size()));
+    last_save_error_.clear();
+    if (pool_.empty() || pool_.size() > kMaxConstantPoolSlots) {
+        SaveFailed("A constant pool of " + std::to_string(pool_.size()) + " slots cannot be written");
+        return std::nullopt;
+    }
+    if (interfaces_.size() > 0xFFFF) {
+        SaveFailed(std::to_string(interfaces_.size()) + " interfaces cannot be written (at most 65,535)");
         return std::nullopt;
     }
     auto size = SerializedSize();
@@ -243,19 +260,39 @@ std::optional<std::vector<std::uint8_t>> CClassFile::Serialize() {
     WriteCountedList(writer, methods_);
     WriteCountedList(writer, attributes_);
     if (!writer.ok() || writer.position() != out.size()) {
-        Log(kLogFailure, "Cannot write the class file.\n");
+        SaveFailed("The class file cannot be written");
         return std::nullopt;
     }
     return out;
 }
 
-bool CClassFile::Save(const std::filesystem::path& path) {
+void CClassFile::SaveFailed(std::string reason) {
+    Log(kLogFailure, "%s.\n", reason.c_str());
+    last_save_error_ = std::move(reason);
+}
+
+std::optional<StagedFile> CClassFile::StageSave(const std::filesystem::path& path) {
     if (path.empty()) {
         Log(kLogFailure, "Null fileName.\n");
-        return false;
+        last_save_error_ = "No file name was given";
+        return std::nullopt;
     }
     auto bytes = Serialize();
-    if (!bytes || !ReplaceFileContents(path, *bytes, logger())) return false;
+    if (!bytes) return std::nullopt;
+    FileWriteFailure failure;
+    std::optional<StagedFile> staged = StagedFile::Write(path, *bytes, LinkHandling::kFollow, &failure);
+    if (!staged) SaveFailed(FileWriteFailureReason(failure));
+    return staged;
+}
+
+bool CClassFile::Save(const std::filesystem::path& path) {
+    std::optional<StagedFile> staged = StageSave(path);
+    if (!staged) return false;
+    FileWriteFailure failure;
+    if (!staged->Commit(&failure)) {
+        SaveFailed(FileWriteFailureReason(failure));
+        return false;
+    }
     SetFileName(path);
     modified_ = false;
     trailing_byte_count_ = 0;

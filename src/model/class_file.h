@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "model/attribute_info.h"
 #include "model/constant_pool.h"
 #include "model/field_info.h"
@@ -35,12 +36,23 @@ public:
     // Why the last Load or LoadFromBytes failed; none after a successful one (and before any).
     const std::optional<LoadError>& LastLoadError() const { return last_load_error_; }
 
-    // Writes the class to `path`, replacing the file only once everything was written. Recomputes
-    // the constant pool count, stores the path as the file name and clears modified.
+    // Writes the class to `path`, replacing the file only once everything was written (StagedFile:
+    // a read-only file, one whose owner has no write permission, is refused; the file keeps its
+    // mode; a link is followed). Recomputes the constant pool count, stores the path as the file
+    // name and clears modified. On failure nothing is written and LastSaveError says why.
     bool Save(const std::filesystem::path& path);
+    // Save's first step, for a caller that puts other files in place together with the class: the
+    // class's bytes written beside `path`, to be committed by the caller (who then owns the file
+    // name and the modified flag). None, with LastSaveError, when the class or the file cannot be
+    // written.
+    std::optional<StagedFile> StageSave(const std::filesystem::path& path);
+    // Why the last Save or StageSave failed, as the end of a message that names the file ("Can't
+    // save X: <reason>."), without a final period: the writer's reason ("Constant pool slot 7 is
+    // empty") or the system's ("Permission denied", "File is read-only"); empty after a success.
+    const std::string& LastSaveError() const { return last_save_error_; }
     // The class file's bytes as Save writes them; none when the model cannot be written (an empty
     // constant pool slot other than after a Long or Double, an entry in the slot after one, a
-    // count or length beyond its field, an invalid object).
+    // count or length beyond its field, an invalid object), the reason in LastSaveError.
     std::optional<std::vector<std::uint8_t>> Serialize();
 
     // Deletes every entry, member and attribute, and clears the count, file name, loaded, modified.
@@ -93,6 +105,8 @@ private:
     bool Truncated(std::size_t offset);
     void ClearContainers();
     std::optional<std::uint64_t> SerializedSize();
+    // Logs the reason (level 1) and keeps it for LastSaveError.
+    void SaveFailed(std::string reason);
 
     std::uint32_t magic_ = 0;
     std::uint16_t minor_version_ = 0;
@@ -110,6 +124,7 @@ private:
     bool modified_ = false;
     std::uint64_t trailing_byte_count_ = 0;
     std::optional<LoadError> last_load_error_;
+    std::string last_save_error_;
 };
 
 }  // namespace vel

@@ -107,9 +107,28 @@ TEST_F(ClassDocumentTest, FailedSaveKeepsTheClassAndSaysSo) {
     std::ofstream(blocker) << "x";
     ui_.file_answers = {U16(blocker / "A.class")};
     EXPECT_EQ(SaveClassFileAs(context_, nullptr), SaveOutcome::kFailed);
-    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"Error during file saving."});
+    EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"Error during file saving: " + U16(blocker / "A.class") +
+                                                              u"\nNot a directory."});
     EXPECT_TRUE(context_.classFile->Modified());
     EXPECT_EQ(context_.classFile->MinorVersion(), 7);
+    EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
+}
+
+// A class file its owner made read-only is refused as the command line refuses it, with the reason;
+// the file and its mode stay, for root as well.
+TEST_F(ClassDocumentTest, AReadOnlyFileIsRefusedAndKeepsItsMode) {
+    OpenAndEdit();
+    const fs::path read_only = temp_.path() / "ReadOnly.class";
+    std::ofstream(read_only) << "old";
+    constexpr auto kMode = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(read_only, kMode);
+    ui_.file_answers = {U16(read_only)};
+    EXPECT_EQ(SaveClassFileAs(context_, nullptr), SaveOutcome::kFailed);
+    EXPECT_EQ(ui_.MessageTexts(),
+              std::vector<std::u16string>{u"Error during file saving: " + U16(read_only) + u"\nFile is read-only."});
+    EXPECT_EQ(test::ReadBytes(read_only), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(fs::status(read_only).permissions() & fs::perms::all, kMode);
+    EXPECT_TRUE(context_.classFile->Modified());
     EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
 }
 
@@ -231,14 +250,14 @@ TEST_F(ClassDocumentTest, OpenFailureKeepsTheOpenClassAndDropsTheRecentFile) {
     ASSERT_EQ(made.exit_code, 0) << made.output;
     const struct {
         fs::path path;
-        std::u16string message;
+        std::u16string reason;
     } cases[] = {
-        {text, u"Error during file loading.\nThis is not a class file: it does not start with the magic number "
-               u"CAFEBABE but with 6E 6F 74 20: it looks like text (Java source?), not compiled code."},
-        {jar, u"Error during file loading.\nThis is not a class file: it does not start with the magic number "
-              u"CAFEBABE but with 50 4B 03 04: it is a zip archive, as a .jar file is. Open it as a jar archive, not "
-              u"as a class (or take the classes out of it and open one of them)."},
-        {temp_.path() / "Missing.class", u"Error during file loading.\nThe file cannot be opened: No such file or directory."},
+        {text, u"This is not a class file: it does not start with the magic number CAFEBABE but with 6E 6F 74 20: it "
+               u"looks like text (Java source?), not compiled code."},
+        {jar, u"This is not a class file: it does not start with the magic number CAFEBABE but with 50 4B 03 04: it "
+              u"is a zip archive, as a .jar file is. Open it as a jar archive, not as a class (or take the classes out "
+              u"of it and open one of them)."},
+        {temp_.path() / "Missing.class", u"The file cannot be opened: No such file or directory."},
     };
     OpenAndEdit();
     CClassFile* open_class = context_.classFile.get();
@@ -247,7 +266,8 @@ TEST_F(ClassDocumentTest, OpenFailureKeepsTheOpenClassAndDropsTheRecentFile) {
         ui_.prompts.clear();
         context_.settings.AddRecentFile(U16(c.path));
         EXPECT_EQ(OpenClassFile(context_, nullptr, U16(c.path)), OpenOutcome::kFailed);
-        EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{c.message});
+        EXPECT_EQ(ui_.MessageTexts(),
+                  std::vector<std::u16string>{u"Error during file loading: " + U16(c.path) + u"\n" + c.reason});
         EXPECT_EQ(context_.classFile.get(), open_class);
         EXPECT_EQ(context_.classFile->MinorVersion(), 7);
         EXPECT_TRUE(context_.classFile->Modified());

@@ -66,9 +66,41 @@ TEST_F(SaveTest, AModelThatCannotBeWrittenLeavesTheTargetUntouched) {
     name.Bytes().push_back(0);
     klass.SetModified();
     EXPECT_FALSE(klass.Save(Wide(target)));
+    EXPECT_EQ(klass.LastSaveError(), "The class file cannot be written");
     EXPECT_TRUE(klass.Modified());
     EXPECT_EQ(test::ReadBytes(target), MinimalClass().v);
     EXPECT_EQ(FilesIn(temp.path()), std::vector<fs::path>{"A.class"});
+}
+
+// The writer's own reason is kept for the message, not only logged.
+TEST_F(SaveTest, AnEmptyConstantPoolSlotIsNamed) {
+    klass.Pool().push_back(nullptr);
+    klass.Pool().push_back(std::make_unique<CONSTANT_Utf8_info>(u"B", &log));
+    EXPECT_FALSE(klass.Save(Wide(target)));
+    EXPECT_EQ(klass.LastSaveError(), "Constant pool slot 3 is empty");
+    EXPECT_EQ(test::ReadBytes(target), MinimalClass().v);
+}
+
+// A class whose owner has no write permission is the user's "leave it alone": refused, for root as
+// well, with a reason that says so; the file, its mode and the class in memory stay as they were.
+TEST_F(SaveTest, AReadOnlyClassIsRefusedAndKeepsItsMode) {
+    for (fs::perms mode : {fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+                           fs::perms::owner_read | fs::perms::group_read | fs::perms::group_write,
+                           fs::perms::owner_read | fs::perms::owner_exec}) {
+        fs::permissions(target, mode);
+        klass.SetAccessFlags(0x0011);
+        klass.SetModified();
+        EXPECT_FALSE(klass.Save(Wide(target)));
+        EXPECT_EQ(klass.LastSaveError(), "File is read-only");
+        EXPECT_TRUE(klass.Modified());
+        EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, mode);
+        EXPECT_EQ(test::ReadBytes(target), MinimalClass().v);
+        EXPECT_EQ(FilesIn(temp.path()), std::vector<fs::path>{"A.class"});
+        EXPECT_FALSE(klass.StageSave(Wide(target)));
+    }
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(klass.Save(Wide(target))) << klass.LastSaveError();
+    EXPECT_EQ(klass.LastSaveError(), "");
 }
 
 TEST_F(SaveTest, AFolderThatBecameReadOnlyLeavesTheTargetUntouched) {
@@ -80,7 +112,8 @@ TEST_F(SaveTest, AFolderThatBecameReadOnlyLeavesTheTargetUntouched) {
                                 fs::perms::others_read);
     klass.SetAccessFlags(0x0011);
     klass.SetModified();
-    bool refused = test::RunWithoutRootRights([&] { return !klass.Save(Wide(target)) && klass.Modified(); });
+    bool refused = test::RunWithoutRootRights(
+        [&] { return !klass.Save(Wide(target)) && klass.Modified() && klass.LastSaveError() == "Permission denied"; });
     fs::permissions(temp.path(), fs::perms::owner_all);
     EXPECT_TRUE(refused);
     EXPECT_EQ(test::ReadBytes(target), MinimalClass().v);

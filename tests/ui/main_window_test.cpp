@@ -206,7 +206,7 @@ TEST_F(MainWindowTest, SaveQuestionTable) {
             EXPECT_EQ(ui_.prompts[0].buttons, MessageButtons::kYesNoCancel);
             EXPECT_TRUE(ui_.file_answers.empty()) << "every scripted chooser was asked";
             if (answer == Answer::kYesSaveFailed) {
-                EXPECT_TRUE(ui_.MessageTexts().back().starts_with(u"Error during file saving"));
+                EXPECT_TRUE(ui_.MessageTexts().back().starts_with(u"Error during file saving: "));
             } else {
                 EXPECT_EQ(test::ReadBytes(sample_)[5], answer == Answer::kYesSaved ? 7u : 0u)
                     << "only Yes writes, and in place";
@@ -322,7 +322,8 @@ TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {
     fs::remove(other_);
     window_->RunCommand(command::kFirstRecentFile + 1);
     EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{
-                              u"Error during file loading.\nThe file cannot be opened: No such file or directory."});
+                              u"Error during file loading: " + U16(other_) +
+                              u"\nThe file cannot be opened: No such file or directory."});
     // The deleted file leaves the menu; the class that was open stays, with its commands and title.
     EXPECT_EQ(RecentMenuTexts(), QStringList{Q(sample_)});
     ASSERT_NE(context_.classFile, nullptr);
@@ -341,7 +342,7 @@ TEST_F(MainWindowTest, DropOpensTheFirstFileOnly) {
     std::ofstream(text) << "not a class";
     Drop({text});
     ASSERT_EQ(ui_.MessageTexts().size(), 1u);
-    EXPECT_TRUE(ui_.MessageTexts()[0].starts_with(u"Error during file loading.\nThis is not a class file"))
+    EXPECT_TRUE(ui_.MessageTexts()[0].starts_with(u"Error during file loading: " + U16(text) + u"\nThis is not a class file"))
         << Utf16ToUtf8(ui_.MessageTexts()[0]).value_or("");
     ASSERT_NE(context_.classFile, nullptr) << "the class that was open stays";
     EXPECT_EQ(context_.classFile->FileName(), U16(other_));

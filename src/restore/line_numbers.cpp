@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/paths.h"
 #include "base/product_version.h"
 #include "base/text_convert.h"
@@ -14,9 +15,11 @@
 #include "model/attribute_types.h"
 #include "restore/pool_names.h"
 #include "restore/progress.h"
+#include "restore/source_map.h"
 #include "text/access_flags_text.h"
 #include "text/descriptor_text.h"
 #include "text/instruction_text.h"
+#include "text/reference_text.h"
 #include "text/utf8_text.h"
 
 namespace vel {
@@ -38,26 +41,22 @@ const std::string kBanner[] = {
     "",
 };
 
-// Lines are numbered from 1; `next` is the number of the next line to be written.
+// The listing, made in memory and written to its file only once whole. Lines are numbered from 1;
+// `next` is the number of the next line to be written.
 class VelWriter {
 public:
-    explicit VelWriter(std::FILE* file) : file_(file) {}
-
     void Line(std::string_view text) {
-        std::fwrite(text.data(), 1, text.size(), file_);
-        std::fputc('\n', file_);
+        text_.append(text);
+        text_ += '\n';
         ++next_;
     }
     void Line(std::u16string_view text) { Line(Utf16ToUtf8(text).value_or(std::string("#VEL#: error"))); }
     std::uint32_t next() const { return next_; }
+    const std::string& text() const { return text_; }
 
 private:
-    std::FILE* file_;
+    std::string text_;
     std::uint32_t next_ = 1;
-};
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 std::u16string MethodHeader(const CClassFile& klass, const field_info& method) {
@@ -87,15 +86,29 @@ std::u16string InstructionLine(std::size_t offset, std::u16string_view text) {
 // offset past it) gets no entry: a wrapped number would name another line of the file.
 bool FitsLineEntry(std::size_t offset, std::uint32_t line) { return offset <= 0xFFFF && line <= 0xFFFF; }
 
-// Disassembles one method's code into the file and fills `table` with the line of each instruction;
-// false when some instruction got no entry.
+// Where the original line numbers go, when the class has some worth keeping.
+struct OriginPlan {
+    bool keep = false;                       // an "Orig" stratum is made
+    std::string original_file;               // its file
+    std::optional<EarlierSourceMap> earlier;  // the map of an earlier restoration, looked through
+    bool foreign_map = false;                 // a SourceDebugExtension of someone else's, kept as it is
+};
+
+// Disassembles one method's code into the listing and fills `table` with the line of each
+// instruction, and `origin` with the original line of each; false when some instruction got no
+// entry.
 bool WriteInstructions(const CAttrCode& code, const ConstantPool& pool, CAttrLineNumberTable& table,
-                       CLogger* object_logger, VelWriter& vel) {
+                       CLogger* object_logger, VelWriter& vel, const OriginPlan& plan, SourceMapBuilder& origin) {
     bool every_line = true;
+    std::optional<OriginalLines> original;
+    if (plan.keep) original.emplace(code);
     ForEachCodeStep(code.Code(), [&](const CodeStep& step) {
         if (FitsLineEntry(step.offset, vel.next())) {
             table.items().push_back(std::make_unique<line_number_tab>(
                 object_logger, &pool, static_cast<std::uint16_t>(step.offset), static_cast<std::uint16_t>(vel.next())));
+            std::optional<std::uint32_t> line = original ? original->At(step.offset) : std::nullopt;
+            if (line && plan.earlier) line = plan.earlier->OriginalOf(*line);
+            if (line) origin.Add(vel.next(), *line);
         } else {
             every_line = false;
         }
@@ -110,24 +123,64 @@ bool WriteInstructions(const CAttrCode& code, const ConstantPool& pool, CAttrLin
             vel.Line("\t;#UNKNOWN OPCODE#");
         }
     });
+    origin.EndMethod();
     return every_line;
 }
 
-enum class MethodLines { kNoTable, kCutShort, kAll };
+// A method's new line table, made beside the class and put in place once the listing is written.
+struct NewTable {
+    CAttrCode* code;
+    std::unique_ptr<CAttrLineNumberTable> table;
+};
 
-// Gives `code` a new, filled LineNumberTable in place of its old ones.
-MethodLines RestoreMethod(CClassFile& klass, CAttrCode& code, PoolNames& names, CLogger* object_logger,
-                          VelWriter& vel) {
+// The listing and everything it leads to; nothing of the class is changed while it is made.
+struct Listing {
+    VelWriter vel;
+    std::vector<NewTable> tables;
+    SourceMapBuilder origin;
+    std::size_t cut_short = 0;  // methods whose instructions did not all get a line
+};
+
+Listing MakeListing(CClassFile& klass, CLogger* object_logger, CLogger* messages, const OriginPlan& plan) {
+    Listing listing;
+    for (const std::string& line : kBanner) listing.vel.Line(line);
+    std::size_t number = 0;
+    for (auto& method : klass.Methods()) {
+        listing.vel.Line(MethodHeader(klass, *method));
+        LogAnalysing(messages, klass, *method, ++number);
+        CAttrCode* code = FindCodeAttribute(*method);
+        if (!code) {
+            listing.vel.Line("\t;no code");
+            listing.vel.Line("");
+            continue;
+        }
+        auto table = std::make_unique<CAttrLineNumberTable>(object_logger, &klass.Pool());
+        if (!WriteInstructions(*code, klass.Pool(), *table, object_logger, listing.vel, plan, listing.origin)) {
+            ++listing.cut_short;
+        }
+        listing.tables.push_back({code, std::move(table)});
+        listing.vel.Line("");
+    }
+    messages->Log(kLogFailure, "\n");
+    return listing;
+}
+
+// Gives every Code attribute its new LineNumberTable in place of its old ones; false when the
+// table's name cannot be added to the pool.
+bool PutTablesInPlace(CClassFile& klass, std::vector<NewTable>& tables, PoolNames& names, CLogger* object_logger) {
+    if (tables.empty()) return true;
     ConstantPool& pool = klass.Pool();
     std::size_t pool_size = pool.size();
-    auto attribute = names.EmptyAttribute<CAttrLineNumberTable>(kAttrLineNumberTable);
+    std::uint16_t name = names.FindOrAdd(kAttributeKinds[kAttrLineNumberTable].wide_name);
     if (pool.size() != pool_size) klass.SetModified();
-    auto* table = attribute ? attribute->BodyAs<CAttrLineNumberTable>() : nullptr;
-    if (!table) return MethodLines::kNoTable;
-    RemoveAttributesOfKind(code.Attributes(), pool, kAttrLineNumberTable);
-    code.Attributes().push_back(std::move(attribute));
+    if (name == 0) return false;
+    for (NewTable& method : tables) {
+        RemoveAttributesOfKind(method.code->Attributes(), pool, kAttrLineNumberTable);
+        method.code->Attributes().push_back(
+            std::make_unique<attribute_info>(object_logger, &pool, name, std::move(method.table)));
+    }
     klass.SetModified();
-    return WriteInstructions(code, pool, *table, object_logger, vel) ? MethodLines::kAll : MethodLines::kCutShort;
+    return true;
 }
 
 // The file name with its extension, without the folder; none when there is no name.
@@ -140,34 +193,126 @@ std::optional<std::u16string> SourceName(const std::u16string& path) {
 
 // Every name the pool must hold for this half: the source file's attribute name and value, and the
 // line table's name when some method has code.
-std::vector<std::u16string> NamesNeeded(const CClassFile& klass, const std::u16string& source_name) {
+std::vector<std::u16string> NamesNeeded(const CClassFile& klass, const std::u16string& source_name,
+                                        const OriginPlan& plan) {
     std::vector<std::u16string> names = {kAttributeKinds[kAttrSourceFile].wide_name, source_name};
     bool any_code = std::any_of(klass.Methods().begin(), klass.Methods().end(),
                                 [](const auto& method) { return FindCodeAttribute(*method) != nullptr; });
     if (any_code) names.emplace_back(kAttributeKinds[kAttrLineNumberTable].wide_name);
+    if (plan.keep) names.emplace_back(kAttributeKinds[kAttrSourceDebugExtension].wide_name);
     return names;
 }
 
-bool SetSourceFile(CClassFile& klass, const std::u16string& source_name, CLogger* object_logger, CLogger* messages) {
+// The body of the class's first attribute of `kind`, when it is of class `Body`.
+template <typename Body>
+const Body* ClassAttribute(const CClassFile& klass, AttributeKind kind) {
+    for (const auto& attribute : klass.Attributes()) {
+        if (attribute->Kind() == kind) return attribute->BodyAs<Body>();
+    }
+    return nullptr;
+}
+
+// The name of the source file the class came from: its SourceFile, or, without one, the name
+// javac gives the file of a top-level class ("p/Outer$Inner" -> "Outer.java").
+std::optional<std::string> OriginalFileName(const CClassFile& klass) {
+    if (const auto* source = ClassAttribute<CAttrSourceFile>(klass, kAttrSourceFile)) {
+        if (const auto* name = Utf8At(klass.Pool(), source->Value())) return std::string(name->String());
+        return std::nullopt;
+    }
+    const CONSTANT_Utf8_info* name = FindClassName(klass.Pool(), klass.ThisClass());
+    if (!name) return std::nullopt;
+    std::string_view text = name->String();
+    if (auto slash = text.find_last_of('/'); slash != std::string_view::npos) text.remove_prefix(slash + 1);
+    text = text.substr(0, text.find('$'));
+    if (text.empty()) return std::nullopt;
+    return std::string(text) + ".java";
+}
+
+bool AnyLineNumbers(const CClassFile& klass) {
+    return std::any_of(klass.Methods().begin(), klass.Methods().end(), [](const auto& method) {
+        const CAttrCode* code = FindCodeAttribute(*method);
+        return code && !OriginalLines(*code).empty();
+    });
+}
+
+// Whether and how the class's own line numbers are kept. Line numbers that name lines of the
+// listing about to be replaced (a class restored before) are no source's: they are dropped, and
+// a map made by that earlier restoration is looked through to the original lines.
+OriginPlan PlanOrigin(const CClassFile& klass, std::string_view listing_name, CLogger* messages) {
+    OriginPlan plan;
+    if (!AnyLineNumbers(klass)) return plan;
+    if (const auto* existing = ClassAttribute<CAttrUnknown>(klass, kAttrSourceDebugExtension)) {
+        std::string_view text(reinterpret_cast<const char*>(existing->Bytes().data()), existing->Bytes().size());
+        plan.earlier = ParseEarlierSourceMap(text);
+        if (!plan.earlier) {
+            plan.foreign_map = true;
+            messages->Error("The class's SourceDebugExtension is kept as it was; its line numbers, and the "
+                            "class's own, now refer to lines of the listing.\n");
+            return plan;
+        }
+        plan.keep = true;
+        plan.original_file = plan.earlier->original_file;
+        return plan;
+    }
+    std::optional<std::string> file = OriginalFileName(klass);
+    if (!file || *file == listing_name) return plan;
+    // A name that would break the map's lines is not written into it.
+    if (file->find_first_of("\r\n") != std::string::npos || listing_name.find_first_of("\r\n") != std::string::npos) {
+        messages->Error("The original line numbers are not kept: the source file's name holds a line break.\n");
+        plan.foreign_map = true;
+        return plan;
+    }
+    plan.keep = true;
+    plan.original_file = *file;
+    return plan;
+}
+
+// Puts the map of the original lines in the class's SourceDebugExtension, in place of one that an
+// earlier restoration made. False when the original lines could not be kept (said in the messages).
+bool PutSourceMapInPlace(CClassFile& klass, const Listing& listing, std::string_view listing_name,
+                         const OriginPlan& plan, PoolNames& names, CLogger* object_logger, CLogger* messages) {
+    if (!plan.keep) return !plan.foreign_map;
+    ConstantPool& pool = klass.Pool();
+    if (listing.origin.empty()) {
+        // Only an earlier map is there to go: the lines it named are being replaced.
+        RemoveAttributesOfKind(klass.Attributes(), pool, kAttrSourceDebugExtension);
+        klass.SetModified();
+        return true;
+    }
+    std::string text = listing.origin.Text(listing_name, plan.original_file);
+    if (text.size() > kMaxSourceMapSize) {
+        messages->Error("The original line numbers are not kept: their map takes %zu bytes, more than the %zu a "
+                        "SourceDebugExtension can hold.\n",
+                        text.size(), kMaxSourceMapSize);
+        return false;
+    }
+    std::uint16_t name = names.FindOrAdd(kAttributeKinds[kAttrSourceDebugExtension].wide_name);
+    if (name == 0) {
+        messages->Error("%s\n", kMemoryFailure);
+        return false;
+    }
+    std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    RemoveAttributesOfKind(klass.Attributes(), pool, kAttrSourceDebugExtension);
+    klass.Attributes().push_back(std::make_unique<attribute_info>(object_logger, &pool, name,
+                                                                  std::make_unique<CAttrUnknown>(object_logger, bytes)));
+    klass.SetModified();
+    return true;
+}
+
+bool SetSourceFile(CClassFile& klass, const std::u16string& source_name, CLogger* object_logger) {
     ConstantPool& pool = klass.Pool();
     std::uint16_t name_index = FindUtf8(pool, source_name);
     std::unique_ptr<CONSTANT_Utf8_info> new_name;
     if (name_index == 0) {
         new_name = std::make_unique<CONSTANT_Utf8_info>(source_name, object_logger);
-        if (new_name->error()) {
-            messages->Log(kLogFailure, "%s", kMemoryFailure);
-            return false;
-        }
+        if (new_name->error()) return false;
     }
     std::size_t pool_size = pool.size();
     auto attribute = AttributeFromKind(kAttrSourceFile, pool, object_logger);
     if (pool.size() != pool_size) klass.SetModified();
     auto* body = attribute ? attribute->BodyAs<CAttrSourceFile>() : nullptr;
     if (new_name && body) name_index = AppendConstant(pool, std::move(new_name));
-    if (!body || name_index == 0) {
-        messages->Log(kLogFailure, "%s", kMemoryFailure);
-        return false;
-    }
+    if (!body || name_index == 0) return false;
     body->SetValue(name_index);
     RemoveAttributesOfKind(klass.Attributes(), pool, kAttrSourceFile);
     klass.Attributes().push_back(std::move(attribute));
@@ -200,66 +345,53 @@ std::u16string EscapeControlChars(std::u16string_view text) {
 }
 
 RestoreResult RestoreLineNumbers(CClassFile& klass, const std::filesystem::path& output_path, CLogger* object_logger,
-                                 CLogger* messages) {
+                                 CLogger* messages, std::optional<StagedFile>* staged_listing) {
     CLogDummy silent;
     if (!messages) messages = &silent;
     if (output_path.empty()) {
-        messages->Log(kLogFailure, "Null disassembly file name.\n");
+        messages->Error("Null disassembly file name.\n");
         return RestoreResult::kFailed;
     }
     auto source_name = SourceName(DisplayPath(output_path));
-    if (!source_name) {
-        messages->Log(kLogFailure, "splitpath problem.");
+    auto listing_name = source_name ? Utf16ToUtf8(*source_name) : std::nullopt;
+    if (!listing_name) {
+        messages->Error("splitpath problem.\n");
         return RestoreResult::kFailed;
     }
+    const OriginPlan plan = PlanOrigin(klass, *listing_name, messages);
     // Line tables that the SourceFile does not lead to would show another file's lines, so a pool
     // without room for every name this half needs is refused before anything changes.
-    if (std::size_t short_of = NamesWithoutRoom(klass.Pool(), NamesNeeded(klass, *source_name))) {
+    if (std::size_t short_of = NamesWithoutRoom(klass.Pool(), NamesNeeded(klass, *source_name, plan))) {
         LogPoolFull(messages, short_of);
         return RestoreResult::kFailed;
     }
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(output_path.c_str(), "w"));
-    if (!file) {
-        messages->Log(kLogFailure, "Can't open disassembly file for writing.\n");
-        return RestoreResult::kFailed;
-    }
-    VelWriter vel(file.get());
-    for (const std::string& line : kBanner) vel.Line(line);
+    Listing listing = MakeListing(klass, object_logger, messages, plan);
 
-    PoolNames names(klass.Pool(), object_logger);
-    std::size_t number = 0;
-    std::size_t cut_short = 0;
-    for (auto& method : klass.Methods()) {
-        vel.Line(MethodHeader(klass, *method));
-        LogAnalysing(messages, klass, *method, ++number);
-        CAttrCode* code = FindCodeAttribute(*method);
-        if (!code) {
-            vel.Line("\t;no code");
-            vel.Line("");
-            continue;
-        }
-        MethodLines lines = RestoreMethod(klass, *code, names, object_logger, vel);
-        if (lines == MethodLines::kNoTable) {
-            vel.Line("\t;no memory for LineNumberTable attribute");
-            continue;
-        }
-        if (lines == MethodLines::kCutShort) ++cut_short;
-        vel.Line("");
-    }
-    messages->Log(kLogFailure, "\n");
-    bool written = std::ferror(file.get()) == 0;
-    written = std::fclose(file.release()) == 0 && written;
-    if (!written) {
-        messages->Log(kLogFailure, "Can't write disassembly file.\n");
+    // The listing is in its place (or staged for the caller) before the class changes: a failure
+    // leaves the class and the file as they were.
+    const std::string& text = listing.vel.text();
+    FileWriteFailure failure;
+    std::optional<StagedFile> staged = StagedFile::Write(
+        output_path, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, LinkHandling::kReplace, &failure);
+    if (!staged || (!staged_listing && !staged->Commit(&failure))) {
+        messages->Error("Can't write disassembly file %s: %s.\n", output_path.c_str(),
+                        FileWriteFailureReason(failure).c_str());
         return RestoreResult::kFailed;
     }
-    if (!SetSourceFile(klass, *source_name, object_logger, messages)) return RestoreResult::kFailed;
-    if (cut_short > 0) {
-        messages->Log(kLogFailure, "%zu %s lost line numbers: a line number cannot pass 65,535.\n", cut_short,
-                      cut_short == 1 ? "method" : "methods");
-        return RestoreResult::kPartial;
+    PoolNames names(klass.Pool(), object_logger);
+    if (!PutTablesInPlace(klass, listing.tables, names, object_logger) ||
+        !SetSourceFile(klass, *source_name, object_logger)) {
+        if (staged_listing) staged->Revert();
+        messages->Error("%s\n", kMemoryFailure);
+        return RestoreResult::kFailed;
     }
-    return RestoreResult::kComplete;
+    bool origin_kept = PutSourceMapInPlace(klass, listing, *listing_name, plan, names, object_logger, messages);
+    if (staged_listing) *staged_listing = std::move(staged);
+    if (listing.cut_short > 0) {
+        messages->Error("%zu %s lost line numbers: a line number cannot pass 65,535.\n", listing.cut_short,
+                        listing.cut_short == 1 ? "method" : "methods");
+    }
+    return listing.cut_short > 0 || !origin_kept ? RestoreResult::kPartial : RestoreResult::kComplete;
 }
 
 }  // namespace vel

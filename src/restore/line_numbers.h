@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_io.h"
 #include "base/logger.h"
 #include "model/class_file.h"
 #include "restore/restore_result.h"
@@ -16,12 +17,20 @@
 namespace vel {
 
 // Writes the ".vel" file at `output_path` and rewrites the line tables and the SourceFile of the
-// loaded `klass`. Progress and failures go to `messages` at level 1; new model objects get
-// `object_logger`. Fails, changing nothing, when the constant pool has no room for the names it
-// needs. Partial when some instruction stands on a line past 65,535 (or at an offset past it):
-// such instructions get no entry, and the messages say how many methods lost line numbers.
+// loaded `klass`. Line numbers the class had are kept in a source map (restore/source_map.h).
+// Progress goes to `messages` at level 1, failures through its Error; new model objects get
+// `object_logger`.
+//
+// The listing is made in memory and written to a temporary file beside `output_path` before the
+// class changes; a symbolic link at `output_path` is replaced, never followed. Without
+// `staged_listing` the file is put in place at once; with it, it is left staged there for the
+// caller to commit (the command line commits it only once the class can be saved). Fails,
+// changing nothing, when the listing cannot be written (the message names the file and the
+// system's reason) or the constant pool has no room for the names it needs. Partial when some
+// instruction stands on a line past 65,535 (or at an offset past it), or when the original line
+// numbers could not be kept; the messages say which.
 RestoreResult RestoreLineNumbers(CClassFile& klass, const std::filesystem::path& output_path, CLogger* object_logger,
-                                 CLogger* messages);
+                                 CLogger* messages, std::optional<StagedFile>* staged_listing = nullptr);
 
 // The text with bell, backspace, tab, line feed, vertical tab, form feed, carriage return and zero
 // replaced by their two-character escapes ("\a", "\b", "\t", "\n", "\v", "\f", "\r", "\0"), so that

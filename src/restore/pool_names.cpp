@@ -26,7 +26,7 @@ std::size_t NamesWithoutRoom(const ConstantPool& pool, std::span<const std::u16s
 
 void LogPoolFull(CLogger* messages, std::size_t not_added) {
     if (!messages || not_added == 0) return;
-    messages->Log(kLogFailure, "The constant pool is full: %zu %s could not be added.\n", not_added,
+    messages->Error("The constant pool is full: %zu %s could not be added.\n", not_added,
                   not_added == 1 ? "name" : "names");
 }
 

@@ -28,51 +28,68 @@ constexpr int kExitRestored = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitPartlyRestored = 2;
 
-int Restore(const std::optional<std::filesystem::path>& path, CLogger& console) {
+int Restore(const std::filesystem::path& path, CLogger& console) {
     CLogDummy silent;
     CClassFile klass(&silent);
-    // The name as it was given: a terminal shows its bytes as it shows them in a listing.
-    std::string shown = path ? path->native() : "unknown file";
+    // Names as they were given: a terminal shows their bytes as it shows them in a listing.
+    const std::string& shown = path.native();
     console.Log(kLogFailure, "Restoring Debug Info for: %s...\n", shown.c_str());
 
-    auto absolute = path ? AbsolutePath(*path) : std::nullopt;
+    auto absolute = AbsolutePath(path);
     // As in the window: a disk image named by mistake is not read whole into memory.
     std::optional<std::uintmax_t> size = absolute ? FileSize(*absolute) : std::nullopt;
     if (size && *size > kMaxClassFileSize) {
-        console.Log(kLogFailure, "Can't load requested file: %s\n", shown.c_str());
-        console.Log(kLogFailure, "File is too large to be a .class file (more than 256 MiB).\n");
+        console.Error("Can't load requested file: %s\n", shown.c_str());
+        console.Error("File is too large to be a .class file (more than 256 MiB).\n");
         return kExitFailed;
     }
     if (!absolute || !klass.Load(*absolute)) {
-        console.Log(kLogFailure, "Can't load requested file: %s\n", shown.c_str());
-        if (klass.LastLoadError()) console.Log(kLogFailure, "%s\n", LoadErrorReason(*klass.LastLoadError()).c_str());
+        console.Error("Can't load requested file: %s\n", shown.c_str());
+        if (klass.LastLoadError()) console.Error("%s\n", LoadErrorReason(*klass.LastLoadError()).c_str());
         return kExitFailed;
     }
     // The class is saved without them, as the JVM loads it: the line says what is left out.
     if (klass.TrailingByteCount() != 0) console.Log(kLogFailure, "%s\n", TrailingBytesNote(klass.TrailingByteCount()).c_str());
+    const std::string& class_path = klass.FileName().native();
     auto output = DisassemblyPathFor(klass.FileName());
     if (!output) {
-        console.Log(kLogFailure, "Fatal Error: Memory allocation failure");
+        console.Error("Can't make a disassembly file name from %s.\n", class_path.c_str());
         return kExitFailed;
     }
     // A class whose own name ends in ".vel" would be overwritten by its listing, and the listing
     // then by the saved class: neither would survive, yet the run would look successful.
     if (IsSameFile(*output, klass.FileName())) {
-        console.Log(kLogFailure, "The disassembled output file is the input class file.\n");
+        console.Error("The disassembled output file %s is the input class file.\n", output->c_str());
         return kExitFailed;
     }
-    RestoreResult lines = RestoreLineNumbers(klass, *output, &silent, &console);
+    std::optional<StagedFile> listing;
+    RestoreResult lines = RestoreLineNumbers(klass, *output, &silent, &console, &listing);
     if (lines == RestoreResult::kFailed) {
-        console.Log(kLogFailure, "Failed to restore Line Numbers. Aborting.\n");
+        console.Error("Failed to restore Line Numbers. Aborting.\n");
         return kExitFailed;
     }
     RestoreResult variables = RestoreLocalVariables(&console, klass, &silent);
     if (variables == RestoreResult::kFailed) {
-        console.Log(kLogFailure, "Failed to restore Local Variables. Aborting.\n");
+        console.Error("Failed to restore Local Variables. Aborting.\n");
         return kExitFailed;
     }
-    if (!klass.Save(klass.FileName())) {
-        console.Log(kLogFailure, "Can't save output class file.\n");
+    // Nothing is in place yet: the class is written beside its file first, and only when that
+    // worked do the listing and the class take their places.
+    std::optional<StagedFile> saved = klass.StageSave(klass.FileName());
+    FileWriteFailure failure;
+    if (!saved) {
+        console.Error("Can't save output class file %s: %s.\n", class_path.c_str(), klass.LastSaveError().c_str());
+        return kExitFailed;
+    }
+    if (!listing->Commit(&failure)) {
+        console.Error("Can't write disassembly file %s: %s.\n", output->c_str(),
+                      FileWriteFailureReason(failure).c_str());
+        return kExitFailed;
+    }
+    if (!saved->Commit(&failure)) {
+        listing->Revert();  // a failed run writes nothing
+        console.Error("Can't save output class file %s: %s.\n", class_path.c_str(),
+                      FileWriteFailureReason(failure).c_str());
         return kExitFailed;
     }
     if (lines == RestoreResult::kPartial || variables == RestoreResult::kPartial) {
@@ -85,7 +102,7 @@ int Restore(const std::optional<std::filesystem::path>& path, CLogger& console) 
 
 }  // namespace
 
-int RunRestoreFromCommandLine(const std::optional<std::filesystem::path>& path) {
+int RunRestoreFromCommandLine(const std::filesystem::path& path) {
     CLogConsole console;
     return Restore(path, console);
 }

@@ -7,13 +7,15 @@
 
 namespace vel {
 
-// Loads the class, writes the ".vel" file next to it, restores line numbers and local variables and
-// saves the class over its input, reporting on standard output. Returns the process exit code: 0
-// after "Debug Info restored successfully."; 2 after "Debug Info partly restored: see the messages
-// above." (the class is saved, loads as before, and the messages say what is missing); 1 on every
-// failure, the class left as it was.
+// Loads the class, restores line numbers and local variables, and puts the ".vel" listing next to
+// it and the class over its input, reporting progress and results on standard output and failures
+// on standard error. Both files are written beside their places first and put there only when both
+// could be written, so a failure writes neither. Returns the process exit code: 0 after "Debug Info
+// restored successfully."; 2 after "Debug Info partly restored: see the messages above." (the class
+// is saved, loads as before, and the messages say what is missing); 1 on every failure, nothing
+// written (each failure's message names the file and the reason).
 // The path keeps the bytes it was given, so a file whose name is no UTF-8 is restored too.
-int RunRestoreFromCommandLine(const std::optional<std::filesystem::path>& path);
+int RunRestoreFromCommandLine(const std::filesystem::path& path);
 
 // The class file's path with its extension replaced by ".vel" (a name without an extension gets
 // ".vel" appended); none when the path names no file.

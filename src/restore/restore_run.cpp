@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/text_convert.h"
 #include "restore/line_numbers.h"
 #include "restore/local_variables.h"
 
@@ -25,7 +26,8 @@ RestoreResult RunLineNumbers(CClassFile& klass, const std::filesystem::path& out
                              CLogger* messages) {
     if (output_path.empty()) return RestoreResult::kFailed;
     if (IsSameFile(output_path, klass.FileName())) {
-        messages->Log(kLogFailure, "The disassembled output file is the input class file.\n");
+        messages->Error("The disassembled output file %s is the input class file.\n",
+                        Utf16ToUtf8(output_path).value_or("").c_str());
         return RestoreResult::kFailed;
     }
     return RestoreLineNumbers(klass, output_path, object_logger, messages);
@@ -37,7 +39,7 @@ void LogOutcome(CLogger* messages, RestoreResult result, const char* half) {
         case RestoreResult::kPartial:
             messages->Log(kLogFailure, "%s partly restored: see the messages above.\n", half);
             break;
-        case RestoreResult::kFailed: messages->Log(kLogFailure, "Failed to restore %s.\n", half); break;
+        case RestoreResult::kFailed: messages->Error("Failed to restore %s.\n", half); break;
     }
 }
 

@@ -38,13 +38,7 @@ mode_t ModeOf(const fs::path& path) {
     return info.st_mode & 07777;
 }
 
-// Every name in the folder: a failed or finished replacement leaves no temporary file behind.
-std::vector<std::string> Names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::NamesIn;
 
 class ReplaceFile : public ::testing::Test {
 protected:
@@ -67,7 +61,7 @@ TEST_F(ReplaceFile, ReplacesWholeAndKeepsTheMode) {
         EXPECT_EQ(Read(file), "new");
         EXPECT_EQ(ModeOf(file), c.mode);
     }
-    EXPECT_EQ(Names(Dir()), (std::vector<std::string>{"executable", "group-read", "private", "shared"}));
+    EXPECT_EQ(NamesIn(Dir()), (std::vector<std::string>{"executable", "group-read", "private", "shared"}));
 }
 
 // The owner's missing write bit is the user's "leave it alone", which root respects as well: the
@@ -84,7 +78,7 @@ TEST_F(ReplaceFile, ARefusedReadOnlyFileStaysAsItWas) {
         EXPECT_EQ(FileWriteFailureReason(failure), "File is read-only");
         EXPECT_EQ(Read(file), "old contents");
         EXPECT_EQ(ModeOf(file), mode);
-        EXPECT_EQ(Names(Dir()), std::vector<std::string>{"A.class"});
+        EXPECT_EQ(NamesIn(Dir()), std::vector<std::string>{"A.class"});
         ASSERT_EQ(chmod(file.c_str(), 0600), 0);
         fs::remove(file);
     }
@@ -112,7 +106,7 @@ TEST_F(ReplaceFile, AFolderWithoutWritePermissionGivesTheSystemsReason) {
     });
     EXPECT_TRUE(refused);
     EXPECT_EQ(Read(existing), "old contents");
-    EXPECT_EQ(Names(folder), std::vector<std::string>{"Old.class"});
+    EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"Old.class"});
     fs::permissions(folder, fs::perms::owner_all);
 }
 
@@ -138,8 +132,8 @@ TEST_F(ReplaceFile, ALinkIsFollowedOrReplacedAsAsked) {
         EXPECT_EQ(fs::is_symlink(link), c.link_stays);
         EXPECT_EQ(Read(link), "listing");
         EXPECT_EQ(Read(target), c.link_stays ? "listing" : "target contents");
-        EXPECT_EQ(Names(Dir() / c.name), (std::vector<std::string>{"A.vel", "elsewhere"}));
-        EXPECT_EQ(Names(elsewhere), std::vector<std::string>{"target.txt"});
+        EXPECT_EQ(NamesIn(Dir() / c.name), (std::vector<std::string>{"A.vel", "elsewhere"}));
+        EXPECT_EQ(NamesIn(elsewhere), std::vector<std::string>{"target.txt"});
     }
 }
 
@@ -152,9 +146,9 @@ TEST_F(ReplaceFile, AStagedFileIsCommittedRevertedOrDropped) {
     {
         auto dropped = StagedFile::Write(existing, Bytes("dropped"), LinkHandling::kReplace);
         ASSERT_TRUE(dropped);
-        EXPECT_EQ(Names(Dir()).size(), 2u);  // the temporary file beside the target
+        EXPECT_EQ(NamesIn(Dir()).size(), 2u);  // the temporary file beside the target
     }
-    EXPECT_EQ(Names(Dir()), std::vector<std::string>{"A.vel"});
+    EXPECT_EQ(NamesIn(Dir()), std::vector<std::string>{"A.vel"});
     EXPECT_EQ(Read(existing), "old listing");
     for (const fs::path& file : {existing, fresh}) {
         SCOPED_TRACE(file.string());
@@ -164,14 +158,14 @@ TEST_F(ReplaceFile, AStagedFileIsCommittedRevertedOrDropped) {
         EXPECT_EQ(Read(file), "new listing");
         staged->Revert();
         staged.reset();
-        EXPECT_EQ(Names(Dir()), std::vector<std::string>{"A.vel"});
+        EXPECT_EQ(NamesIn(Dir()), std::vector<std::string>{"A.vel"});
         EXPECT_EQ(Read(existing), "old listing");
     }
     {
         auto kept = StagedFile::Write(existing, Bytes("kept"), LinkHandling::kReplace);
         ASSERT_TRUE(kept && kept->Commit());
     }
-    EXPECT_EQ(Names(Dir()), std::vector<std::string>{"A.vel"});
+    EXPECT_EQ(NamesIn(Dir()), std::vector<std::string>{"A.vel"});
     EXPECT_EQ(Read(existing), "kept");
 }
 

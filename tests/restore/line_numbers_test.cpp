@@ -143,9 +143,12 @@ TEST_F(LineNumbersTest, FailuresChangeNothing) {
     EXPECT_EQ(RestoreLineNumbers(*klass, u"", nullptr, &messages), RestoreResult::kFailed);
     EXPECT_EQ(messages.text(), "Null disassembly file name.\n");
     messages.clear();
-    EXPECT_EQ(RestoreLineNumbers(*klass, Utf8ToUtf16((temp.path() / "no" / "T.vel").string()), nullptr, &messages),
-              RestoreResult::kFailed);
-    EXPECT_EQ(messages.text(), "Can't open disassembly file for writing.\n");
+    const std::filesystem::path nowhere = temp.path() / "no" / "T.vel";
+    EXPECT_EQ(RestoreLineNumbers(*klass, Utf8ToUtf16(nowhere.string()), nullptr, &messages), RestoreResult::kFailed);
+    // The file and the system's reason, whole.
+    EXPECT_TRUE(messages.text().ends_with("\nCan't write disassembly file " + nowhere.string() +
+                                          ": No such file or directory.\n"))
+        << messages.text();
     EXPECT_FALSE(klass->Modified());
     EXPECT_EQ(FindCodeAttribute(*klass->Methods()[0])->Attributes().size(), 0u);
 }

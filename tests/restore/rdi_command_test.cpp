@@ -247,7 +247,11 @@ TEST(RestoreCommandFailure, AListingPathThatNamesTheClassFileIsRefused) {
         SCOPED_TRACE(path.string());
         auto run = test::RunCommand({kVellmora, "/rdi", path.string()});
         EXPECT_EQ(run.exit_code, 1) << run.output;
-        EXPECT_TRUE(run.output.ends_with("\nThe disassembled output file is the input class file.\n")) << run.output;
+        fs::path listing = path;
+        listing.replace_extension(".vel");
+        EXPECT_TRUE(run.output.ends_with("\nThe disassembled output file " + listing.string() +
+                                         " is the input class file.\n"))
+            << run.output;
         EXPECT_EQ(test::ReadBytes(path), original);
     }
     EXPECT_TRUE(fs::is_symlink(linked.parent_path() / "Plain.vel"));

@@ -74,13 +74,15 @@ TEST_F(RestoreRunTest, OnlyTheChosenHalvesRun) {
 TEST_F(RestoreRunTest, LineNumbersRefuseAnEmptyPathOrTheClassFileAndLocalVariablesStillRun) {
     struct Case {
         std::u16string output;
-        const char* reason;
+        std::string reason;
     };
+    const std::string same = "The disassembled output file ";
     const Case cases[] = {
         {u"", ""},
-        {ClassPath().u16string(), "The disassembled output file is the input class file.\n"},
+        {ClassPath().u16string(), same + ClassPath().string() + " is the input class file.\n"},
         // Another spelling of the same file.
-        {(temp_.path() / "." / "T.class").u16string(), "The disassembled output file is the input class file.\n"},
+        {(temp_.path() / "." / "T.class").u16string(),
+         same + (temp_.path() / "." / "T.class").string() + " is the input class file.\n"},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -88,7 +90,7 @@ TEST_F(RestoreRunTest, LineNumbersRefuseAnEmptyPathOrTheClassFileAndLocalVariabl
         auto result = RunRestore(*klass_, {c.output, true, true}, &objects_, &messages_);
         EXPECT_EQ(result.line_numbers, RestoreResult::kFailed);
         EXPECT_EQ(result.local_variables, RestoreResult::kComplete);
-        EXPECT_TRUE(messages_.raw().starts_with(std::string("Restoring Line Numbers...\n\n") + c.reason +
+        EXPECT_TRUE(messages_.raw().starts_with("Restoring Line Numbers...\n\n" + c.reason +
                                                 "Failed to restore Line Numbers.\n\nRestoring Local Variables...\n"))
             << messages_.raw();
         EXPECT_FALSE(HasSourceFile());

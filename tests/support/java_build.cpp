@@ -80,6 +80,38 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const fs::path& c
     return result;
 }
 
+SeparateOutput RunCommandSeparately(const std::vector<std::string>& argv, const std::vector<std::string>& unset) {
+    SeparateOutput result;
+    // Files rather than pipes: a program that fills one stream while the other is read cannot
+    // block.
+    std::FILE* out = std::tmpfile();
+    std::FILE* errors = std::tmpfile();
+    auto slurp = [](std::FILE* file) {
+        std::string text;
+        std::rewind(file);
+        for (int c; (c = std::fgetc(file)) != EOF;) text += static_cast<char>(c);
+        std::fclose(file);
+        return text;
+    };
+    if (argv.empty() || !out || !errors) return result;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fileno(out), 1);
+        dup2(fileno(errors), 2);
+        for (const auto& name : unset) unsetenv(name.c_str());
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+    result.out = slurp(out);
+    result.errors = slurp(errors);
+    return result;
+}
+
 namespace {
 
 // What identifies the installed JDK: the folder of its javac and when its module image changed.
@@ -267,6 +299,13 @@ JdkExtract ExtractJdkClasses(const fs::path& dir, const std::string& include) {
         fs::copy(entry.folder, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
     return result;
+}
+
+std::vector<std::string> NamesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {

@@ -40,6 +40,15 @@ struct CommandResult {
 // Runs a program with arguments (no shell) and collects its output.
 CommandResult RunCommand(const std::vector<std::string>& argv, const std::filesystem::path& cwd = {});
 
+struct SeparateOutput {
+    int exit_code = -1;
+    std::string out;     // standard output
+    std::string errors;  // standard error
+};
+// Runs a program with arguments (no shell), its two output streams kept apart, without the
+// environment variables named in `unset` (for example the display's).
+SeparateOutput RunCommandSeparately(const std::vector<std::string>& argv, const std::vector<std::string>& unset = {});
+
 struct JavaBuild {
     bool ok = false;
     std::string error;                            // javac's output on failure
@@ -71,6 +80,8 @@ struct JdkExtract {
 JdkExtract ExtractJdkClasses(const std::filesystem::path& dir, const std::string& include);
 
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);
+// The names of everything in `folder`, sorted: what a failed or finished write left there.
+std::vector<std::string> NamesIn(const std::filesystem::path& folder);
 void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace vel::test

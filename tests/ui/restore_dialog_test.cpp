@@ -202,7 +202,8 @@ TEST_F(RestoreDialogTest, EmptyOutputPathOrTheClassFileFailsTheLineNumbersOnly) 
     } cases[] = {
         {"", {"Restoring Line Numbers...", "", "Failed to restore Line Numbers.", "", "Restoring Local Variables..."}},
         {QString::fromStdString(class_path_.string()),
-         {"Restoring Line Numbers...", "", "The disassembled output file is the input class file.",
+         {"Restoring Line Numbers...", "",
+          "The disassembled output file " + QString::fromStdString(class_path_.string()) + " is the input class file.",
           "Failed to restore Line Numbers.", "", "Restoring Local Variables..."}},
     };
     const auto disk_before = test::ReadBytes(class_path_);

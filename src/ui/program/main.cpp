@@ -2,10 +2,12 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/startup.h"
 #include "base/paths.h"
 #include "base/text_convert.h"
@@ -18,10 +20,16 @@ int main(int argc, char** argv) {
     // QApplication takes the arguments it knows out of argv: the program works on its own copy.
     const std::vector<std::string> arguments(argv, argv + argc);
 
-    // "/rdi PATH" restores debug information without a window: nothing of the window system is
-    // started, so it runs on a machine without a display. Arguments after PATH are ignored.
-    if (arguments.size() >= 3 && arguments[1] == "/rdi") {
-        return vel::RunRestoreFromCommandLine(std::filesystem::path(arguments[2]));
+    // Decided before anything of the window system starts: "/rdi PATH", "--help" and a command line
+    // that cannot be run need no display.
+    const vel::CommandLine command = vel::ParseCommandLine(arguments);
+    switch (command.action) {
+        case vel::CommandLine::kHelp: std::fputs(vel::UsageText().c_str(), stdout); return 0;
+        case vel::CommandLine::kRestore: return vel::RunRestoreFromCommandLine(std::filesystem::path(*command.file));
+        case vel::CommandLine::kUsageError:
+            std::fprintf(stderr, "vellmora: %s\n%s", command.error.c_str(), vel::UsageText().c_str());
+            return vel::kExitUsage;
+        case vel::CommandLine::kWindow: break;
     }
 
     QApplication application(argc, argv);

@@ -1,0 +1,36 @@
+#include "app/command_line.h"
+
+namespace vel {
+
+namespace {
+
+CommandLine UsageError(std::string error) { return {CommandLine::kUsageError, std::nullopt, std::move(error)}; }
+
+}  // namespace
+
+CommandLine ParseCommandLine(std::span<const std::string> arguments) {
+    std::span<const std::string> rest = arguments.empty() ? arguments : arguments.subspan(1);
+    if (!rest.empty() && rest[0] == "/rdi") {
+        if (rest.size() < 2) return UsageError("/rdi needs the class file to restore.");
+        if (rest.size() > 2) return UsageError("/rdi restores one class file at a time; " + rest[2] + " was given as well.");
+        return {CommandLine::kRestore, rest[1], {}};
+    }
+    CommandLine line;
+    for (const std::string& argument : rest) {
+        if (argument == "--help" || argument == "-h") return {CommandLine::kHelp, std::nullopt, {}};
+    }
+    for (const std::string& argument : rest) {
+        if (argument.size() > 1 && argument[0] == '-') return UsageError("Unknown option " + argument + ".");
+        if (line.file) return UsageError("Only one class file can be opened at a time; " + argument + " was given as well.");
+        line.file = argument;
+    }
+    return line;
+}
+
+std::string UsageText() {
+    return "Usage: vellmora [CLASS_FILE]      open the window, with CLASS_FILE when given\n"
+           "       vellmora /rdi CLASS_FILE  restore debug information without a window\n"
+           "       vellmora --help           show this text\n";
+}
+
+}  // namespace vel

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "java_build.h"
+#include "model/attribute_bodies.h"
 #include "model/class_file.h"
 #include "rdi_support.h"
 #include "strata_probe.h"

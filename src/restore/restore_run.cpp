@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/paths.h"
 #include "base/text_convert.h"
 #include "restore/line_numbers.h"
 #include "restore/local_variables.h"
@@ -27,7 +28,7 @@ RestoreResult RunLineNumbers(CClassFile& klass, const std::filesystem::path& out
     if (output_path.empty()) return RestoreResult::kFailed;
     if (IsSameFile(output_path, klass.FileName())) {
         messages->Error("The disassembled output file %s is the input class file.\n",
-                        Utf16ToUtf8(output_path).value_or("").c_str());
+                        Utf16ToUtf8(DisplayPath(output_path)).value_or("").c_str());
         return RestoreResult::kFailed;
     }
     return RestoreLineNumbers(klass, output_path, object_logger, messages);

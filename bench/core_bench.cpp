@@ -180,10 +180,10 @@ BENCHMARK(BM_RestoreDebugInfo_Generated)->ArgName("class")->Arg(1)->Arg(kManyMet
 void FindReferencesTo(benchmark::State& state, const CClassFile& klass, std::uint16_t index) {
     std::size_t found = 0;
     for (auto _ : state) {
-        auto paths = FindReferences(klass, index);
-        if (!paths) return state.SkipWithError("the search failed");
-        found = paths->size();
-        benchmark::DoNotOptimize(paths->data());
+        auto references = FindReferences(klass, index);
+        if (!references || !references->unsearched.empty()) return state.SkipWithError("the search failed");
+        found = references->places.size();
+        benchmark::DoNotOptimize(references->places.data());
     }
     state.counters["index"] = index;
     state.counters["references"] = static_cast<double>(found);
@@ -194,8 +194,11 @@ std::uint16_t MostUsedConstant(const CClassFile& klass) {
     std::uint16_t best = 0;
     std::size_t most = 0;
     for (std::size_t index = 1; index < klass.Pool().size(); ++index) {
-        auto paths = FindReferences(klass, static_cast<std::uint16_t>(index));
-        if (paths && paths->size() > most) most = paths->size(), best = static_cast<std::uint16_t>(index);
+        auto references = FindReferences(klass, static_cast<std::uint16_t>(index));
+        if (references && references->places.size() > most) {
+            most = references->places.size();
+            best = static_cast<std::uint16_t>(index);
+        }
     }
     return best;
 }

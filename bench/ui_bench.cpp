@@ -1,10 +1,10 @@
 // The speed of the class pages and the list window on the generated worst cases, with real widgets
 // on the offscreen platform: the Constant Pool page filled from a pool of 65,535 slots, a change of
-// its kind filter, a search that finds nothing, the Methods page filled from 10,000 methods, and the
-// references window with the 10,000 places that call one method, the attribute editors' tables
-// refilled at 65,535 entries and the ConstantValue chooser opened over a pool of 65,535 slots; the
-// code listing of a method of 65,535 bytes (fill, select all, a find without hit, copy of every row)
-// and one keystroke in the patch editor, on an ordinary instruction and inside a 64 KB tableswitch;
+// its kind filter, a search that finds nothing, the Methods page filled from 10,000 methods and
+// switched to on a method of 65,535 bytes of code, the references window with the 10,000 places
+// that call one method, the attribute editors' tables refilled at 65,535 entries and the
+// ConstantValue chooser opened over a pool of 65,535 slots; the code listing of a method of 65,535
+// bytes (fill, select all, a find without hit, copy of every row) and one keystroke in the patch editor, on an ordinary instruction and inside a 64 KB tableswitch;
 // a constant chooser over 65,535 entries opened with its list dropped down, the Utf8 editor on a
 // constant of 65,535 characters opened, changed and saved; the restore dialog on the 10,000
 // methods, from the click on Restore to its last line shown; the multi decrypter opened on 65,535
@@ -129,8 +129,10 @@ void BM_ConstantPoolSearchNoMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_ConstantPoolSearchNoMatch)->Unit(benchmark::kMillisecond);
 
-void BM_MethodsPageFill(benchmark::State& state) {
-    BenchContext bench(ManyMethodsClass());
+// The Methods page rebuilt (as a switch to it does) on a generated class, and its lists painted.
+void MethodsPageRefresh(benchmark::State& state, const GeneratedClass& generated, const char* counter,
+                        ListView* (MemberPage::*counted)() const) {
+    BenchContext bench(generated);
     MethodsPage page(bench.context, nullptr);
     Show(page);
     for (auto _ : state) {
@@ -138,9 +140,20 @@ void BM_MethodsPageFill(benchmark::State& state) {
         Paint(*page.membersList());
         Paint(*page.propertiesList());
     }
-    state.counters["rows"] = page.membersList()->model()->rowCount();
+    state.counters[counter] = (page.*counted)()->model()->rowCount();
+}
+
+void BM_MethodsPageFill(benchmark::State& state) {
+    MethodsPageRefresh(state, ManyMethodsClass(), "rows", &MemberPage::membersList);
 }
 BENCHMARK(BM_MethodsPageFill)->Unit(benchmark::kMillisecond);
+
+// The selected method has 65,535 bytes of code: its Code text of some 20,000 lines is made, sized
+// for the horizontal scroll bar and painted. Goal: at most 30 ms.
+void BM_MethodsPageSwitchLongCode(benchmark::State& state) {
+    MethodsPageRefresh(state, MaxCodeClass(), "lines", &MemberPage::propertiesList);
+}
+BENCHMARK(BM_MethodsPageSwitchLongCode)->Unit(benchmark::kMillisecond);
 
 void BM_ReferencesWindow(benchmark::State& state) {
     std::uint16_t shared_methodref = 0;

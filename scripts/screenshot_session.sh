@@ -31,10 +31,13 @@ start_x_server() {  # WIDTHxHEIGHT
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done 2>/dev/null || sleep 1
 }
 
+# The main window's title names the word size of the program, built for this system.
+word_size=$([ "$(getconf LONG_BIT)" = 64 ] && echo "(x64)" || echo "(x86)")
+
 start_program() {  # CLASS_FILE
   "$work/program/vellmora" "$1" &
   app=$!
-  window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $1" 30)
+  window=$(python3 "$root/tools/x11_window.py" find "Vellmora - v1.6 (c472) $word_size - $1" 30)
   sleep 1
   # No window manager: the window goes to the origin at the size the pictures are taken at.
   xdotool windowmove "$window" 0 0 windowsize "$window" 900 620

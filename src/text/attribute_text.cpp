@@ -14,6 +14,8 @@ namespace vel {
 namespace {
 
 constexpr std::u16string_view kMismatch = u"#ERROR# Attribute name or type mismatch";
+// The lines of a Code attribute before its instructions: five numbers and an empty line.
+constexpr std::size_t kCodeHeaderLines = 6;
 
 // Builds each line in one reused buffer and hands it on.
 class AttributeLineWriter {
@@ -78,6 +80,7 @@ private:
     void WriteConstantValue(const CAttrConstantValue& body) { ConstantLine(body.Value(), true); }
     void WriteUtf8Value(const CAttrU16& body) { ConstantLine(body.Value(), false); }
 
+    // kCodeHeaderLines lines, then the instructions.
     void WriteCode(const CAttrCode& body) {
         NumberLine(u"max_stack: ", body.MaxStack());
         NumberLine(u"max_locals: ", body.MaxLocals());
@@ -210,6 +213,17 @@ std::vector<std::u16string> AttributeLines(const attribute_info& attribute, cons
     std::vector<std::u16string> lines;
     AttributeText(attribute, pool, [&](std::u16string_view line) { lines.emplace_back(line); });
     return lines;
+}
+
+std::optional<std::size_t> CodeLineAt(const CAttrCode& code, std::size_t offset) {
+    std::optional<std::size_t> found;
+    std::size_t line = kCodeHeaderLines;
+    // One line per step, as WriteInstructions lists them.
+    ForEachCodeStep(code.Code(), [&](const CodeStep& step) {
+        if (!found && offset < step.offset + step.length) found = line;
+        ++line;
+    });
+    return found;
 }
 
 }  // namespace vel

@@ -3,11 +3,13 @@
 // attribute view of the list window. The format follows the attribute's kind, found from its name.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model/attribute_info.h"
+#include "model/code_attribute.h"
 
 namespace vel {
 
@@ -29,5 +31,9 @@ void AppendEntryLine(std::u16string& out, const ConstantPool& pool, std::uint16_
 
 // The same lines, as texts.
 std::vector<std::u16string> AttributeLines(const attribute_info& attribute, const ConstantPool& pool);
+
+// The line of a Code attribute's text that shows the instruction at `offset`, or the one whose bytes
+// hold it; none when the offset lies past the code.
+std::optional<std::size_t> CodeLineAt(const CAttrCode& code, std::size_t offset);
 
 }  // namespace vel

@@ -64,11 +64,15 @@ std::optional<std::size_t> TypesLength(std::basic_string_view<Char> descriptor) 
 void AppendClassName(std::u16string& out, std::u16string_view name) { out.append(name); }
 void AppendClassName(std::u16string& out, std::string_view utf8_name) { AppendUtf8Bytes(out, utf8_name); }
 
+// How class names are written: with their package ("java.lang.String") or without ("String").
+enum class ClassNames { kQualified, kSimple };
+
 // Appends the types of a descriptor that passed the length pass; gives where the parameter list
 // ended, if there was one. Inside the parameter list every type is followed by ", "; the separator
 // after the last parameter is taken back at ")".
 template <typename Char>
-std::optional<std::size_t> AppendTypes(std::u16string& out, std::basic_string_view<Char> descriptor) {
+std::optional<std::size_t> AppendTypes(std::u16string& out, std::basic_string_view<Char> descriptor,
+                                       ClassNames names = ClassNames::kQualified) {
     std::size_t array_depth = 0;
     bool in_parameters = false;
     bool ends_with_separator = false;
@@ -95,7 +99,10 @@ std::optional<std::size_t> AppendTypes(std::u16string& out, std::basic_string_vi
         } else if (c == U'L') {
             std::size_t end = ClassNameEnd(descriptor, i);
             std::size_t name_start = out.size();
-            AppendClassName(out, descriptor.substr(i + 1, end - i - 1));
+            auto name = descriptor.substr(i + 1, end - i - 1);
+            // Without a "/" rfind gives npos, and npos + 1 is 0: the name stays whole.
+            if (names == ClassNames::kSimple) name.remove_prefix(name.rfind(static_cast<Char>('/')) + 1);
+            AppendClassName(out, name);
             SlashesToDots(std::span<char16_t>(out).subspan(name_start));
             i = end;
             end_type();
@@ -147,6 +154,18 @@ void EndDeclaration(std::u16string& out, const DeclarationLayout& layout) {
 }
 
 }  // namespace detail
+
+std::optional<std::u16string> MemberSignatureText(std::u16string_view name, std::u16string_view descriptor) {
+    auto types_length = TypesLength(descriptor);
+    if (!types_length) return std::nullopt;
+    std::u16string text;
+    text.reserve(name.size() + 3 + *types_length);
+    text += name;
+    if (descriptor.front() != u'(') text += u" : ";
+    // A method's return type follows its parameter list: it is cut off.
+    if (auto split = AppendTypes(text, descriptor, ClassNames::kSimple)) text.resize(*split);
+    return text;
+}
 
 std::optional<std::u16string> DemangleDescriptor(std::u16string_view prefix, std::u16string_view descriptor,
                                                  std::u16string_view name) {

@@ -22,6 +22,12 @@ std::optional<std::size_t> DescriptorTextLength(std::string_view utf8_descriptor
 std::optional<std::u16string> DemangleDescriptor(std::u16string_view prefix, std::u16string_view descriptor,
                                                  std::u16string_view name);
 
+// A member as the member lists show it, so that overloads tell apart: the name, then the types of
+// the descriptor with class names without their package. A method descriptor gives the parameter
+// list ("abbreviate(String, int)"), any other " : " and the type ("MAX : int"). None when the
+// descriptor fails the length pass.
+std::optional<std::u16string> MemberSignatureText(std::u16string_view name, std::u16string_view descriptor);
+
 namespace detail {
 
 struct DeclarationLayout {

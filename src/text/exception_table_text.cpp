@@ -1,6 +1,7 @@
 #include "text/exception_table_text.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/number_parse.h"
 #include "text/constant_text.h"
@@ -10,43 +11,34 @@ namespace vel {
 
 namespace {
 
-constexpr std::size_t kMaxRowLength = 511;
+constexpr std::size_t kMaxTypeLength = 511;
 
-std::u16string EntryRow(const exception_entry& entry, const ConstantPool& pool) {
-    std::u16string row;
-    AppendHex(row, entry.StartPc(), 4);
-    row += u"  | ";
-    AppendHex(row, entry.EndPc(), 4);
-    row += u" | ";
-    AppendHex(row, entry.HandlerPc(), 4);
-    row += u"    | ";
-    if (entry.CatchType() == 0) {
-        row += u"any (finally statement)";
-    } else {
-        row += ConstantEntryText(pool, entry.CatchType(), true).value_or(u"error");
-    }
-    if (row.size() > kMaxRowLength) row.resize(kMaxRowLength);
-    return row;
+std::u16string Hex4(std::uint16_t value) {
+    std::u16string text;
+    AppendHex(text, value, 4);
+    return text;
+}
+
+std::u16string CatchTypeText(const exception_entry& entry, const ConstantPool& pool) {
+    if (entry.CatchType() == 0) return u"any (finally statement)";
+    std::u16string text = ConstantEntryText(pool, entry.CatchType(), true).value_or(u"error");
+    if (text.size() > kMaxTypeLength) text.resize(kMaxTypeLength);
+    return text;
 }
 
 }  // namespace
 
-std::vector<std::u16string> ExceptionTableRows(const CAttrCode::ExceptionTable& table, const ConstantPool& pool) {
-    std::vector<std::u16string> rows{kExceptionTableHeader, u""};
-    std::size_t longest = 0;
+std::vector<ExceptionTableRow> ExceptionTableRows(const CAttrCode::ExceptionTable& table, const ConstantPool& pool) {
+    std::vector<ExceptionTableRow> rows;
+    rows.reserve(table.size());
     for (const auto& entry : table) {
-        rows.push_back(EntryRow(*entry, pool));
-        longest = std::max(longest, rows.back().size());
+        rows.push_back({Hex4(entry->StartPc()), Hex4(entry->EndPc()), Hex4(entry->HandlerPc()),
+                        CatchTypeText(*entry, pool)});
     }
-    rows[1].assign(longest, u'-');
     return rows;
 }
 
-std::u16string ProgramCounterText(std::uint16_t pc) {
-    std::u16string text = u"0x";
-    AppendHex(text, pc, 4);
-    return text;
-}
+std::u16string ProgramCounterText(std::uint16_t pc) { return u"0x" + Hex4(pc); }
 
 std::optional<std::uint16_t> ParseProgramCounter(std::u16string_view text) {
     if (text.size() < 3 || text[0] != u'0' || (text[1] != u'x' && text[1] != u'X')) return std::nullopt;

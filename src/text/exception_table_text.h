@@ -1,6 +1,7 @@
 #pragma once
-// The rows of the Code editor's exception table list and the texts of the exception entry editor.
+// The cells of the Code editor's exception table and the texts of the exception entry editor.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,15 +13,18 @@
 
 namespace vel {
 
-inline constexpr char16_t kExceptionTableHeader[] = u"Start | End  | Handler | Type";
-// Entry i of the table is row i + kFirstExceptionRow of the list.
-inline constexpr std::size_t kFirstExceptionRow = 2;
+// The columns of the exception table, with their titles.
+enum ExceptionTableColumn { kStartColumn, kEndColumn, kHandlerColumn, kTypeColumn, kExceptionTableColumns };
+inline constexpr std::array<std::u16string_view, kExceptionTableColumns> kExceptionTableTitles{u"Start", u"End",
+                                                                                                u"Handler", u"Type"};
 
-// The header, a line of "-" as long as the longest entry row (empty without entries), and one row
-// per entry: "%04X  | %04X | %04X    | " of start, end and handler, then the catch type: "any
-// (finally statement)" for 0, the Class entry's row text with its kind label, or "error". A row
-// holds at most 511 characters.
-std::vector<std::u16string> ExceptionTableRows(const CAttrCode::ExceptionTable& table, const ConstantPool& pool);
+// One entry of the table: its cells in column order.
+using ExceptionTableRow = std::array<std::u16string, kExceptionTableColumns>;
+
+// One row per entry, in table order: "%04X" of start, end and handler, then the catch type: "any
+// (finally statement)" for 0, the Class entry's row text with its kind label, or "error". A catch
+// type text holds at most 511 characters.
+std::vector<ExceptionTableRow> ExceptionTableRows(const CAttrCode::ExceptionTable& table, const ConstantPool& pool);
 
 // A PC as the exception entry editor shows it: "0x%04X".
 std::u16string ProgramCounterText(std::uint16_t pc);

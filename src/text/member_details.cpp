@@ -6,8 +6,13 @@
 
 namespace vel {
 
-std::u16string MemberNameText(const ConstantPool& pool, const field_info& member) {
-    return Utf8TextAt(pool, member.NameIndex());
+std::u16string MemberRowText(const ConstantPool& pool, const field_info& member) {
+    std::optional<std::u16string> name = Utf8EntryText(Utf8At(pool, member.NameIndex()));
+    if (!name) return kTextError;
+    std::optional<std::u16string> descriptor = Utf8EntryText(Utf8At(pool, member.DescriptorIndex()));
+    if (!descriptor) return *name;
+    if (auto signature = MemberSignatureText(*name, *descriptor)) return std::move(*signature);
+    return *name + u' ' + *descriptor;
 }
 
 MemberDetails MakeMemberDetails(const ConstantPool& pool, const field_info& member, FlagsForm form) {

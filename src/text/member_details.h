@@ -1,6 +1,6 @@
 #pragma once
-// The texts of the Fields and Methods pages for one member: its name (the member list's row), its
-// descriptor, its flag words and its Java-style declaration.
+// The texts of the Fields and Methods pages for one member: its row in the member list, and its
+// name, descriptor, flag words and Java-style declaration.
 
 #include <string>
 
@@ -18,8 +18,11 @@ struct MemberDetails {
     std::u16string declaration;
 };
 
-// The row of a member in the member list: its name; "#VEL#: error" when there is none.
-std::u16string MemberNameText(const ConstantPool& pool, const field_info& member);
+// The row of a member in the member lists: MemberSignatureText of its name and descriptor
+// ("abbreviate(String, int)", "MAX : int"); the name, a blank and the descriptor as it stands when
+// that is no descriptor; the name alone when the descriptor has no text; "#VEL#: error" when the
+// name has none.
+std::u16string MemberRowText(const ConstantPool& pool, const field_info& member);
 
 // Methods read their flags in the method form, fields in the other form.
 MemberDetails MakeMemberDetails(const ConstantPool& pool, const field_info& member, FlagsForm form);

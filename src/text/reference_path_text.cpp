@@ -209,7 +209,46 @@ private:
     std::u16string& out_;
 };
 
+// The attribute position after "a:", and the bytecode offset when "Code:bc:" follows it at once.
+bool ReadAttributePlace(PathReader& reader, ReferencePlace& place) {
+    place.attribute = reader.NextHex(u':');
+    if (!place.attribute) return false;
+    if (reader.Take(u"Code:bc:")) place.code_offset = reader.NextHex(u';');
+    return true;
+}
+
 }  // namespace
+
+std::optional<ReferencePlace> ReferencePlaceOf(std::u16string_view path) {
+    using Page = ReferencePlace::Page;
+    PathReader reader(path);
+    ReferencePlace place;
+    if (reader.Take(u"c:")) {
+        auto n = reader.NextHex();
+        if (!n || n->first > 0xFFFF) return std::nullopt;
+        place.page = Page::kConstantPool;
+        place.constant = static_cast<std::uint16_t>(n->first);
+    } else if (reader.Take(u"g:")) {
+        if (reader.Take(u"interfaces:")) {
+            place.interface = reader.NextHex(u';');
+            if (!place.interface) return std::nullopt;
+        } else if (auto field = reader.Next(); field && field->end == u';') {
+            place.header_field = field->text;
+        } else {
+            return std::nullopt;
+        }
+    } else if (reader.Take(u"a:")) {
+        if (!ReadAttributePlace(reader, place)) return std::nullopt;
+    } else if (reader.Take(u"f:") || reader.Take(u"m:")) {
+        place.page = path.starts_with(u"f:") ? Page::kFields : Page::kMethods;
+        place.member = reader.NextHex(u':');
+        if (!place.member) return std::nullopt;
+        if (reader.Take(u"a:") && !ReadAttributePlace(reader, place)) return std::nullopt;
+    } else {
+        return std::nullopt;
+    }
+    return place;
+}
 
 std::optional<std::u16string> RenderReferencePath(const CClassFile& klass, std::u16string_view path,
                                                   std::u16string_view prefix) {
@@ -223,10 +262,29 @@ std::u16string ReferenceRowText(const CClassFile& klass, std::u16string_view pat
     return line ? std::move(*line) : std::u16string(path);
 }
 
-std::u16string ReferencesCaption(const std::optional<ReferencePaths>& paths) {
+std::vector<ReferenceRow> ReferenceRows(const CClassFile& klass, const References& found) {
+    std::vector<ReferenceRow> rows;
+    rows.reserve(found.places.size() + found.unsearched.size());
+    for (const std::u16string& path : found.places) rows.push_back({ReferenceRowText(klass, path), path});
+    for (const std::u16string& path : found.unsearched) {
+        auto line = RenderReferencePath(klass, path, kNotSearchedPrefix);
+        rows.push_back({line ? std::move(*line) : std::u16string(kNotSearchedPrefix) + path, path});
+    }
+    return rows;
+}
+
+std::u16string ReferencesCaption(const std::optional<References>& found) {
     std::u16string caption = u"References (";
-    if (paths) AppendDecimal(caption, static_cast<std::int64_t>(paths->size()));
-    else caption += u"error";
+    if (!found) {
+        caption += u"error)";
+        return caption;
+    }
+    AppendDecimal(caption, static_cast<std::int64_t>(found->places.size()));
+    if (!found->unsearched.empty()) {
+        caption += u", ";
+        AppendDecimal(caption, static_cast<std::int64_t>(found->unsearched.size()));
+        caption += u" not searched";
+    }
     caption += u')';
     return caption;
 }

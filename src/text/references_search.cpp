@@ -34,20 +34,25 @@ class ReferenceFinder {
 public:
     ReferenceFinder(const CClassFile& klass, std::uint16_t index) : klass_(klass), index_(index) {}
 
-    std::optional<ReferencePaths> Run() {
+    References Run() {
         SearchHeader();
         SearchConstantPool();
-        if (!SearchAttributes(klass_.Attributes())) return std::nullopt;
-        if (!SearchMembers(klass_.Fields(), u"f:") || !SearchMembers(klass_.Methods(), u"m:")) return std::nullopt;
-        return std::move(paths_);
+        SearchAttributes(klass_.Attributes());
+        SearchMembers(klass_.Fields(), u"f:");
+        SearchMembers(klass_.Methods(), u"m:");
+        return std::move(found_);
     }
 
 private:
     // Adds the path of the current place followed by `pieces` when `value` is the searched index.
     template <typename... Pieces>
     void Check(std::uint16_t value, const Pieces&... pieces) {
-        if (value != index_) return;
-        std::u16string& path = paths_.emplace_back(place_);
+        if (value == index_) Add(found_.places, pieces...);
+    }
+
+    template <typename... Pieces>
+    void Add(ReferencePaths& paths, const Pieces&... pieces) {
+        std::u16string& path = paths.emplace_back(place_);
         (AppendPiece(path, pieces), ...);
     }
 
@@ -119,43 +124,41 @@ private:
         }
     }
 
-    bool SearchMembers(const MemberList& members, std::u16string_view kind) {
+    void SearchMembers(const MemberList& members, std::u16string_view kind) {
         for (std::size_t k = 0; k < members.size(); ++k) {
             const field_info& member = *members[k];
             std::size_t back = Enter(kind, Position4(k), u":");
             Check(member.NameIndex(), u"name_index;");
             Check(member.DescriptorIndex(), u"descriptor_index;");
-            if (!SearchAttributes(member.Attributes())) return false;
+            SearchAttributes(member.Attributes());
             Leave(back);
         }
-        return true;
     }
 
-    bool SearchAttributes(const AttributeList& attributes) {
+    void SearchAttributes(const AttributeList& attributes) {
         for (std::size_t i = 0; i < attributes.size(); ++i) {
             std::size_t back = Enter(u"a:", Position4(i), u":");
-            if (!SearchAttribute(*attributes[i])) return false;
+            SearchAttribute(*attributes[i]);
             Leave(back);
         }
-        return true;
     }
 
     // The name index, then the body as its kind describes it. A body of another class than the
     // kind needs (its name was edited) is searched no further, like an unknown kind.
-    bool SearchAttribute(const attribute_info& attribute) {
+    void SearchAttribute(const attribute_info& attribute) {
         Check(attribute.NameIndex(), u"attribute_name_index;");
         switch (KindOfNameIndex(klass_.Pool(), attribute.NameIndex())) {
-            case kAttrConstantValue: CheckValue(attribute, u"ConstantValue;"); return true;
-            case kAttrSourceFile: CheckValue(attribute, u"SourceFile;"); return true;
-            case kAttrSignature: CheckValue(attribute, u"Signature;"); return true;
+            case kAttrConstantValue: CheckValue(attribute, u"ConstantValue;"); break;
+            case kAttrSourceFile: CheckValue(attribute, u"SourceFile;"); break;
+            case kAttrSignature: CheckValue(attribute, u"Signature;"); break;
             case kAttrCode:
-                if (const auto* code = attribute.BodyAs<CAttrCode>()) return SearchCode(*code);
-                return true;
+                if (const auto* code = attribute.BodyAs<CAttrCode>()) SearchCode(*code);
+                break;
             case kAttrExceptions:
                 if (const auto* exceptions = attribute.BodyAs<CAttrExceptions>()) {
                     SearchTable(*exceptions, u"Exceptions:", {{&uX_dynStruct<unsigned short>::Value, u";"}});
                 }
-                return true;
+                break;
             case kAttrInnerClasses:
                 if (const auto* inner = attribute.BodyAs<CAttrInnerClasses>()) {
                     SearchTable(*inner, u"inner_classes:",
@@ -163,15 +166,15 @@ private:
                                  {&inner_class::OuterClassInfoIndex, u":outer_class_info_index;"},
                                  {&inner_class::InnerNameIndex, u":inner_name_index;"}});
                 }
-                return true;
+                break;
             case kAttrLocalVariableTable:
                 if (const auto* locals = attribute.BodyAs<CAttrLocalVariableTable>()) {
                     SearchTable(*locals, u"local_variable_table:",
                                 {{&local_vars::NameIndex, u":name_index;"},
                                  {&local_vars::DescriptorIndex, u":descriptor_index;"}});
                 }
-                return true;
-            default: SearchHeldIndexes(attribute); return true;
+                break;
+            default: SearchHeldIndexes(attribute); break;
         }
     }
 
@@ -188,25 +191,25 @@ private:
     }
 
     // The catch types, the Code attribute's own attributes, then the bytecode.
-    bool SearchCode(const CAttrCode& code) {
+    void SearchCode(const CAttrCode& code) {
         Enter(u"Code:");  // the caller goes back past it
         const auto& handlers = code.Exceptions();
         for (std::size_t j = 0; j < handlers.size(); ++j) {
             Check(handlers[j]->CatchType(), u"exception_table:", Position4(j), u":catch_type;");
         }
-        return SearchAttributes(code.Attributes()) && SearchBytecode(code.Code());
+        SearchAttributes(code.Attributes());
+        SearchBytecode(code.Code());
     }
 
-    // The constant pool operand of every instruction that has one. False for code that cannot be
-    // decoded to its end (an undefined opcode, invalid switch or wide operands, an instruction cut
-    // off by the end).
-    bool SearchBytecode(std::span<const std::uint8_t> code) {
+    // The constant pool operand of every instruction that has one, up to the first bytes that do
+    // not decode, whose place is then noted as not searched.
+    void SearchBytecode(std::span<const std::uint8_t> code) {
         auto failure = ForEachInstruction(code, [&](const Instruction& instruction) {
             if (auto operand = ConstantPoolIndex(instruction)) {
                 Check(*operand, u"bc:", Hex{static_cast<std::uint32_t>(instruction.position), 8}, u";");
             }
         });
-        return !failure;
+        if (failure) Add(found_.unsearched, u"bc:", Hex{static_cast<std::uint32_t>(failure->offset), 8}, u";");
     }
 
     // A field of a table entry: how to read it, and the path's ending after the entry's position.
@@ -226,12 +229,12 @@ private:
     const CClassFile& klass_;
     std::uint16_t index_;
     std::u16string place_;  // the path of the member or attribute being searched, without its ending
-    ReferencePaths paths_;
+    References found_;
 };
 
 }  // namespace
 
-std::optional<ReferencePaths> FindReferences(const CClassFile& klass, std::uint16_t index) {
+std::optional<References> FindReferences(const CClassFile& klass, std::uint16_t index) {
     try {
         return ReferenceFinder(klass, index).Run();
     } catch (const std::bad_alloc&) {

@@ -17,6 +17,9 @@ namespace fs = std::filesystem;
 
 std::u16string U16(const fs::path& path) { return Utf8ToUtf16(path.string()); }
 
+// The title names the word size of the build: "(x64)" on a 64-bit build, as this one is.
+const std::u16string kProductTitle = sizeof(void*) == 8 ? u"Vellmora - v1.6 (c472) (x64)" : u"Vellmora - v1.6 (c472) (x86)";
+
 class ClassDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,11 +48,11 @@ protected:
 };
 
 TEST_F(ClassDocumentTest, TitleNamesTheFileAndItsModifiedState) {
-    EXPECT_EQ(MainWindowTitle(context_), u"Vellmora - v1.6 (c472) (x86)");
+    EXPECT_EQ(MainWindowTitle(context_), kProductTitle);
     OpenAndEdit();
-    EXPECT_EQ(MainWindowTitle(context_), u"Vellmora - v1.6 (c472) (x86) - " + U16(sample_) + u" - *modified");
+    EXPECT_EQ(MainWindowTitle(context_), kProductTitle + u" - " + U16(sample_) + u" - *modified");
     context_.classFile->SetModified(false);
-    EXPECT_EQ(MainWindowTitle(context_), u"Vellmora - v1.6 (c472) (x86) - " + U16(sample_));
+    EXPECT_EQ(MainWindowTitle(context_), kProductTitle + u" - " + U16(sample_));
 }
 
 TEST_F(ClassDocumentTest, SaveNames) {

@@ -38,10 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!klass.LoadFromBytes(rest, u"fuzz.class")) return 0;
         std::size_t limit = std::min<std::size_t>(klass.Pool().size(), 64);
         for (std::size_t index = 0; index < limit; ++index) {
-            auto paths = vel::FindReferences(klass, static_cast<std::uint16_t>(index));
-            vel::ReferencesCaption(paths);
-            if (!paths) continue;
-            for (const auto& path : *paths) vel::ReferenceRowText(klass, path);
+            auto found = vel::FindReferences(klass, static_cast<std::uint16_t>(index));
+            vel::ReferencesCaption(found);
+            if (found) vel::ReferenceRows(klass, *found);
         }
         return 0;
     }

@@ -203,5 +203,27 @@ TEST_F(AttributeTextTest, LongLinesAreCut) {
     EXPECT_EQ(lines[0], std::u16string(kAttributeLineLimit, u'f'));
 }
 
+// The line of the Code text that shows an offset: the instruction starting there or holding it,
+// as the offsets of the lines themselves say (undefined bytes and an instruction cut off included).
+TEST_F(AttributeTextTest, CodeLineAtAnOffsetIsTheLineOfItsInstruction) {
+    attribute_info attribute(nullptr, &pool(), b_.Utf8(u"Code"), CodeBody(b_));
+    const auto& code = *attribute.BodyAs<CAttrCode>();
+    Lines lines = AttributeLines(attribute, pool());
+    // getstatic at 0, the undefined byte at 3, wide nop at 4, bipush cut off at 6.
+    const std::pair<std::size_t, std::u16string_view> cases[] = {
+        {0, u"00000000"}, {1, u"00000000"}, {2, u"00000000"}, {3, u"00000003"},
+        {4, u"00000004"}, {5, u"00000004"}, {6, u"00000006"},
+    };
+    for (const auto& [offset, line_offset] : cases) {
+        SCOPED_TRACE(offset);
+        std::optional<std::size_t> line = CodeLineAt(code, offset);
+        ASSERT_TRUE(line);
+        ASSERT_LT(*line, lines.size());
+        EXPECT_TRUE(lines[*line].starts_with(line_offset)) << std::string(lines[*line].begin(), lines[*line].end());
+    }
+    EXPECT_EQ(CodeLineAt(code, 7), std::nullopt);
+    EXPECT_EQ(CodeLineAt(code, 70000), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vel

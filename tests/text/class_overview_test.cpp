@@ -90,7 +90,30 @@ TEST_F(OverviewTest, MemberDetailsAndTheirErrorTexts) {
         EXPECT_EQ(details.descriptor, c.details.descriptor);
         EXPECT_EQ(details.access_flags, c.details.access_flags);
         EXPECT_EQ(details.declaration, c.details.declaration);
-        EXPECT_EQ(MemberNameText(klass_.Pool(), member), c.details.name);
+    }
+}
+
+// A member list row: the name with the descriptor's types; the name and the descriptor as it stands
+// when that is no descriptor; the name alone without a descriptor text; the error text without a
+// name.
+TEST_F(OverviewTest, MemberRowsTellOverloadsApart) {
+    const std::uint16_t name = Utf8(u"abbreviate");
+    const struct {
+        std::uint16_t name_index, descriptor_index;
+        std::u16string_view row;
+    } cases[] = {
+        {name, Utf8(u"(Ljava/lang/String;I)Ljava/lang/String;"), u"abbreviate(String, int)"},
+        {name, Utf8(u"(Ljava/lang/String;II)Ljava/lang/String;"), u"abbreviate(String, int, int)"},
+        {name, Utf8(u"Ljava/lang/String;"), u"abbreviate : String"},
+        {name, Utf8(u"(X)V"), u"abbreviate (X)V"},
+        {name, 0, u"abbreviate"},
+        {name, Class(u"p/A"), u"abbreviate"},
+        {Class(u"p/A"), Utf8(u"()V"), kTextError},
+        {999, Utf8(u"()V"), kTextError},
+    };
+    for (const auto& c : cases) {
+        field_info member(nullptr, &klass_.Pool(), 0, c.name_index, c.descriptor_index);
+        EXPECT_EQ(MemberRowText(klass_.Pool(), member), c.row);
     }
 }
 

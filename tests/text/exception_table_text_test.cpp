@@ -1,4 +1,4 @@
-// The exception table rows of the Code editor, the PC texts of the exception entry editor and the
+// The exception table cells of the Code editor, the PC texts of the exception entry editor and the
 // value editor's numbers.
 
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 namespace vel {
 namespace {
 
-TEST(ExceptionTableRows, HeaderLineAndEntries) {
+TEST(ExceptionTableRows, OneRowOfCellsPerEntry) {
     test::PoolBuilder pool;
     const std::uint16_t exception = pool.Class(u"java/lang/Exception");
     const std::uint16_t utf8 = pool.Utf8(u"not a class");
@@ -19,19 +19,20 @@ TEST(ExceptionTableRows, HeaderLineAndEntries) {
     table.push_back(std::make_unique<exception_entry>(nullptr, &pool.pool(), 0x0001, 0xABCD, 0x0100, exception));
     table.push_back(std::make_unique<exception_entry>(nullptr, &pool.pool(), 2, 3, 4, 999));
     table.push_back(std::make_unique<exception_entry>(nullptr, &pool.pool(), 2, 3, 4, utf8));
-    std::vector<std::u16string> rows = ExceptionTableRows(table, pool.pool());
-    ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0], u"Start | End  | Handler | Type");
-    EXPECT_EQ(rows[2], u"0000  | 0010 | 0013    | any (finally statement)");
-    EXPECT_EQ(rows[3], u"0001  | ABCD | 0100    | CONSTANT_Class : java/lang/Exception");
-    EXPECT_EQ(rows[4], u"0002  | 0003 | 0004    | error");
-    EXPECT_EQ(rows[5], u"0002  | 0003 | 0004    | CONSTANT_Utf8 : not a class");  // a non-Class entry with a row text shows it
-    EXPECT_EQ(rows[1], std::u16string(rows[3].size(), u'-'));
+    EXPECT_EQ(ExceptionTableRows(table, pool.pool()),
+              (std::vector<ExceptionTableRow>{
+                  {u"0000", u"0010", u"0013", u"any (finally statement)"},
+                  {u"0001", u"ABCD", u"0100", u"CONSTANT_Class : java/lang/Exception"},
+                  {u"0002", u"0003", u"0004", u"error"},
+                  // A non-Class entry with a row text shows it.
+                  {u"0002", u"0003", u"0004", u"CONSTANT_Utf8 : not a class"},
+              }));
+    EXPECT_EQ(kExceptionTableTitles, (std::array<std::u16string_view, 4>{u"Start", u"End", u"Handler", u"Type"}));
 }
 
-TEST(ExceptionTableRows, EmptyTableHasAnEmptyLine) {
+TEST(ExceptionTableRows, EmptyTableHasNoRows) {
     test::PoolBuilder pool;
-    EXPECT_EQ(ExceptionTableRows({}, pool.pool()), (std::vector<std::u16string>{kExceptionTableHeader, u""}));
+    EXPECT_TRUE(ExceptionTableRows({}, pool.pool()).empty());
 }
 
 TEST(ExceptionTableRows, LongCatchTypeIsCut) {
@@ -39,9 +40,10 @@ TEST(ExceptionTableRows, LongCatchTypeIsCut) {
     const std::uint16_t long_class = pool.Class(std::u16string(600, u'a'));
     CAttrCode::ExceptionTable table;
     table.push_back(std::make_unique<exception_entry>(nullptr, &pool.pool(), 0, 1, 2, long_class));
-    std::vector<std::u16string> rows = ExceptionTableRows(table, pool.pool());
-    EXPECT_EQ(rows[2].size(), 511u);
-    EXPECT_EQ(rows[1].size(), 511u);
+    std::vector<ExceptionTableRow> rows = ExceptionTableRows(table, pool.pool());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][kTypeColumn].size(), 511u);
+    EXPECT_TRUE(rows[0][kTypeColumn].starts_with(u"CONSTANT_Class : aaa"));
 }
 
 TEST(ProgramCounterText, ShowAndParse) {

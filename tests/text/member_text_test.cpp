@@ -168,6 +168,34 @@ INSTANTIATE_TEST_SUITE_P(
                     DemangleCase{u"", u"(I)(J)V", u"f", u"void f(int)(long)"},
                     DemangleCase{u"", u"[", u"f", u" f"}));
 
+// The member lists' rows: overloads tell apart by their parameter types, class names without their
+// package.
+TEST(MemberSignatureText, NameAndTypesWithoutPackages) {
+    const struct {
+        std::u16string_view name, descriptor;
+        std::optional<std::u16string_view> text;
+    } cases[] = {
+        {u"abbreviate", u"(Ljava/lang/String;I)Ljava/lang/String;", u"abbreviate(String, int)"},
+        {u"abbreviate", u"(Ljava/lang/String;II)Ljava/lang/String;", u"abbreviate(String, int, int)"},
+        {u"abbreviate", u"(Ljava/lang/String;Ljava/lang/String;I)Ljava/lang/String;",
+         u"abbreviate(String, String, int)"},
+        {u"run", u"()V", u"run()"},
+        {u"<init>", u"([[JLjava/util/Map$Entry;[Z)V", u"<init>(long[][], Map$Entry, boolean[])"},
+        {u"f", u"(LNoPackage;)V", u"f(NoPackage)"},
+        {u"MAX", u"I", u"MAX : int"},
+        {u"names", u"[Ljava/lang/String;", u"names : String[]"},
+        {u"u", u"LA\u00e9/B\u00e9;", u"u : B\u00e9"},
+        {u"x", u"(I)Q", std::nullopt},
+        {u"x", u"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.descriptor.begin(), c.descriptor.end()));
+        auto text = MemberSignatureText(c.name, c.descriptor);
+        ASSERT_EQ(text.has_value(), c.text.has_value());
+        if (text) EXPECT_EQ(*text, *c.text);
+    }
+}
+
 TEST(Descriptor, LengthPassCountsEnoughForTheTypes) {
     auto length = DescriptorTextLength(std::u16string_view(u"([[JLjava/util/Map;[Z)[Ljava/lang/Object;"));
     ASSERT_TRUE(length);

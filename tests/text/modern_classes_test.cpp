@@ -408,9 +408,9 @@ TEST_F(ModernClasses, ReferencesFindEveryIndexJavapShows) {
         auto references = [&](std::size_t index) -> const ReferencePaths& {
             auto it = found.find(index);
             if (it == found.end()) {
-                auto paths = FindReferences(*klass, static_cast<std::uint16_t>(index));
-                EXPECT_TRUE(paths);
-                it = found.emplace(index, paths.value_or(ReferencePaths{})).first;
+                auto references = FindReferences(*klass, static_cast<std::uint16_t>(index));
+                EXPECT_TRUE(references && references->unsearched.empty());
+                it = found.emplace(index, references ? references->places : ReferencePaths{}).first;
             }
             return it->second;
         };
@@ -540,9 +540,11 @@ TEST_F(ModernClasses, BootstrapMethodsAreJavapsAndTheirIndexesAreFound) {
             const HeldIndex& h = (*held)[i];
             EXPECT_EQ(lines[i].rfind(h.label + u" : CONSTANT_", 0), 0u) << Narrow(lines[i]);
             std::string prefix = "a:" + Hex(*position, 4) + ":";
-            auto paths = FindReferences(*klass, h.index);
-            ASSERT_TRUE(paths);
-            EXPECT_TRUE(Holds(*paths, std::u16string(prefix.begin(), prefix.end()) + h.place)) << Narrow(h.label);
+            auto references = FindReferences(*klass, h.index);
+            ASSERT_TRUE(references);
+            EXPECT_TRUE(references->unsearched.empty());
+            EXPECT_TRUE(Holds(references->places, std::u16string(prefix.begin(), prefix.end()) + h.place))
+                << Narrow(h.label);
         }
         entries += held->size();
     }

@@ -263,10 +263,11 @@ TEST_F(ReferencesJavacTest, ChosenConstantsGiveTheirCompleteListOfPlaces) {
     for (const Chosen& chosen : kChosen) {
         SCOPED_TRACE(chosen.constant);
         ASSERT_TRUE(javap_.pool.contains(chosen.constant));
-        auto paths = FindReferences(klass_, static_cast<std::uint16_t>(javap_.pool.at(chosen.constant)));
-        ASSERT_TRUE(paths);
+        auto references = FindReferences(klass_, static_cast<std::uint16_t>(javap_.pool.at(chosen.constant)));
+        ASSERT_TRUE(references);
+        EXPECT_TRUE(references->unsearched.empty());
         std::vector<std::string> found, found_lines, expected, expected_lines;
-        for (const auto& path : *paths) {
+        for (const auto& path : references->places) {
             found.push_back(Narrow(path));
             found_lines.push_back(Narrow(ReferenceRowText(klass_, path)));
         }
@@ -276,7 +277,7 @@ TEST_F(ReferencesJavacTest, ChosenConstantsGiveTheirCompleteListOfPlaces) {
         }
         EXPECT_EQ(found, expected);
         EXPECT_EQ(found_lines, expected_lines);
-        EXPECT_EQ(Narrow(ReferencesCaption(paths)), "References (" + std::to_string(expected.size()) + ")");
+        EXPECT_EQ(Narrow(ReferencesCaption(references)), "References (" + std::to_string(expected.size()) + ")");
     }
 }
 
@@ -291,9 +292,9 @@ TEST_F(ReferencesJavacTest, BytecodePlacesAreTheOperandsJavapPrints) {
     static const std::regex bytecode(R"(^m:([0-9A-F]{4}):a:0000:Code:bc:([0-9A-F]{8});$)");
     std::set<std::tuple<int, unsigned, int>> found;
     for (std::size_t n = 1; n < klass_.Pool().size(); ++n) {
-        auto paths = FindReferences(klass_, static_cast<std::uint16_t>(n));
-        ASSERT_TRUE(paths) << n;
-        for (const auto& path : *paths) {
+        auto references = FindReferences(klass_, static_cast<std::uint16_t>(n));
+        ASSERT_TRUE(references && references->unsearched.empty()) << n;
+        for (const auto& path : references->places) {
             std::string text = Narrow(path);
             std::smatch m;
             if (text.find(":bc:") == std::string::npos) continue;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -181,7 +182,12 @@ protected:
         };
     }
 
-    std::optional<Paths> Find(std::uint16_t index) { return FindReferences(klass_, index); }
+    // The places found; none when the search failed or some code could not be searched.
+    std::optional<Paths> Find(std::uint16_t index) {
+        auto found = FindReferences(klass_, index);
+        if (!found || !found->unsearched.empty()) return std::nullopt;
+        return found->places;
+    }
     std::optional<std::u16string> Render(std::u16string_view path) { return RenderReferencePath(klass_, path); }
 
     CClassFile klass_{nullptr};
@@ -234,7 +240,7 @@ TEST_F(ReferencesTest, EveryKindOfPlaceInOrderWithItsLine) {
     for (const auto& [path, line] : expected) expected_paths.push_back(path);
     EXPECT_EQ(*paths, expected_paths);
     for (const auto& [path, line] : expected) EXPECT_EQ(Render(path), line) << std::string(path.begin(), path.end());
-    EXPECT_EQ(ReferencesCaption(paths), u"References (" + Decimal(expected.size()) + u")");
+    EXPECT_EQ(ReferencesCaption(FindReferences(klass_, kT)), u"References (" + Decimal(expected.size()) + u")");
 }
 
 TEST_F(ReferencesTest, IndexZeroFindsEveryEmptyField) {
@@ -319,36 +325,81 @@ TEST_F(ReferencesTest, PathsThatCannotBeRenderedAreShownAsTheyStand) {
     }
 }
 
-// Code whose instructions cannot all be decoded fails the whole search, wherever the Code
-// attribute is and whether or not the index is used anywhere.
-TEST_F(ReferencesTest, UndecodableCodeFailsTheWholeSearch) {
-    const std::vector<std::uint8_t> bad_codes[] = {
-        {0xCB},                                      // undefined opcode
-        {0x12, kT, 0x13, 0x00},                      // ldc_w cut off by the end
-        {0xB9, 0x00, kT, 0x01},                      // invokeinterface cut off
-        {0xC4},                                      // wide as the last byte
-        {0xC4, 0x60, 0x00, 0x00},                    // wide iadd
-        {0xAA, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0},  // tableswitch high < low
-        {0xAA, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0},  // tableswitch header cut off
-        {0xAB, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},  // lookupswitch with -1 pairs
-        {0xAB, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 1},  // lookupswitch whose pair is missing
+// Code whose instructions cannot all be decoded is searched up to its first undecodable
+// instruction, wherever the Code attribute is; every other place is still found, and the list ends
+// with a row that names the member and the offset where its code could not be searched.
+TEST_F(ReferencesTest, UndecodableCodeIsSearchedUpToItsFaultAndTheRestStillFound) {
+    const auto all = Find(kT);
+    ASSERT_TRUE(all);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> code;
+        unsigned fault;          // the offset of the first bytes that do not decode
+        std::vector<unsigned> hits;  // the ldc of T before them
+    } cases[] = {
+        {"undefined opcode", {0xCB}, 0, {}},
+        {"ldc_w cut off by the end", {0x12, kT, 0x13, 0x00}, 2, {0}},
+        {"invokeinterface cut off", {0xB9, 0x00, kT, 0x01}, 0, {}},
+        {"wide as the last byte", {0x12, kT, 0x00, 0xC4}, 3, {0}},
+        {"wide iadd", {0xC4, 0x60, 0x00, 0x00}, 0, {}},
+        {"tableswitch high < low", {0xAA, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0}, 0, {}},
+        {"tableswitch header cut off", {0x12, kT, 0xAA, 0x00, 0, 0, 0, 0, 0, 0}, 2, {0}},
+        {"lookupswitch with -1 pairs", {0xAB, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, 0, {}},
+        {"lookupswitch whose pair is missing", {0xAB, 0x00, 0x00, 0x00, 0, 0, 0, 0, 0, 0, 0, 1}, 0, {}},
+        {"a hit after the fault is not found", {0x12, kT, 0xCB, 0x12, kT}, 2, {0}},
     };
-    for (const auto& bytes : bad_codes) {
-        SCOPED_TRACE(testing::PrintToString(bytes));
-        auto& code = *klass_.Methods()[1]->Attributes()[0]->BodyAs<CAttrCode>();
-        auto good = std::exchange(code.Code(), bytes);
-        EXPECT_EQ(Find(kT), std::nullopt);
-        EXPECT_EQ(Find(42), std::nullopt);
-        EXPECT_EQ(ReferencesCaption(Find(kT)), u"References (error)");
-        code.Code() = good;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Method f's code, then the Code attribute inside method g's Code attribute.
+        struct Where {
+            CAttrCode* code;
+            std::u16string place;
+        } where[] = {
+            {klass_.Methods()[1]->Attributes()[0]->BodyAs<CAttrCode>(), u"m:0001:a:0000:Code:"},
+            {klass_.Methods()[0]->Attributes()[1]->BodyAs<CAttrCode>()->Attributes()[2]->BodyAs<CAttrCode>(),
+             u"m:0000:a:0001:Code:a:0002:Code:"},
+        };
+        for (Where& w : where) {
+            auto good = std::exchange(w.code->Code(), c.code);
+            // The places as before, with the bytecode places of this code as its bytes now give them.
+            const std::u16string bytecode = w.place + u"bc:";
+            auto is_bytecode = [&](const std::u16string& path) { return path.starts_with(bytecode); };
+            const auto first = std::find_if(all->begin(), all->end(), is_bytecode);
+            ASSERT_NE(first, all->end());
+            Paths expected(all->begin(), first);
+            for (unsigned offset : c.hits) expected.push_back(bytecode + Hex(offset, 8) + u";");
+            std::copy_if(first, all->end(), std::back_inserter(expected), [&](const auto& path) { return !is_bytecode(path); });
+            const std::u16string unsearched = bytecode + Hex(c.fault, 8) + u";";
 
-        // In a Code attribute inside a Code attribute.
-        auto& nested = *klass_.Methods()[0]->Attributes()[1]->BodyAs<CAttrCode>()->Attributes()[2]->BodyAs<CAttrCode>();
-        good = std::exchange(nested.Code(), bytes);
-        EXPECT_EQ(Find(kT), std::nullopt);
-        nested.Code() = good;
-        EXPECT_TRUE(Find(kT));
+            auto found = FindReferences(klass_, kT);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->places, expected);
+            EXPECT_EQ(found->unsearched, Paths{unsearched});
+            EXPECT_EQ(ReferencesCaption(found), u"References (" + Decimal(expected.size()) + u", 1 not searched)");
+            // The list: every place, then the row of the code that could not be searched.
+            std::vector<ReferenceRow> rows = ReferenceRows(klass_, *found);
+            ASSERT_EQ(rows.size(), expected.size() + 1);
+            EXPECT_EQ(rows.back().path, unsearched);
+            EXPECT_EQ(rows.back().text, u"Not searched (cannot be decoded from here): " + *Render(unsearched));
+            EXPECT_TRUE(rows.back().text.find(w.place.starts_with(u"m:0001") ? u"Method: f," : u"Method: g,") !=
+                        std::u16string::npos);
+            // An index used nowhere: no place, and still the code that could not be searched.
+            auto none = FindReferences(klass_, 42);
+            ASSERT_TRUE(none);
+            EXPECT_EQ(none->places, Paths{});
+            EXPECT_EQ(none->unsearched, Paths{unsearched});
+            w.code->Code() = good;
+        }
     }
+    // Two codes that cannot be decoded: both are named, in the order of the search.
+    auto& f = *klass_.Methods()[1]->Attributes()[0]->BodyAs<CAttrCode>();
+    auto& g = *klass_.Methods()[0]->Attributes()[1]->BodyAs<CAttrCode>();
+    f.Code() = {0xCB};
+    g.Code() = {0x12, kT, 0xCC};
+    auto found = FindReferences(klass_, kT);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->unsearched, (Paths{u"m:0000:a:0001:Code:bc:00000002;", u"m:0001:a:0000:Code:bc:00000000;"}));
+    EXPECT_EQ(ReferencesCaption(found), u"References (" + Decimal(found->places.size()) + u", 2 not searched)");
 }
 
 TEST_F(ReferencesTest, EditedAttributeNameChangesWhatIsSearched) {
@@ -385,17 +436,64 @@ TEST(ReferencesOfNewerKinds, OnlyPoolIndexesAreFound) {
     klass.SetThisClass(other);
     klass.SetSuperClass(other);
     auto c = [](std::uint16_t n, std::u16string_view field) { return u"c:" + Hex(n, 4) + u":" + std::u16string(field); };
-    auto paths = FindReferences(klass, searched);
-    ASSERT_TRUE(paths);
+    auto found = FindReferences(klass, searched);
+    ASSERT_TRUE(found);
+    const Paths* paths = &found->places;
     EXPECT_EQ(*paths, (Paths{c(handle, u"reference_index;"), c(type + 1, u"descriptor_index;"),
                              c(indy, u"name_and_type_index;"), c(module, u"name_index;"), c(package, u"name_index;")}));
     for (const auto& path : *paths) EXPECT_TRUE(RenderReferencePath(klass, path)) << std::string(path.begin(), path.end());
 }
 
-TEST(ReferencesCaption, CountOrError) {
-    EXPECT_EQ(ReferencesCaption(Paths{}), u"References (0)");
-    EXPECT_EQ(ReferencesCaption(Paths(123)), u"References (123)");
+TEST(ReferencesCaption, CountsOrError) {
+    EXPECT_EQ(ReferencesCaption(References{}), u"References (0)");
+    EXPECT_EQ(ReferencesCaption(References{Paths(123), {}}), u"References (123)");
+    EXPECT_EQ(ReferencesCaption(References{Paths(3), Paths(2)}), u"References (3, 2 not searched)");
     EXPECT_EQ(ReferencesCaption(std::nullopt), u"References (error)");
+}
+
+// Where each kind of path leads in the window; paths that name no place lead nowhere.
+TEST(ReferencePlaceOf, PagesAndWhatToSelect) {
+    using Page = ReferencePlace::Page;
+    struct Case {
+        std::u16string_view path;
+        std::optional<ReferencePlace> place;
+    } cases[] = {
+        {u"c:0007:class_index;", ReferencePlace{.page = Page::kConstantPool, .constant = 7}},
+        {u"c:FFFF:name_index;", ReferencePlace{.page = Page::kConstantPool, .constant = 0xFFFF}},
+        {u"g:super_class;", ReferencePlace{.page = Page::kOverview, .header_field = u"super_class"}},
+        {u"g:this_class;", ReferencePlace{.page = Page::kOverview, .header_field = u"this_class"}},
+        {u"g:interfaces:00000002;", ReferencePlace{.page = Page::kOverview, .interface = 2}},
+        {u"a:0003:inner_classes:0000:inner_name_index;", ReferencePlace{.page = Page::kOverview, .attribute = 3}},
+        {u"a:000A:attribute_name_index;", ReferencePlace{.page = Page::kOverview, .attribute = 10}},
+        {u"f:0001:name_index;", ReferencePlace{.page = Page::kFields, .member = 1}},
+        {u"f:0000:a:0001:ConstantValue;", ReferencePlace{.page = Page::kFields, .member = 0, .attribute = 1}},
+        {u"m:0002:descriptor_index;", ReferencePlace{.page = Page::kMethods, .member = 2}},
+        {u"m:0002:a:0000:Code:bc:0000001F;",
+         ReferencePlace{.page = Page::kMethods, .member = 2, .attribute = 0, .code_offset = 0x1F}},
+        {u"m:0002:a:0000:Code:exception_table:0001:catch_type;",
+         ReferencePlace{.page = Page::kMethods, .member = 2, .attribute = 0}},
+        // The bytecode of a Code attribute inside the Code attribute: its attribute only.
+        {u"m:0000:a:0001:Code:a:0002:Code:bc:00000000;", ReferencePlace{.page = Page::kMethods, .member = 0, .attribute = 1}},
+        {u"c:10000:name_index;", std::nullopt},
+        {u"c:;", std::nullopt},
+        {u"g:interfaces:X;", std::nullopt},
+        {u"g:super_class", std::nullopt},
+        {u"m:00G0:name_index;", std::nullopt},
+        {u"m:0000:a:;", std::nullopt},
+        {u"bc:00000005;", std::nullopt},
+        {u"", std::nullopt},
+    };
+    auto same = [](const ReferencePlace& a, const ReferencePlace& b) {
+        return a.page == b.page && a.constant == b.constant && a.interface == b.interface &&
+               a.header_field == b.header_field && a.member == b.member && a.attribute == b.attribute &&
+               a.code_offset == b.code_offset;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
+        auto place = ReferencePlaceOf(c.path);
+        ASSERT_EQ(place.has_value(), c.place.has_value());
+        if (place) EXPECT_TRUE(same(*place, *c.place));
+    }
 }
 
 }  // namespace

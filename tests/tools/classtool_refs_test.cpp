@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "java_build.h"
@@ -75,17 +76,29 @@ TEST_F(ClasstoolRefsTest, Failures) {
               std::string::npos)
         << missing.output;
 
-    // A method whose code holds an undefined opcode: the search fails as a whole.
+}
+
+// A method whose last instruction is replaced by an undefined opcode: its code is searched up to
+// there, every place is still listed, and a last line names the method and where its code could
+// not be searched (exit code 1: the list is not the whole answer).
+TEST_F(ClasstoolRefsTest, CodeThatCannotBeDecodedIsNamed) {
     auto* code = FindCodeAttribute(*klass_.Methods().back());
     ASSERT_NE(code, nullptr);
-    code->Code().back() = 0xCB;
+    code->Code().back() = 0xCB;  // the return
+    const std::size_t last = code->Code().size() - 1;
     auto bytes = klass_.Serialize();
     ASSERT_TRUE(bytes);
     fs::path broken = temp_.path() / "Broken.class";
     test::WriteBytes(broken, *bytes);
+    char fault[16];
+    std::snprintf(fault, sizeof fault, "%08zX", last);
     auto run = Refs({broken.string(), hello_});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.output, "References (error)\n");
+    EXPECT_EQ(run.output, "References (2, 1 not searched)\n"
+                          "Field: GR\xC3\x9C" "SSE, attribute: ConstantValue\n"
+                          "Method: run, attribute: Code, bytecode@00000003\n"
+                          "Not searched (cannot be decoded from here): Method: run, attribute: Code, bytecode@" +
+                              std::string(fault) + "\n");
 }
 
 }  // namespace

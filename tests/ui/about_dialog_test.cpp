@@ -35,7 +35,7 @@ TEST_F(AboutDialogTest, ShowsTheProductAndItsVersion) {
     CDlgAbout dialog(context_);
     QStringList texts;
     for (QLabel* label : dialog.findChildren<QLabel*>()) texts << label->text();
-    EXPECT_TRUE(texts.contains("v1.6 (c472) (x86)"));
+    EXPECT_TRUE(texts.contains(sizeof(void*) == 8 ? "v1.6 (c472) (x64)" : "v1.6 (c472) (x86)"));
     EXPECT_TRUE(texts.contains("Vellmora - Java class file viewer and editor"));
     EXPECT_TRUE(texts.contains(QString::fromUtf16(kCopyrightLine)));
     EXPECT_EQ(dialog.banner().size(), QSize(400, 150));

@@ -1,6 +1,8 @@
 // The Code editor, its listing, the patch editor and the opcode help window on a javac-built class,
 // driven as a person would; and the round trip of a patch through save, javap and the JVM.
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
@@ -13,6 +15,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -38,6 +41,8 @@
 #include "ui/common/qt_user_interaction.h"
 #include "ui/main/list_window.h"
 #include "ui/editors/add_attribute_dialog.h"
+#include "ui/common/font.h"
+#include "ui/common/text_table.h"
 #include "ui/editors/edit_exception.h"
 #include "ui/editors/simple_edit_dec.h"
 #include "ui_test_support.h"
@@ -161,7 +166,7 @@ TEST_F(CodeDialogTest, ShowsTheCodeInOneTableOfThreeColumns) {
     EXPECT_EQ(dialog->maxLocalsEdit()->text(), QString::number(code.MaxLocals()));
     EXPECT_EQ(dialog->exceptionsCountEdit()->text(), "2");
     EXPECT_EQ(dialog->attributesCountEdit()->text(), QString::number(code.Attributes().size()));
-    EXPECT_EQ(dialog->findChildren<QTableView*>().size(), 1);
+    EXPECT_EQ(dialog->listing()->findChildren<QTableView*>().size(), 1);
 
     const CodeListingModel& model = *dialog->listing()->model();
     std::vector<CodeListingRow> expected = CodeListingRows(code.Code(), &context_.classFile->Pool());
@@ -432,9 +437,21 @@ TEST_F(CodeDialogTest, ExceptionTableEditsSetTheModifiedFlag) {
     auto& table = code.Exceptions();
     ASSERT_EQ(table.size(), 2u);
     const std::uint16_t arithmetic = table[0]->CatchType(), runtime = table[1]->CatchType();
-    EXPECT_EQ(dialog->exceptionRows().size(), 4u);
-    EXPECT_EQ(dialog->exceptionRows()[0], u"Start | End  | Handler | Type");
-    EXPECT_NE(dialog->exceptionRows()[2].find(u"CONSTANT_Class : java/lang/ArithmeticException"), std::u16string::npos);
+    // A table of four titled columns, one row per entry.
+    TextTableView& list = *dialog->exceptionList();
+    ASSERT_EQ(list.model()->columnCount(), 4);
+    QStringList titles;
+    for (int column = 0; column < 4; ++column) titles << list.model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, QStringList({"Start", "End", "Handler", "Type"}));
+    ASSERT_EQ(list.model()->rowCount(), 2);
+    EXPECT_EQ(dialog->exceptionRows().size(), 2u);
+    EXPECT_EQ(list.model()->index(0, 0).data().toString(), QString("%1").arg(table[0]->StartPc(), 4, 16, QChar('0')).toUpper());
+    EXPECT_EQ(list.model()->index(0, 3).data().toString(), "CONSTANT_Class : java/lang/ArithmeticException");
+    EXPECT_EQ(list.model()->index(1, 3).data().toString(), "CONSTANT_Class : java/lang/RuntimeException");
+    EXPECT_EQ(list.font().family(), FontFromSpec(context_.settings.font()).family());
+    // The narrow columns fit their texts; the type takes the rest.
+    EXPECT_GE(list.columnWidth(0), list.fontMetrics().horizontalAdvance("Start"));
+    EXPECT_TRUE(list.horizontalHeader()->stretchLastSection());
 
     struct Step {
         const char* name;
@@ -444,13 +461,12 @@ TEST_F(CodeDialogTest, ExceptionTableEditsSetTheModifiedFlag) {
         int selected_after;
         bool modified;
     } steps[] = {
-        {"header row does nothing", 0, command::kExceptionDelete, {arithmetic, runtime}, 0, false},
-        {"line row does nothing", 1, command::kExceptionMoveDown, {arithmetic, runtime}, 1, false},
-        {"move up on the first does nothing", 2, command::kExceptionMoveUp, {arithmetic, runtime}, 2, false},
-        {"move down on the last does nothing", 3, command::kExceptionMoveDown, {arithmetic, runtime}, 3, false},
-        {"move down", 2, command::kExceptionMoveDown, {runtime, arithmetic}, 3, true},
-        {"move up", 3, command::kExceptionMoveUp, {arithmetic, runtime}, 2, true},
-        {"delete", 2, command::kExceptionDelete, {runtime}, -1, true},
+        {"no selection does nothing", -1, command::kExceptionDelete, {arithmetic, runtime}, -1, false},
+        {"move up on the first does nothing", 0, command::kExceptionMoveUp, {arithmetic, runtime}, 0, false},
+        {"move down on the last does nothing", 1, command::kExceptionMoveDown, {arithmetic, runtime}, 1, false},
+        {"move down", 0, command::kExceptionMoveDown, {runtime, arithmetic}, 1, true},
+        {"move up", 1, command::kExceptionMoveUp, {arithmetic, runtime}, 0, true},
+        {"delete", 0, command::kExceptionDelete, {runtime}, -1, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -463,7 +479,7 @@ TEST_F(CodeDialogTest, ExceptionTableEditsSetTheModifiedFlag) {
         EXPECT_EQ(dialog->exceptionList()->SelectedRow(), step.selected_after);
         EXPECT_EQ(context_.classFile->Modified(), step.modified);
         EXPECT_EQ(dialog->exceptionsCountEdit()->text(), QString::number(table.size()));
-        EXPECT_EQ(dialog->exceptionRows().size(), table.size() + 2);
+        EXPECT_EQ(dialog->exceptionRows().size(), table.size());
     }
 
     // Add: Cancel adds nothing; OK appends the entry and selects it.
@@ -476,18 +492,26 @@ TEST_F(CodeDialogTest, ExceptionTableEditsSetTheModifiedFlag) {
     dialog->RunCommand(command::kExceptionAdd);
     ASSERT_EQ(table.size(), 2u);
     EXPECT_TRUE(context_.classFile->Modified());
-    EXPECT_EQ(dialog->exceptionRows()[3], u"0000  | 0010 | 0013    | any (finally statement)");
-    EXPECT_EQ(dialog->exceptionList()->SelectedRow(), 3);
+    EXPECT_EQ(dialog->exceptionRows()[1], (ExceptionTableRow{u"0000", u"0010", u"0013", u"any (finally statement)"}));
+    EXPECT_EQ(dialog->exceptionList()->SelectedRow(), 1);
     EXPECT_EQ(dialog->exceptionsCountEdit()->text(), "2");
 
     // Edit by double click; OK without a change still marks the class modified.
     context_.classFile->SetModified(false);
     ScriptException(ui_, QString(), QString(), QString(), -1);
-    const QPoint row3 = dialog->exceptionList()->visualRect(dialog->exceptionList()->model()->index(3, 0)).center();
-    QTest::mouseDClick(dialog->exceptionList()->viewport(), Qt::LeftButton, {}, row3);
+    const QPoint row1 = dialog->exceptionList()->visualRect(dialog->exceptionList()->model()->index(1, 3)).center();
+    QTest::mouseDClick(dialog->exceptionList()->viewport(), Qt::LeftButton, {}, row1);
     EXPECT_TRUE(context_.classFile->Modified());
     EXPECT_EQ(table[1]->EndPc(), 0x10);
-    EXPECT_EQ(dialog->exceptionList()->SelectedRow(), 3);
+    EXPECT_EQ(dialog->exceptionList()->SelectedRow(), 1);
+
+    // A right-click opens the menu on the selected entry and does not select the row under it.
+    const QPoint row0 = dialog->exceptionList()->visualRect(dialog->exceptionList()->model()->index(0, 0)).center();
+    QTest::mousePress(dialog->exceptionList()->viewport(), Qt::RightButton, {}, row0);
+    QTest::mouseRelease(dialog->exceptionList()->viewport(), Qt::RightButton, {}, row0);
+    EXPECT_TRUE(dialog->exceptionMenu()->isVisible());
+    EXPECT_EQ(dialog->exceptionList()->SelectedRow(), 1);
+    dialog->exceptionMenu()->hide();
 }
 
 TEST_F(CodeDialogTest, ExceptionHandlerForTheSelectedRows) {
@@ -587,6 +611,44 @@ TEST_F(CodeDialogTest, HelpWindowFollowsTheListingThroughAGuardedPointer) {
     EXPECT_TRUE(OpcodeHelpWindowOf(context_).isNull());
     SelectRows(*listing.table(), {0});
     listing.RunCommand(command::kCodeOpcodeDescription);
+}
+
+// Ctrl+H opens the help window wholly on the screen, centred over the window it was asked from as
+// far as the screen allows, wherever that window is; Escape closes (hides) it, from any of its
+// controls.
+TEST_F(CodeDialogTest, OpcodesHelpOpensOnTheScreenAndEscapeClosesIt) {
+    CAttrCode& code = CodeOf(u"value");  // iconst_1, ireturn
+    auto dialog = Open(code);
+    CDlgCodeEditor& listing = *dialog->listing();
+    auto help = std::make_unique<CDlgOpcodesHelp>(context_);
+    const QRect screen = dialog->screen()->availableGeometry();
+    const struct {
+        const char* name;
+        QPoint at;
+    } places[] = {
+        {"middle", screen.center() - QPoint(300, 150)},
+        {"past the bottom right corner", screen.bottomRight() - QPoint(100, 80)},
+        {"past the top left corner", screen.topLeft() - QPoint(400, 300)},
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.name);
+        dialog->move(place.at);
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        SelectRows(*listing.table(), {1});
+        QTest::keyClick(listing.table(), Qt::Key_H, Qt::ControlModifier);
+        ASSERT_TRUE(help->isVisible());
+        const QRect frame = help->frameGeometry();
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        const QPoint centred = dialog->frameGeometry().center() - QPoint(help->width() / 2, help->height() / 2);
+        const QPoint expected(std::clamp(centred.x(), screen.left(), screen.right() + 1 - frame.width()),
+                              std::clamp(centred.y(), screen.top(), screen.bottom() + 1 - frame.height()));
+        EXPECT_EQ(frame.topLeft(), expected);
+        // Escape from the window and from its description box.
+        QWidget* target = place.name[0] == 'm' ? static_cast<QWidget*>(help.get()) : help->fullDescriptionEdit();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(help->isVisible());
+    }
 }
 
 TEST_F(CodeDialogTest, CodeAttributesListViewAddAndDelete) {

@@ -9,6 +9,8 @@
 #include <QTest>
 
 #include "page_fixture.h"
+#include "scripted_interaction.h"
+#include "ui/common/qt_user_interaction.h"
 #include "text/constant_pool_list.h"
 #include "ui/main/constant_pool_page.h"
 #include "ui/common/menu_resources.h"
@@ -54,6 +56,18 @@ protected:
 TEST_F(ConstantPoolPageTest, ShowsTheRowsThatClasstoolDumps) {
     EXPECT_EQ(Shown(), Dump().constants);
     EXPECT_TRUE(page_->list()->uniformItemSizes());
+}
+
+// The kind filter is as wide as its longest kind, so "CONSTANT_InvokeDynamic" is not cut, and the
+// search box beside it takes the same width.
+TEST_F(ConstantPoolPageTest, KindFilterFitsItsLongestKind) {
+    QComboBox& filter = *page_->kindFilter();
+    const int longest = filter.fontMetrics().horizontalAdvance(QStringLiteral("CONSTANT_InvokeDynamic"));
+    EXPECT_GE(filter.width(), longest + 20);  // the text, the box's frame and its arrow
+    EXPECT_GE(filter.width(), filter.sizeHint().width());
+    EXPECT_EQ(page_->searchEdit()->width(), filter.width());
+    EXPECT_EQ(filter.geometry().right(), page_->width() - 1);
+    EXPECT_EQ(page_->searchEdit()->geometry().right(), filter.geometry().left() - 5);
 }
 
 TEST_F(ConstantPoolPageTest, EachKindFilterShowsOnlyItsKind) {
@@ -164,6 +178,32 @@ TEST_F(ConstantPoolPageTest, ShowReferencesOpensTheListWindowOnTheSelectedEntry)
     EXPECT_EQ(Rows(*windows[0]->list()), expected);
     EXPECT_EQ(windows[0]->mode(), ListWindow::Mode::kReferences);
     windows[0]->close();
+}
+
+// Enter on a selected row opens the entry's editor, as a double click does; without a selection it
+// opens nothing.
+TEST_F(ConstantPoolPageTest, EnterOnARowOpensItsEditor) {
+    test::ScriptedInteraction ui;
+    context_.interaction = &ui;
+    page_->list()->setFocus();
+    page_->list()->SelectRow(-1);
+    QTest::keyClick(page_->list(), Qt::Key_Return);
+    EXPECT_TRUE(ui.prompts.empty());
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        Select(*page_->list(), 2);
+        const int index = *page_->SelectedIndex();
+        QString title;
+        ui.dialog_drivers.push_back([&title](ModalDialog dialog) {
+            title = DialogOf(dialog).windowTitle();
+            DialogOf(dialog).reject();
+            return DialogOf(dialog).result();
+        });
+        QTest::keyClick(page_->list(), key);
+        EXPECT_TRUE(ui.dialog_drivers.empty()) << "no editor opened";
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_EQ(page_->SelectedIndex(), index) << "Enter did not move the selection";
+    }
+    context_.interaction = nullptr;
 }
 
 TEST_F(ConstantPoolPageTest, RowsFollowThePoolAsItIsNowAndNoClassEmptiesThePage) {

@@ -12,6 +12,7 @@
 #include "model/code_attribute.h"
 #include "page_fixture.h"
 #include "text/attribute_text.h"
+#include "text/utf8_text.h"
 #include "ui/common/menu_resources.h"
 #include "ui/main/list_window.h"
 
@@ -59,17 +60,31 @@ TEST_F(ListWindowTest, ReferencesModeListsWhatClasstoolRefsLists) {
     }
 }
 
-TEST_F(ListWindowTest, ReferencesOfABrokenCodeSayError) {
-    // Cut the last instruction of every method in half: the search fails as a whole.
+// Every method's last instruction cut in half: the places are still all listed, and one last row
+// per method names it and the offset where its code could not be searched.
+TEST_F(ListWindowTest, ReferencesOfBrokenCodesListEveryPlaceAndNameTheMethods) {
+    std::vector<std::u16string> not_searched;
     for (auto& method : context_.classFile->Methods()) {
         if (CAttrCode* code = FindCodeAttribute(*method)) {
             auto& bytes = code->Code();
+            const QString offset = QString("%1").arg(bytes.size(), 8, 16, QChar('0')).toUpper();
             bytes.push_back(0x11);  // sipush without its operand
+            not_searched.push_back(u"Not searched (cannot be decoded from here): Method: " +
+                                   *Utf8EntryText(Utf8At(context_.classFile->Pool(), method->NameIndex())) +
+                                   u", attribute: Code, bytecode@" + ToU16(offset));
         }
     }
+    ASSERT_GE(not_searched.size(), 3u);
     Open(ListWindow::ForReferences(context_, 2, nullptr));
-    EXPECT_EQ(window_->windowTitle(), QString("References (error)"));
-    EXPECT_EQ(window_->list()->model()->rowCount(), 0);
+    std::vector<std::u16string> expected = test::DumpReferences(SamplePath(), 2);
+    ASSERT_GT(expected.size(), 1u);
+    const std::u16string caption = expected[0];
+    EXPECT_EQ(ToU16(window_->windowTitle()),
+              caption.substr(0, caption.size() - 1) + u", " + ToU16(QString::number(not_searched.size())) +
+                  u" not searched)");
+    expected.erase(expected.begin());
+    expected.insert(expected.end(), not_searched.begin(), not_searched.end());
+    EXPECT_EQ(Rows(*window_->list()), expected);
 }
 
 TEST_F(ListWindowTest, AttributeModeShowsTheLinesInTheSettingsFont) {

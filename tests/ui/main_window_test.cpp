@@ -42,6 +42,9 @@ using Prompt = test::ScriptedInteraction::Prompt;
 std::u16string U16(const fs::path& path) { return Utf8ToUtf16(path.string()); }
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
+// The title names the word size of the build: "(x64)" on a 64-bit build.
+const QString kProductTitle = sizeof(void*) == 8 ? "Vellmora - v1.6 (c472) (x64)" : "Vellmora - v1.6 (c472) (x86)";
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,7 +122,7 @@ protected:
 };
 
 TEST_F(MainWindowTest, EmptyWindow) {
-    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86)");
+    EXPECT_EQ(ShownTitle(), kProductTitle);
     EXPECT_FALSE(Command(command::kSave).isEnabled());
     EXPECT_EQ(window_->minimumSize(), QSize(750, 520));
     EXPECT_TRUE(window_->acceptDrops());
@@ -218,7 +221,7 @@ TEST_F(MainWindowTest, SaveQuestionTable) {
                 } else {
                     ASSERT_NE(context_.classFile, nullptr);
                     EXPECT_EQ(context_.classFile->FileName(), U16(other_));
-                    EXPECT_EQ(ShownTitle(), QString::fromStdU16String(u"Vellmora - v1.6 (c472) (x86) - " + U16(other_)));
+                    EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(other_));
                 }
             } else {
                 EXPECT_FALSE(closed);
@@ -240,7 +243,7 @@ TEST_F(MainWindowTest, TitleAndMenusShowFileNamesAsTheyAre) {
     fs::create_directories(odd_dir);
     fs::copy_file(sample_, odd_dir / "S&[*].class");
     window_->OpenAfterSaveQuestion(U16(odd_dir / "S&[*].class"));
-    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(odd_dir / "S&[*].class"));
+    EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(odd_dir / "S&[*].class"));
     ASSERT_EQ(RecentMenuTexts().size(), 1);
     EXPECT_EQ(RecentMenuTexts()[0], QString(Q(odd_dir / "S&[*].class")).replace("&", "&&"));
     EXPECT_TRUE(Command(command::kSave).isEnabled());
@@ -250,7 +253,7 @@ TEST_F(MainWindowTest, TitleAndMenusShowFileNamesAsTheyAre) {
     ui_.file_answers = {U16(odd_dir / "copy [*]")};
     window_->RunCommand(command::kSaveAs);
     EXPECT_TRUE(fs::exists(odd_dir / "copy [*].class"));
-    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(odd_dir / "copy [*].class"));
+    EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(odd_dir / "copy [*].class"));
 }
 
 // The File and Help commands by their standard keys, as a person presses them in the window: Save
@@ -265,7 +268,7 @@ TEST_F(MainWindowTest, StandardShortcutsRunTheCommands) {
     EXPECT_TRUE(ui_.prompts.empty()) << "Save asks nothing";
     EXPECT_EQ(test::ReadBytes(sample_)[5], 7u);
     EXPECT_FALSE(context_.classFile->Modified());
-    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(sample_));
+    EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(sample_));
 
     ui_.file_answers = {U16(temp_.path() / "Copy")};
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
@@ -329,7 +332,7 @@ TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {
     ASSERT_NE(context_.classFile, nullptr);
     EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
     EXPECT_TRUE(Command(command::kSave).isEnabled());
-    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(sample_));
+    EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(sample_));
 }
 
 TEST_F(MainWindowTest, DropOpensTheFirstFileOnly) {
@@ -357,7 +360,7 @@ TEST_F(MainWindowTest, AFileNameThatIsNoUtf8OpensFromADropAndSavesInPlace) {
     EXPECT_TRUE(ui_.prompts.empty());
     ASSERT_NE(context_.classFile, nullptr);
     EXPECT_EQ(context_.classFile->FileName().native(), odd.native());
-    EXPECT_EQ(ShownTitle(), "Vellmora - v1.6 (c472) (x86) - " + Q(temp_.path()) + QString::fromUtf16(u"/Caf\uFFFD \uFFFD.class"));
+    EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(temp_.path()) + QString::fromUtf16(u"/Caf\uFFFD \uFFFD.class"));
     context_.classFile->SetMinorVersion(7);
     context_.classFile->SetModified();
     window_->RunCommand(command::kSave);

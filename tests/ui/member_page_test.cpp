@@ -8,6 +8,7 @@
 
 #include "page_fixture.h"
 #include "scripted_interaction.h"
+#include "text/attribute_text.h"
 #include "text/utf8_text.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_user_interaction.h"
@@ -45,15 +46,48 @@ protected:
         std::u16string declaration = member.declaration.substr(0, member.declaration.find(u'('));
         return declaration.substr(declaration.rfind(u' ') + 1);
     }
+    // A type of the declaration without its package: "String[]" of "java.lang.String[]".
+    static std::u16string Simple(std::u16string_view type) { return std::u16string(type.substr(type.rfind(u'.') + 1)); }
+    // The member's row, from its dumped declaration: a method's name and parameter types, a field's
+    // name, " : " and type ("twice(int)", "name : String").
+    static std::u16string RowOf(const DumpedMember& member) {
+        const std::u16string& declaration = member.declaration;
+        const std::size_t open = declaration.find(u'(');
+        if (open == std::u16string::npos) {
+            const std::size_t blank = declaration.rfind(u' ');
+            const std::size_t type_start = declaration.rfind(u' ', blank - 1) + 1;
+            return NameOf(member) + u" : " + Simple(std::u16string_view(declaration).substr(type_start, blank - type_start));
+        }
+        std::u16string row = NameOf(member) + u"(";
+        std::u16string_view parameters = std::u16string_view(declaration).substr(open + 1);
+        parameters = parameters.substr(0, parameters.find(u')'));
+        for (std::size_t start = 0; start < parameters.size();) {
+            std::size_t end = std::min(parameters.find(u", ", start), parameters.size());
+            if (start > 0) row += u", ";
+            row += Simple(parameters.substr(start, end - start));
+            start = end + 2;
+        }
+        return row + u")";
+    }
+    // The lines of the attribute at `row` of the member; none beyond its attributes.
+    std::vector<std::u16string> AttributeText(std::size_t member, std::size_t row) {
+        const AttributeList& attributes = Model()[member]->Attributes();
+        if (row >= attributes.size()) return {};
+        return AttributeLines(*attributes[row], context_.classFile->Pool());
+    }
 
     test::ScriptedInteraction interaction_;
     std::unique_ptr<MemberPage> page_;
 };
 
 TEST_P(MemberPageTest, EveryMemberShowsWhatClasstoolDumps) {
-    std::vector<std::u16string> names;
-    for (const DumpedMember& member : Members()) names.push_back(NameOf(member));
-    ASSERT_EQ(Rows(*page_->membersList()), names);
+    // The rows tell overloads apart: the name with the types of the member.
+    std::vector<std::u16string> rows, names;
+    for (const DumpedMember& member : Members()) {
+        rows.push_back(RowOf(member));
+        names.push_back(NameOf(member));
+    }
+    ASSERT_EQ(Rows(*page_->membersList()), rows);
     ASSERT_GE(names.size(), 4u);
     EXPECT_EQ(page_->membersList()->SelectedRow(), 0);  // the first member is shown at once
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -95,42 +129,60 @@ TEST_P(MemberPageTest, MenusKeepCommandsWithoutTheirDialogsDisabled) {
     ExpectMenuEnabled(*page_->attributesList(), 0, *page_, page_->attributesMenu(), kAttributeCommands);
 }
 
+// After a delete the details and the attribute text are those of the member that moved into the
+// row, never those of the member that is gone.
 TEST_P(MemberPageTest, DeleteMemberSelectsTheRowThatMovedUpOrNoneAtTheEnd) {
     QSignalSpy changed(page_.get(), &ClassPage::classChanged);
     const int delete_command = GetParam() == MemberPage::Kind::kMethods ? command::kMethodDelete : command::kFieldDelete;
     const std::size_t count = Model().size();
     Select(*page_->membersList(), 1);
+    const std::vector<std::u16string> deleted_text = AttributeText(1, 0);
+    EXPECT_EQ(Rows(*page_->propertiesList()), deleted_text);
+    const std::vector<std::u16string> next_text = AttributeText(2, 0);
+    ASSERT_NE(next_text, deleted_text);
     page_->RunCommand(delete_command);
     ASSERT_EQ(Model().size(), count - 1);
     EXPECT_TRUE(context_.classFile->Modified());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(page_->membersList()->SelectedRow(), 1);
     EXPECT_EQ(Detail(MemberPage::kName), NameOf(Members()[2]));
+    EXPECT_EQ(Rows(*page_->propertiesList()), next_text);
     Select(*page_->membersList(), static_cast<int>(count) - 2);
     page_->RunCommand(delete_command);
     EXPECT_EQ(Model().size(), count - 2);
     EXPECT_EQ(page_->membersList()->SelectedRow(), -1);
     EXPECT_TRUE(Detail(MemberPage::kName).empty());
     EXPECT_EQ(page_->attributesList()->model()->rowCount(), 0);
+    EXPECT_EQ(page_->propertiesList()->model()->rowCount(), 0);
 }
 
-TEST_P(MemberPageTest, DeleteAttributeKeepsThePropertiesAndMarksModified) {
-    // The first member with an attribute.
+// Deleting an attribute shows the attribute that moved into its row (none after the last): the
+// text of the deleted one does not stay. Every delete marks the class modified, even one with no
+// attribute row selected.
+TEST_P(MemberPageTest, DeleteAttributeShowsTheAttributeThatMovedUp) {
+    // The member with the most attributes.
     std::size_t member = 0;
-    while (member < Model().size() && Model()[member]->Attributes().empty()) ++member;
-    ASSERT_LT(member, Model().size());
+    for (std::size_t i = 0; i < Model().size(); ++i) {
+        if (Model()[i]->Attributes().size() > Model()[member]->Attributes().size()) member = i;
+    }
+    std::size_t count = Model()[member]->Attributes().size();
+    ASSERT_GT(count, 0u);
     Select(*page_->membersList(), static_cast<int>(member));
-    const std::vector<std::u16string> properties = Rows(*page_->propertiesList());
-    ASSERT_FALSE(properties.empty());
-    const std::size_t count = Model()[member]->Attributes().size();
-    page_->RunCommand(command::kAttributeDelete);
-    EXPECT_EQ(Model()[member]->Attributes().size(), count - 1);
-    EXPECT_EQ(Rows(*page_->attributesList()).size(), count - 1);
-    EXPECT_EQ(Rows(*page_->propertiesList()), properties);
-    EXPECT_TRUE(context_.classFile->Modified());
+    while (count > 0) {
+        SCOPED_TRACE(count);
+        const std::vector<std::u16string> deleted = Rows(*page_->propertiesList());
+        ASSERT_EQ(deleted, AttributeText(member, 0));
+        context_.classFile->SetModified(false);
+        page_->RunCommand(command::kAttributeDelete);
+        ASSERT_EQ(Model()[member]->Attributes().size(), --count);
+        EXPECT_EQ(Rows(*page_->attributesList()).size(), count);
+        EXPECT_EQ(page_->attributesList()->SelectedRow(), count > 0 ? 0 : -1);
+        EXPECT_EQ(Rows(*page_->propertiesList()), AttributeText(member, 0));
+        EXPECT_TRUE(context_.classFile->Modified());
+    }
+    EXPECT_EQ(page_->propertiesList()->model()->rowCount(), 0);
     context_.classFile->SetModified(false);
     page_->RunCommand(command::kAttributeDelete);  // no attribute row selected now
-    EXPECT_EQ(Model()[member]->Attributes().size(), count - 1);
     EXPECT_TRUE(context_.classFile->Modified());
 }
 

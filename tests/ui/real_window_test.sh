@@ -25,10 +25,12 @@ javac -d "$work/classes" "$work/classes/Sample.java"
 class_file=$work/classes/Sample.class
 before=$(cd "$work/classes" && ls -la --time-style=full-iso && sha256sum Sample.class)
 
+# The title names the word size of the program, built for this system.
+export word_size=$([ "$(getconf LONG_BIT)" = 64 ] && echo "(x64)" || echo "(x86)")
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     "$1/program/vellmora" "$2" &
     pid=$!
-    window=$(python3 "$3/tools/x11_window.py" find "Vellmora - v1.6 (c472) (x86) - $2" 30) || { kill $pid; exit 3; }
+    window=$(python3 "$3/tools/x11_window.py" find "Vellmora - v1.6 (c472) $word_size - $2" 30) || { kill $pid; exit 3; }
     python3 "$3/tools/x11_window.py" close "$window"
     wait $pid
 ' _ "$work" "$class_file" "$source_dir" && status=0 || status=$?

@@ -6,8 +6,10 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <filesystem>
 
@@ -193,6 +195,36 @@ TEST_F(RestoreDialogTest, RunShowsTheLinesWithoutLineEndsAndChangesTheClassInMem
     EXPECT_TRUE(fs::exists(classes_ / "app" / "Main.vel"));
     EXPECT_TRUE(context_.classFile->Modified());
     EXPECT_EQ(test::ReadBytes(class_path_), disk_before);
+}
+
+// The overwrite question, a real message box here: once it is answered, whichever the answer, the
+// restore window is the active window again and its Restore button has the keyboard focus, so the
+// user can go on with the keyboard.
+TEST_F(RestoreDialogTest, TheWindowHasTheFocusBackAfterTheQuestion) {
+    QtUserInteraction real;
+    context_.interaction = &real;
+    CDlgRestoreDebugInfo dialog(context_);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QPushButton& restore = Button(dialog, "Restore");
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        SCOPED_TRACE(answer == QMessageBox::Yes ? "Yes" : "No");
+        restore.setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), &restore);
+        bool asked = false;
+        test::OnNextModalDialog([&](QWidget& box) {
+            asked = true;
+            dynamic_cast<QMessageBox&>(box).button(answer)->click();
+        });
+        QSignalSpy finished(&dialog, &CDlgRestoreDebugInfo::runFinished);
+        restore.click();
+        EXPECT_TRUE(asked);
+        if (answer == QMessageBox::Yes) EXPECT_TRUE(finished.wait(60000));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(QApplication::activeWindow(), &dialog);
+        EXPECT_EQ(QApplication::focusWidget(), &restore);
+    }
+    context_.interaction = &ui_;
 }
 
 TEST_F(RestoreDialogTest, EmptyOutputPathOrTheClassFileFailsTheLineNumbersOnly) {

@@ -32,11 +32,12 @@ int RunRefs(const std::vector<std::string>& args) {
     CLogDummy quiet;
     CClassFile klass(&quiet);
     if (!LoadClassFile(args[0], klass)) return 1;
-    auto paths = FindReferences(klass, *index);
-    WriteUtf8Line(ReferencesCaption(paths));
-    if (!paths) return 1;
-    for (const auto& path : *paths) WriteUtf8Line(ReferenceRowText(klass, path));
-    return 0;
+    auto found = FindReferences(klass, *index);
+    WriteUtf8Line(ReferencesCaption(found));
+    if (!found) return 1;
+    for (const ReferenceRow& row : ReferenceRows(klass, *found)) WriteUtf8Line(row.text);
+    // A list that misses the code that could not be searched is not the whole answer.
+    return found->unsearched.empty() ? 0 : 1;
 }
 
 }  // namespace vel::classtool

@@ -9,7 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "text/exception_table_text.h"
 #include "ui/code/code_listing_page.h"
 #include "ui/common/font.h"
 #include "ui/common/list_view.h"
@@ -17,6 +16,7 @@
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/common/row_text_model.h"
+#include "ui/common/text_table.h"
 #include "ui/editors/attribute_list_ops.h"
 #include "ui/editors/edit_exception.h"
 #include "ui/editors/simple_edit_dec.h"
@@ -61,8 +61,15 @@ CDlgCode::CDlgCode(AppContext& context, CAttrCode& code, QWidget* parent)
     connect(max_stack_button_, &QPushButton::clicked, this, [this] { EditMaxValue(true); });
     connect(max_locals_button_, &QPushButton::clicked, this, [this] { EditMaxValue(false); });
 
-    exception_model_ = RowsModel(exception_rows_, this);
-    exception_list_ = new ListView(this);
+    QStringList titles;
+    for (std::u16string_view title : kExceptionTableTitles) titles << ToQString(title);
+    exception_model_ = new TextTableModel(
+        titles, [this] { return static_cast<int>(exception_rows_.size()); },
+        [this](int row, int column) -> std::u16string_view {
+            return exception_rows_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+        },
+        this);
+    exception_list_ = new TextTableView(this);
     exception_list_->setModel(exception_model_);
     exception_list_->setFont(FontFromSpec(context_.settings.font()));
     attribute_model_ = RowsModel(attribute_rows_, this);
@@ -75,8 +82,9 @@ CDlgCode::CDlgCode(AppContext& context, CAttrCode& code, QWidget* parent)
             if (action->data().isValid()) RunCommand(action->data().toInt());
         });
     }
-    connect(exception_list_, &ListView::rightClicked, this, [this](const QPoint& global) { exception_menu_->popup(global); });
-    connect(exception_list_, &ListView::doubleClickReported, this, [this] { EditSelectedException(); });
+    connect(exception_list_, &TextTableView::rightClicked, this,
+            [this](const QPoint& global) { exception_menu_->popup(global); });
+    connect(exception_list_, &TextTableView::doubleClickReported, this, [this] { EditSelectedException(); });
     connect(attribute_list_, &ListView::rightClicked, this, [this](const QPoint& global) { attribute_menu_->popup(global); });
     connect(attribute_list_, &ListView::doubleClickReported, this, [this] {
         RunCommand(HasEditor(*attribute_list_, code_.Attributes()) ? command::kAttributeEdit : command::kAttributeView);
@@ -111,7 +119,8 @@ CDlgCode::CDlgCode(AppContext& context, CAttrCode& code, QWidget* parent)
     layout->setContentsMargins(10, 6, 10, 4);
     layout->addLayout(top);
     layout->addWidget(listing_, 1);
-    for (ListView* list : {exception_list_, attribute_list_}) list->setFixedHeight(112);
+    exception_list_->setFixedHeight(112);
+    attribute_list_->setFixedHeight(112);
     resize(900, 620);
 
     max_stack_->setText(QString::number(code_.MaxStack()));
@@ -145,6 +154,7 @@ void CDlgCode::EditMaxValue(bool stack) {
 void CDlgCode::FillExceptions(int select_row) {
     exception_rows_ = ExceptionTableRows(code_.Exceptions(), context_.classFile->Pool());
     exception_model_->Reset();
+    exception_list_->FitColumns();
     exception_list_->SelectRow(select_row);
 }
 
@@ -155,10 +165,8 @@ void CDlgCode::FillAttributes() {
 
 std::optional<std::size_t> CDlgCode::SelectedException() const {
     const int row = exception_list_->SelectedRow();
-    if (row < static_cast<int>(kFirstExceptionRow)) return std::nullopt;
-    const auto position = static_cast<std::size_t>(row) - kFirstExceptionRow;
-    if (position >= code_.Exceptions().size()) return std::nullopt;
-    return position;
+    if (row < 0 || static_cast<std::size_t>(row) >= code_.Exceptions().size()) return std::nullopt;
+    return static_cast<std::size_t>(row);
 }
 
 void CDlgCode::RunCommand(int command) {
@@ -204,7 +212,7 @@ void CDlgCode::AddException(std::size_t start, std::size_t end) {
     if (!EditException(context_, this, *entry)) return;
     code_.Exceptions().push_back(std::move(entry));
     ShowCounts();
-    FillExceptions(static_cast<int>(code_.Exceptions().size() - 1 + kFirstExceptionRow));
+    FillExceptions(static_cast<int>(code_.Exceptions().size() - 1));
 }
 
 void CDlgCode::DeleteSelectedException() {
@@ -224,7 +232,7 @@ void CDlgCode::MoveSelectedException(bool up) {
     const std::size_t other = up ? *position - 1 : *position + 1;
     std::swap(table[*position], table[other]);
     SetModified();
-    FillExceptions(static_cast<int>(other + kFirstExceptionRow));
+    FillExceptions(static_cast<int>(other));
 }
 
 void EditCode(AppContext& context, QWidget* owner, CAttrCode& code) {

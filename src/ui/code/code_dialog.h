@@ -12,6 +12,7 @@
 
 #include "app/app_context.h"
 #include "model/code_attribute.h"
+#include "text/exception_table_text.h"
 
 class QLineEdit;
 class QMenu;
@@ -22,6 +23,8 @@ namespace vel {
 class CDlgCodeEditor;
 class ListView;
 class RowTextModel;
+class TextTableModel;
+class TextTableView;
 
 class CDlgCode final : public QDialog {
     Q_OBJECT
@@ -35,12 +38,13 @@ public:
     QLineEdit* codeLengthEdit() const { return code_length_; }
     QLineEdit* exceptionsCountEdit() const { return exceptions_count_; }
     QLineEdit* attributesCountEdit() const { return attributes_count_; }
-    ListView* exceptionList() const { return exception_list_; }
+    // The exception table: one row per entry, in columns under titles.
+    TextTableView* exceptionList() const { return exception_list_; }
     ListView* attributeList() const { return attribute_list_; }
     QMenu* exceptionMenu() const { return exception_menu_; }
     QMenu* attributeMenu() const { return attribute_menu_; }
     CDlgCodeEditor* listing() const { return listing_; }
-    const std::vector<std::u16string>& exceptionRows() const { return exception_rows_; }
+    const std::vector<ExceptionTableRow>& exceptionRows() const { return exception_rows_; }
 
     // Runs a command of the exception list's or the attribute list's context menu. Editing,
     // adding and deleting attributes change the Code attribute's own attribute list.
@@ -54,8 +58,7 @@ private:
     void ShowCounts();
     void FillExceptions(int select_row);
     void FillAttributes();
-    // The exception table position of the selected list row; none for the header, the line or
-    // no selection.
+    // The exception table position of the selected row; none without a selection.
     std::optional<std::size_t> SelectedException() const;
     void EditSelectedException();
     void DeleteSelectedException();
@@ -64,7 +67,7 @@ private:
 
     AppContext& context_;
     CAttrCode& code_;
-    std::vector<std::u16string> exception_rows_;
+    std::vector<ExceptionTableRow> exception_rows_;
     std::vector<std::u16string> attribute_rows_;
     QLineEdit* max_stack_;
     QLineEdit* max_locals_;
@@ -73,8 +76,8 @@ private:
     QLineEdit* code_length_;
     QLineEdit* exceptions_count_;
     QLineEdit* attributes_count_;
-    ListView* exception_list_;
-    RowTextModel* exception_model_;
+    TextTableView* exception_list_;
+    TextTableModel* exception_model_;
     ListView* attribute_list_;
     RowTextModel* attribute_model_;
     QMenu* exception_menu_;

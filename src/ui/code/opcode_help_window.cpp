@@ -4,12 +4,14 @@
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
 #include "ui/common/list_view.h"
 #include "ui/common/row_text_model.h"
+#include "ui/common/screen_placement.h"
 
 namespace vel {
 
@@ -74,16 +76,27 @@ void CDlgOpcodesHelp::ShowOpcode(std::uint8_t opcode, bool show) {
     if (row < 0) return;
     list_->SelectRow(row);
     ShowRecord(row);
-    if (show) {
-        this->show();
-        raise();
-        activateWindow();
-    }
+    if (show) Present();
+}
+
+void CDlgOpcodesHelp::Present() {
+    if (!isVisible()) PlaceOver(*this, QApplication::activeWindow());
+    show();
+    raise();
+    activateWindow();
 }
 
 void CDlgOpcodesHelp::closeEvent(QCloseEvent* event) {
     event->ignore();
     hide();
+}
+
+void CDlgOpcodesHelp::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QPointer<CDlgOpcodesHelp> OpcodeHelpWindowOf(const AppContext& context) {

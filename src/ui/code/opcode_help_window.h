@@ -34,9 +34,14 @@ public:
     // Selects the opcode's record and shows its texts (nothing for an opcode without record); with
     // `show` also makes the window visible. A hidden window stays hidden otherwise.
     void ShowOpcode(std::uint8_t opcode, bool show);
+    // Makes the window visible and active. A hidden window opens centred over the active window,
+    // wholly on the screen.
+    void Present();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes (hides) the window, as the close box does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowRecord(int row);

@@ -17,15 +17,15 @@
 #include "text/code_patch.h"
 #include "text/hex_bytes.h"
 #include "ui/common/font.h"
+#include "ui/common/keys.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/screen_placement.h"
 
 namespace vel {
 
 namespace {
 
 constexpr std::size_t kBytesPerLine = 16;
-
-bool IsEnter(const QKeyEvent* event) { return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter; }
 
 // Editing keys that carry no text of their own.
 bool IsEditingKey(const QKeyEvent* event) {
@@ -46,14 +46,6 @@ bool IsEditingKey(const QKeyEvent* event) {
     }
 }
 
-// The top-left corner that keeps a window of `size` at `at` inside `screen`, moved left and up as
-// far as needed.
-QPoint KeptOnScreen(QPoint at, const QSize& size, const QRect& screen) {
-    at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));
-    at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - size.height())));
-    return at;
-}
-
 // The width of an edit that shows a whole line of kBytesPerLine bytes ("AA BB ...") without a
 // horizontal scroll bar.
 int WidthForLine(const QPlainTextEdit& edit) {
@@ -67,7 +59,7 @@ int WidthForLine(const QPlainTextEdit& edit) {
 HexBytesEdit::HexBytesEdit(QWidget* parent) : QPlainTextEdit(parent) {}
 
 void HexBytesEdit::keyPressEvent(QKeyEvent* event) {
-    if (IsEnter(event)) {
+    if (IsEnterKey(*event)) {
         enter_pressed_here_ = true;
         event->accept();
         return;
@@ -88,7 +80,7 @@ void HexBytesEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void HexBytesEdit::keyReleaseEvent(QKeyEvent* event) {
-    if (IsEnter(event) && !event->isAutoRepeat()) {
+    if (IsEnterKey(*event) && !event->isAutoRepeat()) {
         const bool ours = enter_pressed_here_;
         enter_pressed_here_ = false;
         if (ours) emit enterReleased();

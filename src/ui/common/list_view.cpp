@@ -1,6 +1,7 @@
 #include "ui/common/list_view.h"
 
 #include <QKeyEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -69,6 +70,12 @@ void ListView::SelectRow(int row) {
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
+void ListView::ShowRow(int row) {
+    SelectRow(row);
+    if (row >= 0 && model() && row < model()->rowCount()) scrollTo(model()->index(row, 0));
+    setFocus(Qt::OtherFocusReason);
+}
+
 int ListView::TopRow() const { return RowAt(QPoint(1, 1)); }
 
 void ListView::ScrollToTopRow(int row) {
@@ -107,7 +114,15 @@ int ListView::MeasureRowWidth(const std::vector<std::u16string>& rows) const {
     constexpr int kMargin = 10;
     QFontMetrics metrics(font());
     int widest = 0;
-    for (const std::u16string& row : rows) widest = std::max(widest, metrics.horizontalAdvance(ToQString(row)));
+    if (QFontInfo(font()).fixedPitch()) {
+        // Every character takes the same width: the row with the most characters is the widest, and
+        // laying out one row instead of thousands keeps a long Code text quick to show.
+        auto longest = std::max_element(rows.begin(), rows.end(),
+                                        [](const std::u16string& a, const std::u16string& b) { return a.size() < b.size(); });
+        if (longest != rows.end()) widest = metrics.horizontalAdvance(ToQString(*longest));
+    } else {
+        for (const std::u16string& row : rows) widest = std::max(widest, metrics.horizontalAdvance(ToQString(row)));
+    }
     return widest + kMargin;
 }
 

@@ -30,6 +30,9 @@ public:
     int SelectedRow() const;
     // Selects `row` only (and makes it current); -1 or a row beyond the list clears the selection.
     void SelectRow(int row);
+    // Selects `row` only, scrolls it into view and gives the list the keyboard focus; a row beyond
+    // the list clears the selection.
+    void ShowRow(int row);
     int TopRow() const;
     void ScrollToTopRow(int row);
 
@@ -40,7 +43,8 @@ public:
     // Rows share the first row's size, so a list whose rows differ in width is told how wide its
     // widest row is (in pixels) for its horizontal scroll bar; 0 goes back to the first row's width.
     void SetRowWidth(int width);
-    // The width of the widest of `rows` in the list's font, plus a margin.
+    // The width of the widest of `rows` in the list's font, plus a margin. In a fixed-pitch font only
+    // the row with the most characters is measured.
     int MeasureRowWidth(const std::vector<std::u16string>& rows) const;
 
 signals:

@@ -1,11 +1,13 @@
 #include "ui/common/qt_user_interaction.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -47,8 +49,33 @@ MessageAnswer FromQtButton(int button, MessageButtons buttons) {
     }
 }
 
+// Gives the keyboard focus back to the window that had it, and to the control in it that had it,
+// once a prompt has closed: a window manager may hand the activation to another window of the
+// program (one that a modal dialog blocks), and the user would then type into nothing.
+class FocusReturn {
+public:
+    explicit FocusReturn(OwnerWindow owner)
+        : window_(WidgetOf(owner) ? WidgetOf(owner)->window() : QApplication::activeWindow()),
+          control_(QApplication::focusWidget()) {}
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+    ~FocusReturn() {
+        if (!window_ || !window_->isVisible()) return;
+        window_->activateWindow();
+        if (control_ && control_->window() == window_ && control_->isVisible() && control_->isEnabled()) {
+            control_->setFocus(Qt::ActiveWindowFocusReason);
+        }
+    }
+
+private:
+    QPointer<QWidget> window_;
+    QPointer<QWidget> control_;
+};
+
 std::optional<std::u16string> RunFileDialog(OwnerWindow owner, const FileDialogOptions& options,
                                             QFileDialog::AcceptMode mode) {
+    FocusReturn focus(owner);
     QFileDialog dialog(WidgetOf(owner), ToQString(options.caption));
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen && options.must_exist ? QFileDialog::ExistingFile
@@ -76,6 +103,7 @@ QString FileChooserFilter(const std::vector<FileFilter>& filters) {
 
 MessageAnswer QtUserInteraction::ShowMessage(OwnerWindow owner, std::u16string_view caption,
                                              std::u16string_view text, MessageIcon icon, MessageButtons buttons) {
+    FocusReturn focus(owner);
     QMessageBox box(ToQtIcon(icon), ToQString(caption), ToQString(text), ToQtButtons(buttons), WidgetOf(owner));
     box.setTextFormat(Qt::PlainText);
     return FromQtButton(box.exec(), buttons);
@@ -90,6 +118,7 @@ std::optional<std::u16string> QtUserInteraction::ChooseSaveFile(OwnerWindow owne
 }
 
 std::optional<FontSpec> QtUserInteraction::ChooseFixedFont(OwnerWindow owner, const FontSpec& current) {
+    FocusReturn focus(owner);
     QFontDialog dialog(FontFromSpec(current), WidgetOf(owner));
     // A platform's own font dialog may offer proportional fonts whatever it is asked.
     dialog.setOptions(QFontDialog::MonospacedFonts | QFontDialog::DontUseNativeDialog);
@@ -98,6 +127,7 @@ std::optional<FontSpec> QtUserInteraction::ChooseFixedFont(OwnerWindow owner, co
 }
 
 void QtUserInteraction::ShowTextReport(OwnerWindow owner, std::u16string_view caption, std::u16string_view text) {
+    FocusReturn focus(owner);
     QDialog dialog(WidgetOf(owner));
     dialog.setWindowTitle(ToQString(caption));
     auto* view = new QPlainTextEdit(ToQString(text), &dialog);
@@ -112,6 +142,9 @@ void QtUserInteraction::ShowTextReport(OwnerWindow owner, std::u16string_view ca
     dialog.exec();
 }
 
-int QtUserInteraction::RunDialog(ModalDialog dialog) { return DialogOf(dialog).exec(); }
+int QtUserInteraction::RunDialog(ModalDialog dialog) {
+    FocusReturn focus(DialogOf(dialog).parentWidget());
+    return DialogOf(dialog).exec();
+}
 
 }  // namespace vel

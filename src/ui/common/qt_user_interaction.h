@@ -1,7 +1,8 @@
 #pragma once
 // The program's side of the interaction seam: message boxes, file choosers, the font chooser and
 // the text report window as real Qt dialogs. Every text is shown as plain text, so file names with "<b>" or "&"
-// appear exactly as they are.
+// appear exactly as they are. When a prompt or a nested dialog closes, the window that opened it
+// (and the control in it that had the keyboard focus) gets the focus back.
 
 #include <QDialog>
 #include <QWidget>

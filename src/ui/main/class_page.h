@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/app_context.h"
+#include "text/reference_path_text.h"
 
 namespace vel {
 
@@ -19,6 +20,9 @@ public:
 
     // Rebuilds everything the page shows from the class as it is now (none loaded: empty page).
     virtual void Refresh() = 0;
+    // Selects what the page shows of `place` (a place of the references list) and gives the list
+    // that shows it the keyboard focus. Positions that the class does not have select nothing.
+    virtual void ShowPlace(const ReferencePlace& place) = 0;
 
 signals:
     // The page changed the model (and set its modified flag).

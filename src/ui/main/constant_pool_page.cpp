@@ -6,7 +6,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 
+#include <algorithm>
 #include <string>
 
 #include "model/constant_pool.h"
@@ -14,6 +16,7 @@
 #include "text/constant_text.h"
 #include "ui/common/clipboard.h"
 #include "ui/common/font.h"
+#include "ui/common/keys.h"
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
@@ -32,7 +35,7 @@ namespace {
 constexpr int kListTop = 40;
 constexpr int kLabelTop = 2;
 constexpr int kBoxTop = 16;
-constexpr int kBoxWidth = 180;
+constexpr int kMinBoxWidth = 180;
 constexpr int kBoxHeight = 22;
 
 }  // namespace
@@ -64,6 +67,9 @@ ConstantPoolPage::ConstantPoolPage(AppContext& context, QWidget* parent)
     list_->setFont(FontFromSpec(context.settings.font()));
     for (const ConstantKindFilter& kind : kConstantKindFilters) filter_->addItem(ToQString(kind.label));
     filter_->setCurrentIndex(0);
+    // As wide as its longest kind ("CONSTANT_InvokeDynamic") in the style and font in use.
+    filter_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    box_width_ = std::max(kMinBoxWidth, filter_->sizeHint().width());
     hex_indexes_->setChecked(context.settings.flags.cp_hex_indexes);
     case_sensitive_->setChecked(context.settings.flags.cp_case_sensitive);
 
@@ -92,6 +98,12 @@ ConstantPoolPage::ConstantPoolPage(AppContext& context, QWidget* parent)
     connect(list_, &ListView::doubleClickReported, this, [this](int row) {
         if (row >= 0) RunCommand(command::kCpEditItem);
     });
+    // Enter on a row edits it, as a double click does.
+    connect(list_, &ListView::keyOffered, this, [this](QKeyEvent* event, bool* handled) {
+        if (!IsEnterKey(*event) || list_->SelectedRow() < 0) return;
+        *handled = true;
+        RunCommand(command::kCpEditItem);
+    });
     connect(list_, &ListView::rightClicked, this, &ConstantPoolPage::ShowContextMenu);
     connect(menu_, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
 }
@@ -117,6 +129,22 @@ void ConstantPoolPage::Refresh() {
     // The same row number again, which may now be another entry or no row at all.
     list_->SelectRow(selected);
     list_->ScrollToTopRow(top);
+}
+
+void ConstantPoolPage::ShowPlace(const ReferencePlace& place) {
+    if (!place.constant) return;
+    auto row = std::find(row_to_index_.begin(), row_to_index_.end(), *place.constant);
+    if (row == row_to_index_.end()) {
+        filter_->setCurrentIndex(0);
+        {
+            const QSignalBlocker quiet(search_);
+            search_->clear();
+        }
+        Refresh();
+        row = std::find(row_to_index_.begin(), row_to_index_.end(), *place.constant);
+    }
+    if (row == row_to_index_.end()) return;
+    list_->ShowRow(static_cast<int>(row - row_to_index_.begin()));
 }
 
 std::optional<std::uint16_t> ConstantPoolPage::SelectedIndex() const {
@@ -226,11 +254,11 @@ void ConstantPoolPage::resizeEvent(QResizeEvent* event) {
     ClassPage::resizeEvent(event);
     const int w = width();
     list_->setGeometry(0, kListTop, w, std::max(0, height() - kListTop));
-    filter_->setGeometry(w - kBoxWidth, kBoxTop, kBoxWidth, kBoxHeight);
-    filter_label_->setGeometry(w - kBoxWidth, kLabelTop, kBoxWidth, 14);
-    const int search_x = w - 2 * kBoxWidth - 4;
-    search_->setGeometry(search_x, kBoxTop, kBoxWidth, kBoxHeight);
-    search_label_->setGeometry(search_x, kLabelTop, kBoxWidth, 14);
+    filter_->setGeometry(w - box_width_, kBoxTop, box_width_, kBoxHeight);
+    filter_label_->setGeometry(w - box_width_, kLabelTop, box_width_, 14);
+    const int search_x = w - 2 * box_width_ - 4;
+    search_->setGeometry(search_x, kBoxTop, box_width_, kBoxHeight);
+    search_label_->setGeometry(search_x, kLabelTop, box_width_, 14);
 }
 
 }  // namespace vel

@@ -28,6 +28,9 @@ public:
     ConstantPoolPage(AppContext& context, QWidget* parent);
 
     void Refresh() override;
+    // The row of the place's entry; when the kind filter or the search hides it, both are cleared
+    // first.
+    void ShowPlace(const ReferencePlace& place) override;
 
     // The constant pool index of the selected row; none without a selection.
     std::optional<std::uint16_t> SelectedIndex() const;
@@ -58,6 +61,7 @@ private:
     const ConstantPool* Pool() const;
 
     std::vector<std::uint16_t> row_to_index_;
+    int box_width_ = 0;  // the kind filter's and the search box's, fitted to the longest kind
     RowTextModel* model_;
     ListView* list_;
     QPushButton* edit_button_;

@@ -1,6 +1,7 @@
 #include "ui/main/list_window.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,10 +16,12 @@
 #include "text/utf8_text.h"
 #include "ui/common/clipboard.h"
 #include "ui/common/font.h"
+#include "ui/common/keys.h"
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/row_text_model.h"
+#include "ui/main/main_window.h"
 
 namespace vel {
 
@@ -51,15 +54,19 @@ constexpr int kMargin = 4;
 }  // namespace
 
 ListWindow* ListWindow::ForReferences(AppContext& context, std::uint16_t index, QWidget* parent) {
-    std::optional<ReferencePaths> paths;
-    if (context.classFile) paths = FindReferences(*context.classFile, index);
+    std::optional<References> found;
+    if (context.classFile) found = FindReferences(*context.classFile, index);
     std::vector<std::u16string> rows;
-    if (paths) {
-        rows.reserve(paths->size());
-        for (const std::u16string& path : *paths) rows.push_back(ReferenceRowText(*context.classFile, path));
+    std::vector<std::u16string> paths;
+    if (found) {
+        for (ReferenceRow& row : ReferenceRows(*context.classFile, *found)) {
+            rows.push_back(std::move(row.text));
+            paths.push_back(std::move(row.path));
+        }
     }
     auto* window = new ListWindow(context, Mode::kReferences, std::move(rows), parent);
-    window->setWindowTitle(ToQString(ReferencesCaption(paths)));
+    window->paths_ = std::move(paths);
+    window->setWindowTitle(ToQString(ReferencesCaption(found)));
     return window;
 }
 
@@ -128,6 +135,8 @@ ListWindow::ListWindow(AppContext& context, Mode mode, std::vector<std::u16strin
     connect(backward, &QPushButton::clicked, this, &ListWindow::SearchBackward);
     connect(case_sensitive_, &QCheckBox::toggled, this, &ListWindow::CaseSensitiveToggled);
     connect(list_, &ListView::rightClicked, this, &ListWindow::ShowCopyMenu);
+    connect(list_, &ListView::doubleClickReported, this, &ListWindow::GoToRow);
+    connect(list_, &ListView::keyOffered, this, &ListWindow::KeyOffered);
     connect(copy_menu_, &QMenu::triggered, this,
             [this](QAction* action) { Copy(action->data().toInt() == command::kPropsCopySelection); });
 }
@@ -155,6 +164,22 @@ void ListWindow::CaseSensitiveToggled(bool checked) {
     context_.settings.flags.list_case_sensitive = checked;
     list_->selectionModel()->clearSelection();
     Search(false);
+}
+
+void ListWindow::KeyOffered(QKeyEvent* event, bool* handled) {
+    if (mode_ != Mode::kReferences || !IsEnterKey(*event)) return;
+    *handled = true;
+    GoToRow(list_->SelectedRow());
+}
+
+void ListWindow::GoToRow(int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= paths_.size()) return;
+    std::optional<ReferencePlace> place = ReferencePlaceOf(paths_[static_cast<std::size_t>(row)]);
+    CDlgMain* main = MainWindowOf(context_);
+    if (!place || !main) return;
+    // The window closes first: it is modal, and the place is to be seen and worked on at once.
+    accept();
+    main->GoToPlace(*place);
 }
 
 void ListWindow::ShowCopyMenu(const QPoint& global) { copy_menu_->popup(global); }

@@ -1,6 +1,7 @@
 #include "ui/main/main_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -117,10 +118,7 @@ void CDlgMain::RunCommand(int command) {
             break;
         case command::kDonate: OpenDonationPage(*context_.launcher); break;
         case command::kCheckForUpdates: StartUpdateCheck(); break;
-        case command::kOpcodesHelp:
-            opcode_help_->show();
-            opcode_help_->raise();
-            break;
+        case command::kOpcodesHelp: opcode_help_->Present(); break;
         case command::kRestoreDebugInfo: RestoreCommand(); break;
         case command::kSettings: SettingsCommand(); break;
         case command::kAbout: AboutCommand(); break;
@@ -144,6 +142,14 @@ void CDlgMain::Open(const std::filesystem::path& path) {
     // A file that failed to load left the open class as it was; only the recent files changed.
     if (OpenClassFile(context_, owner(), path) == OpenOutcome::kLoaded) ClassReplaced();
     else RebuildRecentMenu();
+}
+
+void CDlgMain::GoToPlace(const ReferencePlace& place) {
+    // The tabs are in the order of the pages.
+    tabs_->setCurrentIndex(static_cast<int>(place.page));
+    pages_[static_cast<std::size_t>(place.page)]->ShowPlace(place);
+    raise();
+    activateWindow();
 }
 
 void CDlgMain::OpenRecentFile(int slot) {
@@ -272,6 +278,14 @@ void CDlgMain::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // The drag source waits until the drop returns: the question and the load run afterwards.
     QTimer::singleShot(0, this, [this, path = *path] { OpenAfterSaveQuestion(path); });
+}
+
+CDlgMain* MainWindowOf(const AppContext& context) {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* main = qobject_cast<CDlgMain*>(window);
+        if (main && &main->context() == &context) return main;
+    }
+    return nullptr;
 }
 
 }  // namespace vel

@@ -13,6 +13,7 @@
 
 #include "app/app_context.h"
 #include "app/class_document.h"
+#include "text/reference_path_text.h"
 
 class QMenu;
 class QTabWidget;
@@ -38,7 +39,12 @@ public:
     // The save question, then the file is opened. Used by the recent files and drops.
     void OpenAfterSaveQuestion(const std::filesystem::path& path);
 
+    // Brings the window forward on the page of `place` with the place selected (the references
+    // list goes there).
+    void GoToPlace(const ReferencePlace& place);
+
     QTabWidget& tabs() { return *tabs_; }
+    const AppContext& context() const { return context_; }
     // Whether the update check started from the Help menu is still running.
     bool UpdateCheckRunning() const { return update_thread_.joinable(); }
 
@@ -81,5 +87,8 @@ private:
     std::unique_ptr<GuiThreadServices> update_services_;
     std::thread update_thread_;
 };
+
+// The main window of `context`, or null when there is none.
+CDlgMain* MainWindowOf(const AppContext& context);
 
 }  // namespace vel

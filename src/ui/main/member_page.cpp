@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "model/attribute_types.h"
 #include "text/attribute_text.h"
 #include "text/class_overview.h"
 #include "text/constant_text.h"
@@ -52,7 +53,7 @@ bool IsRowOf(int row, std::size_t size) { return row >= 0 && static_cast<std::si
 MemberPage::MemberPage(AppContext& context, Kind kind, QWidget* parent)
     : ClassPage(context, parent),
       kind_(kind),
-      members_model_(RowsModel(member_names_, this)),
+      members_model_(RowsModel(member_rows_, this)),
       attributes_model_(RowsModel(attribute_names_, this)),
       properties_model_(RowsModel(properties_, this)),
       members_list_(new ListView(this)),
@@ -140,11 +141,11 @@ void MemberPage::Refresh() {
 
 void MemberPage::FillMembers(int select_row) {
     const int top = members_list_->TopRow();
-    member_names_.clear();
+    member_rows_.clear();
     if (MemberList* members = Members()) {
         const ConstantPool& pool = context().classFile->Pool();
-        member_names_.reserve(members->size());
-        for (const auto& member : *members) member_names_.push_back(MemberNameText(pool, *member));
+        member_rows_.reserve(members->size());
+        for (const auto& member : *members) member_rows_.push_back(MemberRowText(pool, *member));
     }
     filling_ = true;
     members_model_->Reset();
@@ -157,7 +158,7 @@ void MemberPage::FillMembers(int select_row) {
 void MemberPage::ClearDetails(bool with_members) {
     filling_ = true;
     if (with_members) {
-        member_names_.clear();
+        member_rows_.clear();
         members_model_->Reset();
     }
     attribute_names_.clear();
@@ -185,12 +186,33 @@ void MemberPage::SelectionChanged() {
     FillAttributes(*member);
     properties_.clear();
     properties_model_->Reset();
-    if (!member->Attributes().empty()) {
-        filling_ = true;
-        attributes_list_->SelectRow(0);
-        filling_ = false;
-        AttributeSelected(0);
-    }
+    if (!member->Attributes().empty()) SelectAttribute(0);
+}
+
+void MemberPage::SelectAttribute(int row) {
+    filling_ = true;
+    attributes_list_->SelectRow(row);
+    filling_ = false;
+    AttributeSelected(attributes_list_->SelectedRow());
+}
+
+void MemberPage::ShowPlace(const ReferencePlace& place) {
+    MemberList* members = Members();
+    if (!members || !place.member || *place.member >= members->size()) return;
+    filling_ = true;
+    members_list_->ShowRow(static_cast<int>(*place.member));
+    filling_ = false;
+    SelectionChanged();
+    const AttributeList& attributes = (*members)[*place.member]->Attributes();
+    if (!place.attribute || *place.attribute >= attributes.size()) return;
+    filling_ = true;
+    attributes_list_->ShowRow(static_cast<int>(*place.attribute));
+    filling_ = false;
+    AttributeSelected(static_cast<int>(*place.attribute));
+    const auto* code = attributes[*place.attribute]->BodyAs<CAttrCode>();
+    if (!code || !place.code_offset) return;
+    std::optional<std::size_t> line = CodeLineAt(*code, *place.code_offset);
+    if (line && *line < properties_.size()) properties_list_->ShowRow(static_cast<int>(*line));
 }
 
 void MemberPage::ShowMember(const field_info& member) {
@@ -326,29 +348,32 @@ void MemberPage::EditAttribute(bool first) {
     const int row = attributes_list_->SelectedRow();
     FillMembers(members_list_->SelectedRow());
     FillAttributes(*member);
-    filling_ = true;
-    attributes_list_->SelectRow(row);
-    filling_ = false;
-    AttributeSelected(row);
+    SelectAttribute(row);
     emit classChanged();
 }
 
 void MemberPage::AddAttribute() {
     field_info* member = SelectedMember();
     if (!member) return;
+    const int row = attributes_list_->SelectedRow();
     vel::AddAttribute(context(), this, member->Attributes());
     FillAttributes(*member);
+    SelectAttribute(row);
     emit classChanged();
 }
 
 void MemberPage::DeleteAttribute() {
     field_info* member = SelectedMember();
     if (!member) return;
+    const int row = attributes_list_->SelectedRow();
     DeleteSelectedAttribute(*attributes_list_, member->Attributes());
-    // Marked modified also when nothing was selected; the properties keep their old text.
+    // Marked modified also when nothing was selected.
     context().classFile->SetModified();
     emit classChanged();
     FillAttributes(*member);
+    // The attribute that moved into the row is shown, or none after the last: never the text of the
+    // attribute that is gone.
+    SelectAttribute(row);
 }
 
 void MemberPage::ViewAttribute() {

@@ -1,6 +1,7 @@
 #pragma once
-// The "Fields" and "Methods" pages: the members of one kind by name and, below them, the selected
-// member's name, descriptor, flags, declaration, attributes and the text of the selected attribute.
+// The "Fields" and "Methods" pages: the members of one kind by name and type (so that overloads
+// tell apart) and, below them, the selected member's name, descriptor, flags, declaration,
+// attributes and the text of the selected attribute.
 
 #include <array>
 #include <string>
@@ -30,6 +31,9 @@ public:
     MemberPage(AppContext& context, Kind kind, QWidget* parent);
 
     void Refresh() override;
+    // The place's member, its attribute and the line of the place's instruction in the attribute's
+    // text.
+    void ShowPlace(const ReferencePlace& place) override;
     // Gives the lists the disassembler font of the settings (after the settings changed it).
     void ApplySettingsFont();
     // Runs a command of the page's menus; commands whose dialogs the program does not have yet, and
@@ -63,6 +67,8 @@ private:
     void ShowMember(const field_info& member);
     void FillAttributes(const field_info& member);
     void AttributeSelected(int row);
+    // Selects the attribute row (none for -1 or a row beyond the list) and shows its text.
+    void SelectAttribute(int row);
     void DeleteMember();
     // The selected attribute, or with `first` the member's first attribute.
     void EditAttribute(bool first);
@@ -72,7 +78,7 @@ private:
     void CopyProperties(bool selected_only);
 
     Kind kind_;
-    std::vector<std::u16string> member_names_;
+    std::vector<std::u16string> member_rows_;
     std::vector<std::u16string> attribute_names_;
     std::vector<std::u16string> properties_;
     RowTextModel* members_model_;

@@ -138,6 +138,15 @@ void OverviewPage::Refresh() {
     attributes_model_->Reset();
 }
 
+void OverviewPage::ShowPlace(const ReferencePlace& place) {
+    ListView* list = place.interface ? interfaces_list_ : place.attribute ? attributes_list_ : nullptr;
+    if (!list) {
+        fields_[place.header_field == u"super_class" ? kSuperClass : kThisClass]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    list->ShowRow(static_cast<int>(*(place.interface ? place.interface : place.attribute)));
+}
+
 void OverviewPage::RunCommand(int command) {
     if (!context().classFile) return;
     switch (command) {

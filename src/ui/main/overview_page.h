@@ -41,6 +41,8 @@ public:
     OverviewPage(AppContext& context, QWidget* parent);
 
     void Refresh() override;
+    // The interface or the class attribute of the place; the This class or Super class box.
+    void ShowPlace(const ReferencePlace& place) override;
     // Runs a command of the interfaces or attributes menu; commands whose dialogs the program does
     // not have yet, and every command without a class, do nothing.
     void RunCommand(int command);

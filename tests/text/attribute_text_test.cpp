@@ -209,10 +209,11 @@ TEST_F(AttributeTextTest, CodeLineAtAnOffsetIsTheLineOfItsInstruction) {
     attribute_info attribute(nullptr, &pool(), b_.Utf8(u"Code"), CodeBody(b_));
     const auto& code = *attribute.BodyAs<CAttrCode>();
     Lines lines = AttributeLines(attribute, pool());
-    // getstatic at 0, the undefined byte at 3, wide nop at 4, bipush cut off at 6.
+    // getstatic at 0, the undefined byte at 3, wide before an opcode it cannot widen at 4 (one byte),
+    // nop at 5, bipush cut off at 6.
     const std::pair<std::size_t, std::u16string_view> cases[] = {
         {0, u"00000000"}, {1, u"00000000"}, {2, u"00000000"}, {3, u"00000003"},
-        {4, u"00000004"}, {5, u"00000004"}, {6, u"00000006"},
+        {4, u"00000004"}, {5, u"00000005"}, {6, u"00000006"},
     };
     for (const auto& [offset, line_offset] : cases) {
         SCOPED_TRACE(offset);

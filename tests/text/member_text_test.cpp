@@ -192,7 +192,9 @@ TEST(MemberSignatureText, NameAndTypesWithoutPackages) {
         SCOPED_TRACE(std::string(c.descriptor.begin(), c.descriptor.end()));
         auto text = MemberSignatureText(c.name, c.descriptor);
         ASSERT_EQ(text.has_value(), c.text.has_value());
-        if (text) EXPECT_EQ(*text, *c.text);
+        if (text) {
+            EXPECT_EQ(*text, *c.text);
+        }
     }
 }
 

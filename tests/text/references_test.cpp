@@ -453,46 +453,52 @@ TEST(ReferencesCaption, CountsOrError) {
 
 // Where each kind of path leads in the window; paths that name no place lead nowhere.
 TEST(ReferencePlaceOf, PagesAndWhatToSelect) {
-    using Page = ReferencePlace::Page;
-    struct Case {
-        std::u16string_view path;
-        std::optional<ReferencePlace> place;
-    } cases[] = {
-        {u"c:0007:class_index;", ReferencePlace{.page = Page::kConstantPool, .constant = 7}},
-        {u"c:FFFF:name_index;", ReferencePlace{.page = Page::kConstantPool, .constant = 0xFFFF}},
-        {u"g:super_class;", ReferencePlace{.page = Page::kOverview, .header_field = u"super_class"}},
-        {u"g:this_class;", ReferencePlace{.page = Page::kOverview, .header_field = u"this_class"}},
-        {u"g:interfaces:00000002;", ReferencePlace{.page = Page::kOverview, .interface = 2}},
-        {u"a:0003:inner_classes:0000:inner_name_index;", ReferencePlace{.page = Page::kOverview, .attribute = 3}},
-        {u"a:000A:attribute_name_index;", ReferencePlace{.page = Page::kOverview, .attribute = 10}},
-        {u"f:0001:name_index;", ReferencePlace{.page = Page::kFields, .member = 1}},
-        {u"f:0000:a:0001:ConstantValue;", ReferencePlace{.page = Page::kFields, .member = 0, .attribute = 1}},
-        {u"m:0002:descriptor_index;", ReferencePlace{.page = Page::kMethods, .member = 2}},
-        {u"m:0002:a:0000:Code:bc:0000001F;",
-         ReferencePlace{.page = Page::kMethods, .member = 2, .attribute = 0, .code_offset = 0x1F}},
-        {u"m:0002:a:0000:Code:exception_table:0001:catch_type;",
-         ReferencePlace{.page = Page::kMethods, .member = 2, .attribute = 0}},
+    // A place as text: its page, then each part it names.
+    auto describe = [](const ReferencePlace& place) {
+        static const char* const kPages[] = {"overview", "pool", "fields", "methods"};
+        std::string text = kPages[static_cast<int>(place.page)];
+        auto part = [&](const char* name, const auto& value) {
+            if (value) text += std::string(" ") + name + " " + std::to_string(*value);
+        };
+        part("constant", place.constant);
+        part("interface", place.interface);
+        if (!place.header_field.empty()) text += " " + std::string(place.header_field.begin(), place.header_field.end());
+        part("member", place.member);
+        part("attribute", place.attribute);
+        part("offset", place.code_offset);
+        return text;
+    };
+    const std::pair<std::u16string_view, const char*> cases[] = {
+        {u"c:0007:class_index;", "pool constant 7"},
+        {u"c:FFFF:name_index;", "pool constant 65535"},
+        {u"g:super_class;", "overview super_class"},
+        {u"g:this_class;", "overview this_class"},
+        {u"g:interfaces:00000002;", "overview interface 2"},
+        {u"a:0003:inner_classes:0000:inner_name_index;", "overview attribute 3"},
+        {u"a:000A:attribute_name_index;", "overview attribute 10"},
+        {u"f:0001:name_index;", "fields member 1"},
+        {u"f:0000:a:0001:ConstantValue;", "fields member 0 attribute 1"},
+        {u"m:0002:descriptor_index;", "methods member 2"},
+        {u"m:0002:a:0000:Code:bc:0000001F;", "methods member 2 attribute 0 offset 31"},
+        {u"m:0002:a:0000:Code:exception_table:0001:catch_type;", "methods member 2 attribute 0"},
         // The bytecode of a Code attribute inside the Code attribute: its attribute only.
-        {u"m:0000:a:0001:Code:a:0002:Code:bc:00000000;", ReferencePlace{.page = Page::kMethods, .member = 0, .attribute = 1}},
-        {u"c:10000:name_index;", std::nullopt},
-        {u"c:;", std::nullopt},
-        {u"g:interfaces:X;", std::nullopt},
-        {u"g:super_class", std::nullopt},
-        {u"m:00G0:name_index;", std::nullopt},
-        {u"m:0000:a:;", std::nullopt},
-        {u"bc:00000005;", std::nullopt},
-        {u"", std::nullopt},
+        {u"m:0000:a:0001:Code:a:0002:Code:bc:00000000;", "methods member 0 attribute 1"},
+        {u"c:10000:name_index;", nullptr},
+        {u"c:;", nullptr},
+        {u"g:interfaces:X;", nullptr},
+        {u"g:super_class", nullptr},
+        {u"m:00G0:name_index;", nullptr},
+        {u"m:0000:a:;", nullptr},
+        {u"bc:00000005;", nullptr},
+        {u"", nullptr},
     };
-    auto same = [](const ReferencePlace& a, const ReferencePlace& b) {
-        return a.page == b.page && a.constant == b.constant && a.interface == b.interface &&
-               a.header_field == b.header_field && a.member == b.member && a.attribute == b.attribute &&
-               a.code_offset == b.code_offset;
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.path.begin(), c.path.end()));
-        auto place = ReferencePlaceOf(c.path);
-        ASSERT_EQ(place.has_value(), c.place.has_value());
-        if (place) EXPECT_TRUE(same(*place, *c.place));
+    for (const auto& [path, expected] : cases) {
+        SCOPED_TRACE(std::string(path.begin(), path.end()));
+        auto place = ReferencePlaceOf(path);
+        ASSERT_EQ(place.has_value(), expected != nullptr);
+        if (place) {
+            EXPECT_EQ(describe(*place), expected);
+        }
     }
 }
 

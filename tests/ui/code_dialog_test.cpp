@@ -615,13 +615,18 @@ TEST_F(CodeDialogTest, HelpWindowFollowsTheListingThroughAGuardedPointer) {
 
 // Ctrl+H opens the help window wholly on the screen, centred over the window it was asked from as
 // far as the screen allows, wherever that window is; Escape closes (hides) it, from any of its
-// controls.
+// controls. Opened again it stays where it was left, unless that was partly off the screen.
 TEST_F(CodeDialogTest, OpcodesHelpOpensOnTheScreenAndEscapeClosesIt) {
     CAttrCode& code = CodeOf(u"value");  // iconst_1, ireturn
     auto dialog = Open(code);
     CDlgCodeEditor& listing = *dialog->listing();
-    auto help = std::make_unique<CDlgOpcodesHelp>(context_);
     const QRect screen = dialog->screen()->availableGeometry();
+    auto open_help = [&] {
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+        SelectRows(*listing.table(), {1});
+        QTest::keyClick(listing.table(), Qt::Key_H, Qt::ControlModifier);
+    };
     const struct {
         const char* name;
         QPoint at;
@@ -632,23 +637,35 @@ TEST_F(CodeDialogTest, OpcodesHelpOpensOnTheScreenAndEscapeClosesIt) {
     };
     for (const auto& place : places) {
         SCOPED_TRACE(place.name);
+        auto help = std::make_unique<CDlgOpcodesHelp>(context_);
         dialog->move(place.at);
-        dialog->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
-        SelectRows(*listing.table(), {1});
-        QTest::keyClick(listing.table(), Qt::Key_H, Qt::ControlModifier);
+        open_help();
         ASSERT_TRUE(help->isVisible());
         const QRect frame = help->frameGeometry();
-        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(screen.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x"
+                                            << frame.height();
         const QPoint centred = dialog->frameGeometry().center() - QPoint(help->width() / 2, help->height() / 2);
         const QPoint expected(std::clamp(centred.x(), screen.left(), screen.right() + 1 - frame.width()),
                               std::clamp(centred.y(), screen.top(), screen.bottom() + 1 - frame.height()));
         EXPECT_EQ(frame.topLeft(), expected);
         // Escape from the window and from its description box.
-        QWidget* target = place.name[0] == 'm' ? static_cast<QWidget*>(help.get()) : help->fullDescriptionEdit();
-        QTest::keyClick(target, Qt::Key_Escape);
+        QTest::keyClick(place.name[0] == 'm' ? static_cast<QWidget*>(help.get()) : help->fullDescriptionEdit(),
+                        Qt::Key_Escape);
         EXPECT_FALSE(help->isVisible());
     }
+
+    // Moved by the user: it opens there again; left half off the screen: back on it.
+    auto help = std::make_unique<CDlgOpcodesHelp>(context_);
+    open_help();
+    const QPoint moved = screen.topLeft() + QPoint(5, 5);
+    help->move(moved);
+    help->close();
+    open_help();
+    EXPECT_EQ(help->frameGeometry().topLeft(), moved);
+    help->move(screen.right() - help->width() / 2, screen.top());
+    help->close();
+    open_help();
+    EXPECT_TRUE(screen.contains(help->frameGeometry()));
 }
 
 TEST_F(CodeDialogTest, CodeAttributesListViewAddAndDelete) {

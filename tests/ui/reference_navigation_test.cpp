@@ -61,7 +61,10 @@ protected:
     ListWindow& OpenReferences(std::uint16_t index) {
         window_->tabs().setCurrentIndex(kConstantPoolTab);
         auto& page = PageAt<ConstantPoolPage>(kConstantPoolTab);
-        page.ShowPlace(ReferencePlace{.page = ReferencePlace::Page::kConstantPool, .constant = index});
+        ReferencePlace place;
+        place.page = ReferencePlace::Page::kConstantPool;
+        place.constant = index;
+        page.ShowPlace(place);
         EXPECT_EQ(page.SelectedIndex(), index);
         page.RunCommand(command::kCpShowReferences);
         auto windows = page.findChildren<ListWindow*>();

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "ui/common/list_view.h"
@@ -80,7 +81,12 @@ void CDlgOpcodesHelp::ShowOpcode(std::uint8_t opcode, bool show) {
 }
 
 void CDlgOpcodesHelp::Present() {
-    if (!isVisible()) PlaceOver(*this, QApplication::activeWindow());
+    // Where the user left it, unless that is not wholly on the screen (or it was never shown).
+    const QScreen* shown_on = screen();
+    if (!isVisible() && (!placed_ || !shown_on || !shown_on->availableGeometry().contains(frameGeometry()))) {
+        PlaceOver(*this, QApplication::activeWindow());
+        placed_ = true;
+    }
     show();
     raise();
     activateWindow();

@@ -34,8 +34,8 @@ public:
     // Selects the opcode's record and shows its texts (nothing for an opcode without record); with
     // `show` also makes the window visible. A hidden window stays hidden otherwise.
     void ShowOpcode(std::uint8_t opcode, bool show);
-    // Makes the window visible and active. A hidden window opens centred over the active window,
-    // wholly on the screen.
+    // Makes the window visible and active. It opens centred over the active window, wholly on the
+    // screen, the first time and whenever it was left partly off the screen; otherwise where it was.
     void Present();
 
 protected:
@@ -53,6 +53,7 @@ private:
     QLineEdit* operand_stack_;
     QLineEdit* short_description_;
     QPlainTextEdit* full_description_;
+    bool placed_ = false;
 };
 
 // The help window of `context` (the one its main window made), or null when there is none.

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -58,16 +59,31 @@ TEST_F(ConstantPoolPageTest, ShowsTheRowsThatClasstoolDumps) {
     EXPECT_TRUE(page_->list()->uniformItemSizes());
 }
 
-// The kind filter is as wide as its longest kind, so "CONSTANT_InvokeDynamic" is not cut, and the
-// search box beside it takes the same width.
+// The kind filter is as wide as its longest kind, so "CONSTANT_InvokeDynamic" is not cut, in the
+// program's font and in a large desktop font; the search box beside it takes the same width.
 TEST_F(ConstantPoolPageTest, KindFilterFitsItsLongestKind) {
-    QComboBox& filter = *page_->kindFilter();
-    const int longest = filter.fontMetrics().horizontalAdvance(QStringLiteral("CONSTANT_InvokeDynamic"));
-    EXPECT_GE(filter.width(), longest + 20);  // the text, the box's frame and its arrow
-    EXPECT_GE(filter.width(), filter.sizeHint().width());
-    EXPECT_EQ(page_->searchEdit()->width(), filter.width());
-    EXPECT_EQ(filter.geometry().right(), page_->width() - 1);
-    EXPECT_EQ(page_->searchEdit()->geometry().right(), filter.geometry().left() - 5);
+    const QFont program_font = QApplication::font();
+    struct FontBack {
+        QFont font;
+        ~FontBack() { QApplication::setFont(font); }
+    } font_back{program_font};
+    for (int points : {0, 16}) {
+        SCOPED_TRACE(points);
+        QFont font = program_font;
+        if (points > 0) font.setPointSize(points);
+        QApplication::setFont(font);
+        ConstantPoolPage page(context_, nullptr);
+        page.resize(900, 600);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        QComboBox& filter = *page.kindFilter();
+        const int longest = filter.fontMetrics().horizontalAdvance(QStringLiteral("CONSTANT_InvokeDynamic"));
+        EXPECT_GE(filter.width(), longest + 20);  // the text, the box's frame and its arrow
+        EXPECT_GE(filter.width(), filter.sizeHint().width());
+        EXPECT_EQ(page.searchEdit()->width(), filter.width());
+        EXPECT_EQ(filter.geometry().right(), page.width() - 1);
+        EXPECT_EQ(page.searchEdit()->geometry().right(), filter.geometry().left() - 5);
+    }
 }
 
 TEST_F(ConstantPoolPageTest, EachKindFilterShowsOnlyItsKind) {

@@ -70,7 +70,7 @@ protected:
         return row + u")";
     }
     // The lines of the attribute at `row` of the member; none beyond its attributes.
-    std::vector<std::u16string> AttributeText(std::size_t member, std::size_t row) {
+    std::vector<std::u16string> TextOfAttribute(std::size_t member, std::size_t row) {
         const AttributeList& attributes = Model()[member]->Attributes();
         if (row >= attributes.size()) return {};
         return AttributeLines(*attributes[row], context_.classFile->Pool());
@@ -136,9 +136,9 @@ TEST_P(MemberPageTest, DeleteMemberSelectsTheRowThatMovedUpOrNoneAtTheEnd) {
     const int delete_command = GetParam() == MemberPage::Kind::kMethods ? command::kMethodDelete : command::kFieldDelete;
     const std::size_t count = Model().size();
     Select(*page_->membersList(), 1);
-    const std::vector<std::u16string> deleted_text = AttributeText(1, 0);
+    const std::vector<std::u16string> deleted_text = TextOfAttribute(1, 0);
     EXPECT_EQ(Rows(*page_->propertiesList()), deleted_text);
-    const std::vector<std::u16string> next_text = AttributeText(2, 0);
+    const std::vector<std::u16string> next_text = TextOfAttribute(2, 0);
     ASSERT_NE(next_text, deleted_text);
     page_->RunCommand(delete_command);
     ASSERT_EQ(Model().size(), count - 1);
@@ -171,13 +171,13 @@ TEST_P(MemberPageTest, DeleteAttributeShowsTheAttributeThatMovedUp) {
     while (count > 0) {
         SCOPED_TRACE(count);
         const std::vector<std::u16string> deleted = Rows(*page_->propertiesList());
-        ASSERT_EQ(deleted, AttributeText(member, 0));
+        ASSERT_EQ(deleted, TextOfAttribute(member, 0));
         context_.classFile->SetModified(false);
         page_->RunCommand(command::kAttributeDelete);
         ASSERT_EQ(Model()[member]->Attributes().size(), --count);
         EXPECT_EQ(Rows(*page_->attributesList()).size(), count);
         EXPECT_EQ(page_->attributesList()->SelectedRow(), count > 0 ? 0 : -1);
-        EXPECT_EQ(Rows(*page_->propertiesList()), AttributeText(member, 0));
+        EXPECT_EQ(Rows(*page_->propertiesList()), TextOfAttribute(member, 0));
         EXPECT_TRUE(context_.classFile->Modified());
     }
     EXPECT_EQ(page_->propertiesList()->model()->rowCount(), 0);

@@ -88,6 +88,10 @@ void CDlgOpcodesHelp::Present() {
         placed_ = true;
     }
     show();
+    // Shown, the window has its frame: kept on the screen with it.
+    if (const QScreen* now_on = screen()) {
+        move(KeptOnScreen(frameGeometry().topLeft(), frameGeometry().size(), now_on->availableGeometry()));
+    }
     raise();
     activateWindow();
 }

@@ -86,8 +86,12 @@ void TextTableView::mousePressEvent(QMouseEvent* event) {
 }
 
 void TextTableView::mouseReleaseEvent(QMouseEvent* event) {
+    // The right button never selects, on its release either.
+    if (event->button() == Qt::RightButton) {
+        emit rightClicked(event->globalPosition().toPoint());
+        return;
+    }
     QTableView::mouseReleaseEvent(event);
-    if (event->button() == Qt::RightButton) emit rightClicked(event->globalPosition().toPoint());
 }
 
 void TextTableView::mouseDoubleClickEvent(QMouseEvent* event) {

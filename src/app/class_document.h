@@ -20,8 +20,8 @@ std::u16string LoadFailureReason(const CClassFile& file);
 // (a read-only file, the system's reason, or what the class writer could not write).
 std::u16string SaveFailureMessage(const std::filesystem::path& path, const CClassFile& file);
 
-// "Vellmora - v1.6 (c472) (x86) - <file name>[ - *modified]", or the plain product title with no
-// class loaded.
+// "Vellmora - v1.6 (c472) (x64) - <file name>[ - *modified]" ("(x86)" on a 32-bit build), or the
+// plain product title with no class loaded.
 std::u16string MainWindowTitle(const AppContext& context);
 
 // The filters of the open and save choosers: "Java .class files" and "All files".

@@ -287,7 +287,7 @@ TEST_F(ClassDocumentTest, AFileNameThatIsNoUtf8OpensAndSavesInPlace) {
     ASSERT_EQ(OpenClassFile(context_, nullptr, odd), OpenOutcome::kLoaded);
     EXPECT_TRUE(ui_.prompts.empty());
     EXPECT_EQ(context_.classFile->FileName().native(), odd.native());
-    EXPECT_EQ(MainWindowTitle(context_), u"Vellmora - v1.6 (c472) (x86) - " + U16(temp_.path()) + u"/Caf\uFFFD \uFFFD.class");
+    EXPECT_EQ(MainWindowTitle(context_), kProductTitle + u" - " + U16(temp_.path()) + u"/Caf\uFFFD \uFFFD.class");
     EXPECT_TRUE(context_.settings.recent_files()[0].empty()) << "the settings could not name it again";
 
     context_.classFile->SetMinorVersion(7);

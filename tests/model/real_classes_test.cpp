@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 
 #include "base/text_convert.h"
@@ -132,12 +133,12 @@ struct CompiledCorpus {
     std::string error;
 };
 
-// Both builds compiled once for the whole suite.
-CompiledCorpus* g_debug = nullptr;
-CompiledCorpus* g_plain = nullptr;
+// Both builds compiled once for the whole suite, their folders removed when the suite ends.
+std::unique_ptr<CompiledCorpus> g_debug;
+std::unique_ptr<CompiledCorpus> g_plain;
 
-CompiledCorpus* Compile(const std::vector<std::string>& options) {
-    auto* corpus = new CompiledCorpus;
+std::unique_ptr<CompiledCorpus> Compile(const std::vector<std::string>& options) {
+    auto corpus = std::make_unique<CompiledCorpus>();
     auto build = test::CompileJava(corpus->dir.path(), kSources, options);
     corpus->classes = build.classes;
     corpus->error = build.error;

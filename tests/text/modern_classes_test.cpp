@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -184,8 +185,9 @@ struct CompiledModern {
 };
 
 const CompiledModern& Modern() {
-    static CompiledModern* corpus = [] {
-        auto* c = new CompiledModern;
+    // Built once for the suite and removed with its folder when the suite ends.
+    static const std::unique_ptr<CompiledModern> corpus = [] {
+        auto c = std::make_unique<CompiledModern>();
         c->build = test::CompileJava(c->temp.path(), ModernSources(), {"--release", "17", "-g"});
         if (c->build.ok) {
             c->build.error = MakeAsmClass(c->temp.path());

@@ -569,8 +569,8 @@ TEST_F(AttributeEditorsTest, PagesRunTheAttributeCommands) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&fields));
     fields.Refresh();
     QSignalSpy fields_changed(&fields, &ClassPage::classChanged);
-    const auto names = Rows(*fields.membersList());
-    const int max_row = static_cast<int>(std::find(names.begin(), names.end(), u"MAX") - names.begin());
+    const int max_row = MemberRow(*fields.membersList(), u"MAX");
+    ASSERT_GE(max_row, 0);
     Select(*fields.membersList(), max_row);
     const std::uint16_t value = Find(Member(Class().Fields(), u"MAX").Attributes(), kAttrConstantValue)->BodyAs<CAttrU16>()->Value();
     // A double click on a member edits its first attribute, with the member's name known meanwhile.
@@ -872,8 +872,8 @@ TEST_F(AttributeEditorsTest, DoubleClickOnAMethodOpensItsCodeEditorUnderItsName)
     methods.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&methods));
     methods.Refresh();
-    const auto names = Rows(*methods.membersList());
-    const int run_row = static_cast<int>(std::find(names.begin(), names.end(), u"run") - names.begin());
+    const int run_row = MemberRow(*methods.membersList(), u"run");
+    ASSERT_GE(run_row, 0);
     Select(*methods.membersList(), run_row);
     Class().SetModified(false);
     const auto before = Bytes();

@@ -144,7 +144,8 @@ TEST_F(MainWindowTest, TabsHoldTheFourPagesAndShowTheClass) {
     auto rows_shown = [&](int tab) {
         int rows = 0;
         for (QAbstractItemView* view : tabs.widget(tab)->findChildren<QAbstractItemView*>()) {
-            if (view->model()) rows += view->model()->rowCount();
+            // A combo box's popup list is a window of its own, not part of the page.
+            if (view->model() && view->window() == window_.get()) rows += view->model()->rowCount();
         }
         return rows;
     };

@@ -238,7 +238,7 @@ TEST_P(MemberEditTest, AddMemberAndEditItsParts) {
     QTest::mouseClick(page->editButton(MemberPage::kName), Qt::LeftButton);
     EXPECT_EQ(Members().back()->NameIndex(), other_name);
     EXPECT_EQ(page->detail(MemberPage::kName)->text(), "ratio");
-    EXPECT_EQ(Rows(*page->membersList()).back(), u"ratio");
+    EXPECT_EQ(Rows(*page->membersList()).back(), methods ? u"ratio()" : u"ratio : int");
 
     Drive<CDlgEditUx>([&](CDlgEditUx& d) {
         EXPECT_EQ(d.list()->ChosenIndex(), descriptor);

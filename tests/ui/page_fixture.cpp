@@ -72,6 +72,17 @@ std::vector<std::u16string> PageTest::Rows(const ListView& list) {
     return rows;
 }
 
+int PageTest::MemberRow(const ListView& list, std::u16string_view name) {
+    const auto rows = Rows(list);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const std::u16string_view text = rows[row];
+        if (!text.starts_with(name)) continue;
+        const std::u16string_view rest = text.substr(name.size());
+        if (rest.empty() || rest.starts_with(u"(") || rest.starts_with(u" : ")) return static_cast<int>(row);
+    }
+    return -1;
+}
+
 QMenu* PageTest::RightClick(ListView& list, int row, QWidget& menu_owner) {
     QPoint at = row >= 0 ? list.visualRect(list.model()->index(row, 0)).center()
                          : QPoint(2, list.viewport()->height() - 2);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/app_context.h"
@@ -35,6 +36,9 @@ protected:
 
     // The texts of every row of a list, through its model.
     static std::vector<std::u16string> Rows(const ListView& list);
+    // The first row of a member list that shows the member `name` ("run()", "MAX : int"); -1 when
+    // none does.
+    static int MemberRow(const ListView& list, std::u16string_view name);
     // Right-clicks the row (or an empty spot for -1) and gives the menu that opened.
     static QMenu* RightClick(ListView& list, int row, QWidget& menu_owner);
     static void Select(ListView& list, int row);

@@ -62,13 +62,13 @@ namespace {
 // A context holding one generated class, with its settings in a temporary program folder.
 struct BenchContext {
     explicit BenchContext(const GeneratedClass& generated)
-        : context{.classFile = std::make_unique<CClassFile>(&log),
-                  .settings = AppSettings(Utf8ToUtf16(folder.path().string() + "/")),
+        : context{.settings = AppSettings(Utf8ToUtf16(folder.path().string() + "/")),
                   .opcodeReference = {},
                   .logger = {},
                   .editedMemberName = {},
                   .programDirectory = {}} {
-        if (!context.classFile->LoadFromBytes(generated.bytes, u"Bench.class")) std::abort();
+        context.document.Reset(std::make_unique<CClassFile>(&log));
+        if (!context.document.Class()->LoadFromBytes(generated.bytes, u"Bench.class")) std::abort();
     }
     CLogDummy log;
     test::TempDir folder;
@@ -175,7 +175,7 @@ constexpr std::size_t kTableEntries = 0xFFFF - 1;
 
 void BM_LocalVariableTableRefill(benchmark::State& state) {
     BenchContext bench(MaxPoolClass());
-    const ConstantPool& pool = bench.context.classFile->Pool();
+    const ConstantPool& pool = bench.context.document.Class()->Pool();
     CAttrLocalVariableTable body(nullptr, &pool);
     for (std::size_t i = 0; i < kTableEntries; ++i) {
         // Names over the whole pool: Utf8 texts, other kinds and empty slots alike.
@@ -199,7 +199,7 @@ BENCHMARK(BM_LocalVariableTableRefill)->Unit(benchmark::kMillisecond);
 
 void BM_ExceptionsRefill(benchmark::State& state) {
     BenchContext bench(MaxPoolClass());
-    const ConstantPool& pool = bench.context.classFile->Pool();
+    const ConstantPool& pool = bench.context.document.Class()->Pool();
     CAttrExceptions body(nullptr, &pool);
     for (std::size_t i = 0; i < kTableEntries + 1; ++i) {
         body.items().push_back(std::make_unique<uX_dynStruct<unsigned short>>(
@@ -256,7 +256,7 @@ public:
 struct CodeBench {
     CodeBench() : bench(MaxCodeClass()) {
         bench.context.interaction = &interaction;
-        code = FindCodeAttribute(*bench.context.classFile->Methods().front());
+        code = FindCodeAttribute(*bench.context.document.Class()->Methods().front());
         if (!code || code->Code().size() != 65535) std::abort();
     }
     BenchContext bench;
@@ -365,7 +365,7 @@ void FillWithUtf8(ConstantPool& pool) {
 
 void BM_ChooserOpen(benchmark::State& state) {
     BenchContext bench(MaxPoolClass());
-    FillWithUtf8(bench.context.classFile->Pool());
+    FillWithUtf8(bench.context.document.Class()->Pool());
     int rows = 0;
     for (auto _ : state) {
         CDlgEditUx dialog(bench.context, nullptr, UxMode::kUtf8, 40000);
@@ -382,7 +382,7 @@ BENCHMARK(BM_ChooserOpen)->Unit(benchmark::kMillisecond);
 
 void BM_Utf8EditorOpenAndSave(benchmark::State& state) {
     BenchContext bench(MaxPoolClass());
-    ConstantPool& pool = bench.context.classFile->Pool();
+    ConstantPool& pool = bench.context.document.Class()->Pool();
     pool.resize(1);
     std::u16string text;
     for (int i = 0; text.size() < 65535; ++i) text += u"word" + Utf8ToUtf16(std::to_string(i)) + u' ';
@@ -435,8 +435,8 @@ void BM_RestoreClickToLastLine(benchmark::State& state) {
     std::size_t lines = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        bench.context.classFile = std::make_unique<CClassFile>(&bench.log);
-        if (!bench.context.classFile->LoadFromBytes(generated.bytes, (bench.folder.path() / "Bench.class").u16string())) {
+        bench.context.document.Reset(std::make_unique<CClassFile>(&bench.log));
+        if (!bench.context.document.Class()->LoadFromBytes(generated.bytes, (bench.folder.path() / "Bench.class").u16string())) {
             std::abort();
         }
         CDlgRestoreDebugInfo dialog(bench.context);
@@ -457,7 +457,7 @@ BENCHMARK(BM_RestoreClickToLastLine)->Unit(benchmark::kMillisecond);
 // of the build.
 struct DecryptBench {
     DecryptBench() : bench(ManyMethodsClass()) {
-        ConstantPool& pool = bench.context.classFile->Pool();
+        ConstantPool& pool = bench.context.document.Class()->Pool();
         for (int i = 0; pool.size() < 65535; ++i) {
             AppendConstant(pool, std::make_unique<CONSTANT_Utf8_info>(u"secret text " + Utf8ToUtf16(std::to_string(i)),
                                                                       nullptr));

@@ -54,7 +54,7 @@ public:
 struct BenchWindow {
     explicit BenchWindow(const GeneratedClass& generated)
         : class_path(folder.path() / "Bench.class"),
-          context{.classFile = nullptr,
+          context{
                   .settings = AppSettings(Utf8ToUtf16(folder.path().string() + "/")),
                   .opcodeReference = {},
                   .logger = std::make_unique<CLogDummy>(),
@@ -73,7 +73,7 @@ struct BenchWindow {
     void OpenAndPaint() {
         window->OpenAfterSaveQuestion(Utf8ToUtf16(class_path.string()));
         window->repaint();
-        if (!context.classFile) std::abort();
+        if (!context.document.Class()) std::abort();
     }
 
     test::TempDir folder;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/app_settings.h"
+#include "app/document.h"
 #include "app/desktop_launcher.h"
 #include "base/logger.h"
 #include "base/user_interaction.h"
@@ -18,9 +19,9 @@
 namespace vel {
 
 struct AppContext {
-    // The class being shown and edited; empty when none is open. The main window replaces it on
-    // every open.
-    std::unique_ptr<CClassFile> classFile;
+    // The class being shown and edited (Class() is null when none is open) with its edit history.
+    // The main window resets it on every open; every edit goes through it as a command.
+    Document document;
     // Created first, saved after the main window closes, released last.
     AppSettings settings;
     // The opcode help texts; empty (LoadFailed) when jvmspec.dat is missing or damaged.

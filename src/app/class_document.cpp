@@ -63,9 +63,9 @@ std::u16string SaveFailureMessage(const std::filesystem::path& path, const CClas
 
 std::u16string MainWindowTitle(const AppContext& context) {
     std::u16string title = std::u16string(kProductName) + u" - " + kVersionText;
-    if (!context.classFile) return title;
-    title += u" - " + DisplayPath(context.classFile->FileName());
-    if (context.classFile->Modified()) title += u" - *modified";
+    if (!context.document.Class()) return title;
+    title += u" - " + DisplayPath(context.document.Class()->FileName());
+    if (context.document.Class()->Modified()) title += u" - *modified";
     return title;
 }
 
@@ -87,7 +87,7 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 // Before the file the class came from is replaced: bytes that followed the class there would be
 // lost, so the user says whether to go on without them.
 bool MaySaveOver(AppContext& context, OwnerWindow owner, const std::filesystem::path& path) {
-    const CClassFile& klass = *context.classFile;
+    const CClassFile& klass = *context.document.Class();
     if (klass.TrailingByteCount() == 0 || !SameFile(path, klass.FileName())) return true;
     return AskYesNo(context, owner,
                     Utf8ToUtf16(TrailingBytesNote(klass.TrailingByteCount())) + u"\n" + DisplayPath(path) +
@@ -96,10 +96,11 @@ bool MaySaveOver(AppContext& context, OwnerWindow owner, const std::filesystem::
 
 SaveOutcome WriteClass(AppContext& context, OwnerWindow owner, const std::filesystem::path& path) {
     if (!MaySaveOver(context, owner, path)) return SaveOutcome::kCancelled;
-    if (!context.classFile->Save(path)) {
-        ShowError(context, owner, SaveFailureMessage(path, *context.classFile));
+    if (!context.document.Class()->Save(path)) {
+        ShowError(context, owner, SaveFailureMessage(path, *context.document.Class()));
         return SaveOutcome::kFailed;
     }
+    context.document.MarkSaved();
     return SaveOutcome::kSaved;
 }
 
@@ -112,9 +113,9 @@ FileDialogOptions SaveAsChooserOptions(const CClassFile& klass) {
 }
 
 SaveOutcome SaveClassFileAs(AppContext& context, OwnerWindow owner) {
-    if (!context.classFile) return SaveOutcome::kCancelled;
+    if (!context.document.Class()) return SaveOutcome::kCancelled;
     std::optional<std::u16string> chosen =
-        context.interaction->ChooseSaveFile(owner, SaveAsChooserOptions(*context.classFile));
+        context.interaction->ChooseSaveFile(owner, SaveAsChooserOptions(*context.document.Class()));
     if (!chosen) return SaveOutcome::kCancelled;
     bool extension_appended = false;
     std::optional<std::filesystem::path> path = SaveTarget(PathFromText(*chosen), extension_appended);
@@ -130,13 +131,13 @@ SaveOutcome SaveClassFileAs(AppContext& context, OwnerWindow owner) {
 }
 
 SaveOutcome SaveClassFile(AppContext& context, OwnerWindow owner) {
-    if (!context.classFile) return SaveOutcome::kCancelled;
-    if (context.classFile->FileName().empty()) return SaveClassFileAs(context, owner);
-    return WriteClass(context, owner, context.classFile->FileName());
+    if (!context.document.Class()) return SaveOutcome::kCancelled;
+    if (context.document.Class()->FileName().empty()) return SaveClassFileAs(context, owner);
+    return WriteClass(context, owner, context.document.Class()->FileName());
 }
 
 bool AskSaveChanges(AppContext& context, OwnerWindow owner) {
-    if (!context.classFile || !context.classFile->Modified()) return true;
+    if (!context.document.Class() || !context.document.Class()->Modified()) return true;
     switch (context.interaction->ShowMessage(owner, kSaveCaption,
                                              u"File has been modified, do you want to save changes ?",
                                              MessageIcon::kQuestion, MessageButtons::kYesNoCancel)) {
@@ -147,11 +148,11 @@ bool AskSaveChanges(AppContext& context, OwnerWindow owner) {
 }
 
 void ShowTrailingBytesNote(AppContext& context, OwnerWindow owner) {
-    if (!context.classFile || context.classFile->TrailingByteCount() == 0) return;
+    if (!context.document.Class() || context.document.Class()->TrailingByteCount() == 0) return;
     context.interaction->ShowMessage(
         owner, kWarningCaption,
-        DisplayPath(context.classFile->FileName()) + u"\n" +
-            Utf8ToUtf16(TrailingBytesNote(context.classFile->TrailingByteCount())),
+        DisplayPath(context.document.Class()->FileName()) + u"\n" +
+            Utf8ToUtf16(TrailingBytesNote(context.document.Class()->TrailingByteCount())),
         MessageIcon::kWarning, MessageButtons::kOk);
 }
 
@@ -185,7 +186,7 @@ OpenOutcome OpenClassFile(AppContext& context, OwnerWindow owner, const std::fil
         return OpenOutcome::kFailed;
     }
     RememberRecentFile(context.settings, class_file->FileName());
-    context.classFile = std::move(class_file);
+    context.document.Reset(std::move(class_file));
     ShowTrailingBytesNote(context, owner);
     return OpenOutcome::kLoaded;
 }

@@ -92,9 +92,13 @@ void Document::MarkSaved() {
 }
 
 bool Document::Restore(const std::vector<std::uint8_t>& bytes) {
-    // The bytes came from the writer, so they load; the file name is not part of them.
+    // The bytes came from the writer, so they load; the file name, and what followed the class in
+    // that file, are not part of them.
     const std::filesystem::path file_name = file_->FileName();
-    return file_->LoadFromBytes(bytes, file_name);
+    const std::uint64_t trailing = file_->TrailingByteCount();
+    if (!file_->LoadFromBytes(bytes, file_name)) return false;
+    file_->SetTrailingByteCount(trailing);
+    return true;
 }
 
 bool Document::Step(Command& command) {

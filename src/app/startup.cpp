@@ -42,7 +42,7 @@ void OpenCommandLineClass(const std::string& argument, AppContext& context) {
     auto path = AbsolutePath(std::filesystem::path(argument));
     if (path && file->Load(*path)) {
         RememberRecentFile(context.settings, file->FileName());
-        context.classFile = std::move(file);
+        context.document.Reset(std::move(file));
         ShowTrailingBytesNote(context, nullptr);
         return;
     }
@@ -52,7 +52,7 @@ void OpenCommandLineClass(const std::string& argument, AppContext& context) {
 
 // Releases in the reverse order of construction.
 void TearDown(AppContext& context) {
-    context.classFile.reset();
+    context.document.Reset(nullptr);
     context.logger.reset();
     context.opcodeReference.Release();
     context.settings.Release();
@@ -73,7 +73,6 @@ int RunWindowedStartup(std::span<const std::string> arguments, const StartupServ
     AddScriptsToPythonPath(services.programDirectory + u"scripts/");
 
     AppContext context{
-        .classFile = nullptr,
         .settings = AppSettings(services.programDirectory),
         .opcodeReference = OpcodeReference(),
         .logger = nullptr,

@@ -85,6 +85,9 @@ public:
     // How many bytes followed the end of the class in the file it was loaded from. Save writes the
     // class alone, so they are not in the saved file (and the count is 0 after a save).
     std::uint64_t TrailingByteCount() const { return trailing_byte_count_; }
+    // For a class reloaded from its own written bytes (undo, redo): the file it came from still
+    // has the bytes that followed it there.
+    void SetTrailingByteCount(std::uint64_t count) { trailing_byte_count_ = count; }
 
     bool Loaded() const { return loaded_; }
     bool Modified() const { return modified_; }

@@ -36,8 +36,8 @@ protected:
     // Opens the sample and changes it, as an edit would.
     void OpenAndEdit() {
         ASSERT_EQ(OpenClassFile(context_, nullptr, U16(sample_)), OpenOutcome::kLoaded);
-        context_.classFile->SetMinorVersion(7);
-        context_.classFile->SetModified();
+        context_.document.Class()->SetMinorVersion(7);
+        context_.document.Class()->SetModified();
     }
 
 
@@ -51,7 +51,7 @@ TEST_F(ClassDocumentTest, TitleNamesTheFileAndItsModifiedState) {
     EXPECT_EQ(MainWindowTitle(context_), kProductTitle);
     OpenAndEdit();
     EXPECT_EQ(MainWindowTitle(context_), kProductTitle + u" - " + U16(sample_) + u" - *modified");
-    context_.classFile->SetModified(false);
+    context_.document.Class()->SetModified(false);
     EXPECT_EQ(MainWindowTitle(context_), kProductTitle + u" - " + U16(sample_));
 }
 
@@ -79,7 +79,7 @@ TEST_F(ClassDocumentTest, SaveNames) {
         const fs::path chosen = temp_.path() / c.chosen;
         const fs::path final_name = fs::path(chosen.string() + ".class");
         if (c.existing_final) std::ofstream(final_name) << "old";
-        context_.classFile->SetModified();
+        context_.document.Class()->SetModified();
         ui_.file_answers = {U16(chosen)};
         ui_.message_answers = {c.replace};
         EXPECT_EQ(SaveClassFileAs(context_, nullptr), c.outcome);
@@ -93,11 +93,11 @@ TEST_F(ClassDocumentTest, SaveNames) {
         if (*c.written) {
             const fs::path written = temp_.path() / c.written;
             EXPECT_EQ(test::ReadBytes(written)[5], 7u);  // the edited minor version, bytes 4-5
-            EXPECT_EQ(context_.classFile->FileName(), U16(written));
-            EXPECT_FALSE(context_.classFile->Modified());
+            EXPECT_EQ(context_.document.Class()->FileName(), U16(written));
+            EXPECT_FALSE(context_.document.Class()->Modified());
         } else {
             EXPECT_EQ(test::ReadBytes(final_name), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
-            EXPECT_TRUE(context_.classFile->Modified());
+            EXPECT_TRUE(context_.document.Class()->Modified());
         }
     }
     // The chooser asks about overwriting the name it returns; our own question covers the other.
@@ -112,9 +112,9 @@ TEST_F(ClassDocumentTest, FailedSaveKeepsTheClassAndSaysSo) {
     EXPECT_EQ(SaveClassFileAs(context_, nullptr), SaveOutcome::kFailed);
     EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"Error during file saving: " + U16(blocker / "A.class") +
                                                               u"\nNot a directory."});
-    EXPECT_TRUE(context_.classFile->Modified());
-    EXPECT_EQ(context_.classFile->MinorVersion(), 7);
-    EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
+    EXPECT_TRUE(context_.document.Class()->Modified());
+    EXPECT_EQ(context_.document.Class()->MinorVersion(), 7);
+    EXPECT_EQ(context_.document.Class()->FileName(), U16(sample_));
 }
 
 // A class file its owner made read-only is refused as the command line refuses it, with the reason;
@@ -131,8 +131,8 @@ TEST_F(ClassDocumentTest, AReadOnlyFileIsRefusedAndKeepsItsMode) {
               std::vector<std::u16string>{u"Error during file saving: " + U16(read_only) + u"\nFile is read-only."});
     EXPECT_EQ(test::ReadBytes(read_only), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
     EXPECT_EQ(fs::status(read_only).permissions() & fs::perms::all, kMode);
-    EXPECT_TRUE(context_.classFile->Modified());
-    EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
+    EXPECT_TRUE(context_.document.Class()->Modified());
+    EXPECT_EQ(context_.document.Class()->FileName(), U16(sample_));
 }
 
 TEST_F(ClassDocumentTest, SaveQuestionAnswers) {
@@ -162,17 +162,17 @@ TEST_F(ClassDocumentTest, SaveQuestionAnswers) {
         ui_.prompts.clear();
         ui_.message_answers = {c.answer};
         EXPECT_EQ(AskSaveChanges(context_, nullptr), c.go_on);
-        EXPECT_EQ(context_.classFile->Modified(), !c.written);
+        EXPECT_EQ(context_.document.Class()->Modified(), !c.written);
         // Yes saves where the class came from: no chooser.
         for (const auto& prompt : ui_.prompts) EXPECT_EQ(prompt.kind, test::ScriptedInteraction::Prompt::kMessage);
         if (c.writable) EXPECT_EQ(test::ReadBytes(sample_)[5], c.written ? 7u : 0u);
         if (!c.writable) EXPECT_TRUE(ui_.MessageTexts().back().starts_with(u"Error during file saving"));
     }
     // Nothing to ask about: an unmodified class and no class.
-    context_.classFile->SetModified(false);
+    context_.document.Class()->SetModified(false);
     ui_.prompts.clear();
     EXPECT_TRUE(AskSaveChanges(context_, nullptr));
-    context_.classFile.reset();
+    context_.document.Reset(nullptr);
     EXPECT_TRUE(AskSaveChanges(context_, nullptr));
     EXPECT_TRUE(ui_.prompts.empty());
 }
@@ -182,8 +182,8 @@ TEST_F(ClassDocumentTest, SaveWritesBackToTheFileTheClassCameFrom) {
     EXPECT_EQ(SaveClassFile(context_, nullptr), SaveOutcome::kSaved);
     EXPECT_TRUE(ui_.prompts.empty()) << "no chooser, no question";
     EXPECT_EQ(test::ReadBytes(sample_)[5], 7u);
-    EXPECT_FALSE(context_.classFile->Modified());
-    EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
+    EXPECT_FALSE(context_.document.Class()->Modified());
+    EXPECT_EQ(context_.document.Class()->FileName(), U16(sample_));
 }
 
 TEST_F(ClassDocumentTest, SaveAsStartsAtTheClassFile) {
@@ -263,7 +263,7 @@ TEST_F(ClassDocumentTest, OpenFailureKeepsTheOpenClassAndDropsTheRecentFile) {
         {temp_.path() / "Missing.class", u"The file cannot be opened: No such file or directory."},
     };
     OpenAndEdit();
-    CClassFile* open_class = context_.classFile.get();
+    CClassFile* open_class = context_.document.Class();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
         ui_.prompts.clear();
@@ -271,9 +271,9 @@ TEST_F(ClassDocumentTest, OpenFailureKeepsTheOpenClassAndDropsTheRecentFile) {
         EXPECT_EQ(OpenClassFile(context_, nullptr, U16(c.path)), OpenOutcome::kFailed);
         EXPECT_EQ(ui_.MessageTexts(),
                   std::vector<std::u16string>{u"Error during file loading: " + U16(c.path) + u"\n" + c.reason});
-        EXPECT_EQ(context_.classFile.get(), open_class);
-        EXPECT_EQ(context_.classFile->MinorVersion(), 7);
-        EXPECT_TRUE(context_.classFile->Modified());
+        EXPECT_EQ(context_.document.Class(), open_class);
+        EXPECT_EQ(context_.document.Class()->MinorVersion(), 7);
+        EXPECT_TRUE(context_.document.Class()->Modified());
         EXPECT_EQ(context_.settings.recent_files()[0], U16(sample_));
         EXPECT_TRUE(context_.settings.recent_files()[1].empty());
     }
@@ -286,12 +286,12 @@ TEST_F(ClassDocumentTest, AFileNameThatIsNoUtf8OpensAndSavesInPlace) {
     fs::rename(sample_, odd);
     ASSERT_EQ(OpenClassFile(context_, nullptr, odd), OpenOutcome::kLoaded);
     EXPECT_TRUE(ui_.prompts.empty());
-    EXPECT_EQ(context_.classFile->FileName().native(), odd.native());
+    EXPECT_EQ(context_.document.Class()->FileName().native(), odd.native());
     EXPECT_EQ(MainWindowTitle(context_), kProductTitle + u" - " + U16(temp_.path()) + u"/Caf\uFFFD \uFFFD.class");
     EXPECT_TRUE(context_.settings.recent_files()[0].empty()) << "the settings could not name it again";
 
-    context_.classFile->SetMinorVersion(7);
-    context_.classFile->SetModified();
+    context_.document.Class()->SetMinorVersion(7);
+    context_.document.Class()->SetModified();
     EXPECT_EQ(SaveClassFile(context_, nullptr), SaveOutcome::kSaved);
     EXPECT_EQ(test::ReadBytes(odd)[5], 7u);
     std::vector<std::string> names;
@@ -310,9 +310,9 @@ TEST_F(ClassDocumentTest, HugeFileIsRefusedWithoutReadingIt) {
     ASSERT_EQ(ui_.MessageTexts().size(), 1u);
     EXPECT_EQ(ui_.MessageTexts()[0],
               u"File is too large to be a .class file (more than 256 MiB), it was not opened:\n" + U16(huge));
-    ASSERT_NE(context_.classFile, nullptr);
-    EXPECT_EQ(context_.classFile->MinorVersion(), 7);
-    EXPECT_TRUE(context_.classFile->Modified());
+    ASSERT_NE(context_.document.Class(), nullptr);
+    EXPECT_EQ(context_.document.Class()->MinorVersion(), 7);
+    EXPECT_TRUE(context_.document.Class()->Modified());
 }
 
 }  // namespace

@@ -246,6 +246,27 @@ TEST_F(DocumentTest, UndoAndRedoNameTheCommandAndUndoingToTheSavedStateClearsMod
     EXPECT_EQ(document.RedoName(), u"");
 }
 
+// Undo and redo reload the class from bytes of its own; the file it came from still has what
+// followed the class there, so a later save over it must still ask about those bytes.
+TEST_F(DocumentTest, UndoAndRedoKeepTheCountOfBytesAfterTheClass) {
+    Bytes original = test::ReadBytes(classes_.front());
+    original.insert(original.end(), {0xDE, 0xAD, 0xBE});
+    auto file = std::make_unique<CClassFile>(&logger_);
+    ASSERT_TRUE(file->LoadFromBytes(original, classes_.front().u16string()));
+    ASSERT_EQ(file->TrailingByteCount(), 3u);
+    Document document;
+    document.Reset(std::move(file));
+    ASSERT_EQ(document.Apply(u"Change access flags of class", [](CClassFile& c) {
+        c.SetAccessFlags(c.AccessFlags() ^ 0x0010);
+        return true;
+    }), EditResult::kApplied);
+    ASSERT_TRUE(document.Undo());
+    EXPECT_EQ(document.Class()->TrailingByteCount(), 3u);
+    ASSERT_TRUE(document.Redo());
+    EXPECT_EQ(document.Class()->TrailingByteCount(), 3u);
+    EXPECT_EQ(document.Class()->FileName(), classes_.front());
+}
+
 TEST_F(DocumentTest, FailedUnchangedAndUnwritableCommandsLeaveTheClassAndTheHistoryAsTheyWere) {
     Bytes original;
     Document document = Open(classes_.front(), original);

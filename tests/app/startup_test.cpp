@@ -152,8 +152,8 @@ protected:
         arguments.insert(arguments.begin(), (ProgramDir() / "vellmora").string());
         StartupServices services{ui_, launcher_, Utf8ToUtf16(ProgramDir().string() + "/"), [&](AppContext& context) {
                                      ++window_runs_;
-                                     view_.class_loaded = context.classFile != nullptr;
-                                     if (context.classFile) view_.class_file = context.classFile->FileName();
+                                     view_.class_loaded = context.document.Class() != nullptr;
+                                     if (context.document.Class()) view_.class_file = context.document.Class()->FileName();
                                      view_.recent0 = context.settings.recent_files()[0];
                                      view_.reference_loaded = !context.opcodeReference.LoadFailed();
                                      view_.logger_level = context.logger ? context.logger->level() : -1;

@@ -14,7 +14,7 @@ namespace vel::test {
 // `program_directory` ends with "/"; the settings live there too. No class is open.
 inline AppContext ScriptedContext(const std::u16string& program_directory, ScriptedInteraction& ui,
                                   DesktopLauncher* launcher = nullptr) {
-    return AppContext{.classFile = nullptr,
+    return AppContext{
                       .settings = AppSettings(program_directory),
                       .opcodeReference = {},
                       .logger = std::make_unique<CLogDummy>(),

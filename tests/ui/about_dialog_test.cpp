@@ -21,7 +21,7 @@ protected:
 
     test::ScriptedInteraction ui_;
     test::RecordingLauncher launcher_;
-    AppContext context_{.classFile = nullptr,
+    AppContext context_{
                         .settings = AppSettings(),
                         .opcodeReference = {},
                         .logger = {},

@@ -99,7 +99,7 @@ TEST_F(AccessFlagsDialogTest, BoxesRawTextAndResult) {
         EXPECT_EQ(EditAccessFlags(context_, nullptr, c.owner, c.flags), c.result);
         EXPECT_TRUE(ui_.dialog_drivers.empty());
     }
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 }
 
 TEST_F(AccessFlagsDialogTest, OpeningShowsTheOwnersBoxes) {

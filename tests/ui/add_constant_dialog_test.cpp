@@ -41,7 +41,7 @@ protected:
     }
     // Fills the pool with Integer entries up to `slot_count` slot_count.
     void FillPoolTo(std::size_t slot_count) {
-        ConstantPool& pool = context_.classFile->Pool();
+        ConstantPool& pool = context_.document.Class()->Pool();
         while (pool.size() < slot_count) {
             AppendConstant(pool, std::make_unique<CONSTANT_U32_info>(nullptr, kTagInteger,
                                                                      static_cast<std::uint32_t>(pool.size())));
@@ -90,13 +90,13 @@ TEST_F(AddConstantTest, EveryKindAddedSavedSerializedAndReloaded) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.tag));
         Load("p/Outer");
-        const std::size_t slot_count = context_.classFile->Pool().size();
+        const std::size_t slot_count = context_.document.Class()->Pool().size();
         ChooseKind(c.tag);
         Drive<QDialog>(c.editor);
         ASSERT_TRUE(AddConstant(context_, nullptr));
         EXPECT_TRUE(ui_.dialog_drivers.empty());
-        EXPECT_TRUE(context_.classFile->Modified());
-        ConstantPool& pool = context_.classFile->Pool();
+        EXPECT_TRUE(context_.document.Class()->Modified());
+        ConstantPool& pool = context_.document.Class()->Pool();
         ASSERT_EQ(pool.size(), slot_count + (TakesTwoSlots(c.tag) ? 2 : 1));
         ASSERT_TRUE(pool[slot_count]);
         EXPECT_EQ(pool[slot_count]->tag(), c.tag);
@@ -127,7 +127,7 @@ TEST_F(AddConstantTest, CancelOrEscapeInTheEditorTakesTheEntryAway) {
             });
             EXPECT_FALSE(AddConstant(context_, nullptr));
             EXPECT_EQ(Bytes(), before);
-            EXPECT_FALSE(context_.classFile->Modified());
+            EXPECT_FALSE(context_.document.Class()->Modified());
         }
     }
     // Escape and Cancel in the add dialog itself.
@@ -149,7 +149,7 @@ TEST_F(AddConstantTest, EnterAddsTheKindChosen) {
 }
 
 TEST_F(AddConstantTest, APoolEndingInALongWithoutItsSlot) {
-    ConstantPool& pool = context_.classFile->Pool();
+    ConstantPool& pool = context_.document.Class()->Pool();
     pool.push_back(std::make_unique<CONSTANT_U32U32_info>(nullptr, kTagLong, 0u, 5u));
     const std::size_t slot_count = pool.size();
     ChooseKind(kTagInteger);
@@ -168,7 +168,7 @@ TEST_F(AddConstantTest, APoolEndingInALongWithoutItsSlot) {
 
 TEST_F(AddConstantTest, MissingEntriesAreNamed) {
     // A pool without Utf8: the kinds that name one are refused before anything is appended.
-    ConstantPool& pool = context_.classFile->Pool();
+    ConstantPool& pool = context_.document.Class()->Pool();
     pool.resize(1);
     for (std::uint8_t tag : {kTagClass, kTagString, kTagNameAndType}) {
         ChooseKind(tag);
@@ -209,11 +209,11 @@ TEST_F(AddConstantTest, LimitsOfThePool) {
         EXPECT_EQ(AddConstant(context_, nullptr), c.added);
         EXPECT_TRUE(ui_.dialog_drivers.empty());
         if (c.added) {
-            EXPECT_EQ(context_.classFile->Pool().size(), 65535u);
+            EXPECT_EQ(context_.document.Class()->Pool().size(), 65535u);
             std::unique_ptr<CClassFile> reloaded = SaveAndReload();
             EXPECT_EQ(reloaded->Pool().size(), 65535u);
         } else {
-            EXPECT_EQ(context_.classFile->Pool().size(), c.slot_count);
+            EXPECT_EQ(context_.document.Class()->Pool().size(), c.slot_count);
             EXPECT_EQ(Messages(), std::vector<std::u16string>{std::u16string(kPoolFullMessage)});
         }
     }
@@ -230,7 +230,7 @@ TEST_F(AddConstantTest, AClassEditedWithTheEditorsRunsOnTheJvm) {
         Press(d, "Save");
     });
     ASSERT_EQ(EditConstant(context_, nullptr, text), EditOutcome::kSaved);
-    const std::uint16_t limit = FindTag(context_.classFile->Pool(), kTagInteger);
+    const std::uint16_t limit = FindTag(context_.document.Class()->Pool(), kTagInteger);
     Drive<QDialog>([](QDialog& d) {
         auto& dialog = dynamic_cast<CDlgEditVal&>(d);
         dialog.hexEdit()->selectAll();
@@ -244,9 +244,9 @@ TEST_F(AddConstantTest, AClassEditedWithTheEditorsRunsOnTheJvm) {
         }
         Press(d, "Save");
     });
-    std::optional<std::uint16_t> flags = EditAccessFlags(context_, nullptr, FlagsOwner::kClass, context_.classFile->AccessFlags());
-    ASSERT_EQ(flags, context_.classFile->AccessFlags() | 0x0010);
-    context_.classFile->SetAccessFlags(*flags);
+    std::optional<std::uint16_t> flags = EditAccessFlags(context_, nullptr, FlagsOwner::kClass, context_.document.Class()->AccessFlags());
+    ASSERT_EQ(flags, context_.document.Class()->AccessFlags() | 0x0010);
+    context_.document.Class()->SetAccessFlags(*flags);
     ChooseKind(kTagUtf8);
     Drive<QDialog>([](QDialog& d) {
         dynamic_cast<CDlgEditUtf8&>(d).textEdit()->setPlainText("added");
@@ -260,7 +260,7 @@ TEST_F(AddConstantTest, AClassEditedWithTheEditorsRunsOnTheJvm) {
     for (const char* nested : {"Outer$1.class", "Outer$1Local.class"}) {
         std::filesystem::copy_file(ClassesDir() / "p" / nested, dir / "p" / nested);
     }
-    ASSERT_TRUE(context_.classFile->Save(Utf8ToUtf16((dir / "p" / "Outer.class").string())));
+    ASSERT_TRUE(context_.document.Class()->Save(Utf8ToUtf16((dir / "p" / "Outer.class").string())));
     test::CommandResult run = test::RunCommand({*java, "-cp", dir.string(), "p.Outer"});
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output, "count=1 limit=7\n");

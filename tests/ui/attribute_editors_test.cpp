@@ -125,7 +125,7 @@ protected:
     void TearDown() override {
         EXPECT_TRUE(interaction_.dialog_drivers.empty()) << "a scripted dialog did not open";
     }
-    CClassFile& Class() { return *context_.classFile; }
+    CClassFile& Class() { return *context_.document.Class(); }
     std::vector<std::uint8_t> Bytes() { return *Class().Serialize(); }
     field_info& Member(MemberList& members, std::u16string_view name) {
         for (auto& member : members) {

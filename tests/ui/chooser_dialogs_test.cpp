@@ -43,7 +43,7 @@ TEST_F(ChooseIndexTest, ModesValuesAndActs) {
     const std::uint16_t hello_string = IndexOf(kTagString, u"hello");
     const std::uint16_t hello_utf8 = IndexOf(kTagUtf8, u": hello");
     const std::uint16_t outer_class = IndexOf(kTagClass, u"p/Outer");
-    const std::uint16_t pool_size = static_cast<std::uint16_t>(context_.classFile->Pool().size());
+    const std::uint16_t pool_size = static_cast<std::uint16_t>(context_.document.Class()->Pool().size());
     struct Case {
         const char* what;
         UxMode mode;
@@ -92,8 +92,8 @@ TEST_F(ChooseIndexTest, ModesValuesAndActs) {
         EXPECT_TRUE(ui_.dialog_drivers.empty());
         // A chooser never writes the model.
         EXPECT_EQ(Bytes(), before);
-        EXPECT_FALSE(context_.classFile->Modified());
-        EXPECT_EQ(context_.classFile->Pool().size(), pool_size);
+        EXPECT_FALSE(context_.document.Class()->Modified());
+        EXPECT_EQ(context_.document.Class()->Pool().size(), pool_size);
     }
     EXPECT_TRUE(Messages().empty());
 }
@@ -109,7 +109,7 @@ TEST_F(ChooseIndexTest, EntryOfAnotherKindIsNotOpened) {
 
 TEST_F(ChooseIndexTest, ClassChooserRowsAreTheClassEntriesInPoolOrder) {
     Drive<CDlgEditUx>([&](CDlgEditUx& dialog) {
-        const ConstantPool& pool = context_.classFile->Pool();
+        const ConstantPool& pool = context_.document.Class()->Pool();
         std::vector<std::uint16_t> expected{0};
         for (std::size_t i = 1; i < pool.size(); ++i) {
             if (pool[i] && pool[i]->tag() == kTagClass) expected.push_back(static_cast<std::uint16_t>(i));
@@ -133,7 +133,7 @@ TEST_F(ChooseIndexTest, ClassChooserRowsAreTheClassEntriesInPoolOrder) {
 class EditRefTest : public EditorTest {
 protected:
     attribute_info* EnclosingMethod() {
-        for (auto& attribute : context_.classFile->Attributes()) {
+        for (auto& attribute : context_.document.Class()->Attributes()) {
             if (attribute->BodyAs<CAttrU16U16>() && attribute->Kind() == kAttrEnclosingMethod) return attribute.get();
         }
         ADD_FAILURE() << "no EnclosingMethod";
@@ -188,7 +188,7 @@ TEST_F(EditRefTest, NoOpSaveCancelAndEscapeLeaveTheClassByteIdentical) {
         EXPECT_EQ(EditRef(context_, nullptr, c.mode, index, attribute), c.saved);
         EXPECT_TRUE(ui_.dialog_drivers.empty());
         EXPECT_EQ(Bytes(), before);
-        EXPECT_FALSE(context_.classFile->Modified());
+        EXPECT_FALSE(context_.document.Class()->Modified());
     }
     EXPECT_TRUE(Messages().empty());
 }
@@ -205,8 +205,8 @@ TEST_F(EditRefTest, SaveStoresTheChosenRows) {
         Press(dialog, "Save");
     });
     ASSERT_TRUE(EditRef(context_, nullptr, RefMode::kEntry, methodref, nullptr));
-    EXPECT_TRUE(context_.classFile->Modified());
-    auto* entry = ExactCast<const CONSTANT_U16U16_info>(ConstantAt(context_.classFile->Pool(), methodref));
+    EXPECT_TRUE(context_.document.Class()->Modified());
+    auto* entry = ExactCast<const CONSTANT_U16U16_info>(ConstantAt(context_.document.Class()->Pool(), methodref));
     EXPECT_EQ(entry->First(), outer);
     EXPECT_EQ(entry->Second(), run_type);
 
@@ -224,10 +224,10 @@ TEST_F(EditRefTest, SaveStoresTheChosenRows) {
 }
 
 TEST_F(EditRefTest, NewMemberStartsOnTheFirstRowsAndSaveStoresThem) {
-    const std::uint16_t first_utf8 = FindTag(context_.classFile->Pool(), kTagUtf8);
+    const std::uint16_t first_utf8 = FindTag(context_.document.Class()->Pool(), kTagUtf8);
     for (RefMode mode : {RefMode::kField, RefMode::kMethod}) {
-        MemberList& members = mode == RefMode::kField ? context_.classFile->Fields() : context_.classFile->Methods();
-        members.push_back(std::make_unique<field_info>(context_.logger.get(), &context_.classFile->Pool(), 0, 0, 0));
+        MemberList& members = mode == RefMode::kField ? context_.document.Class()->Fields() : context_.document.Class()->Methods();
+        members.push_back(std::make_unique<field_info>(context_.logger.get(), &context_.document.Class()->Pool(), 0, 0, 0));
         Drive<CDlgEditRef>([&](CDlgEditRef& dialog) {
             EXPECT_EQ(dialog.firstList()->ChosenIndex(), first_utf8);
             EXPECT_EQ(dialog.secondList()->ChosenIndex(), first_utf8);
@@ -237,13 +237,13 @@ TEST_F(EditRefTest, NewMemberStartsOnTheFirstRowsAndSaveStoresThem) {
         EXPECT_TRUE(EditRef(context_, nullptr, mode, static_cast<std::uint16_t>(members.size() - 1), nullptr));
         EXPECT_EQ(members.back()->NameIndex(), first_utf8);
         EXPECT_EQ(members.back()->DescriptorIndex(), first_utf8);
-        EXPECT_TRUE(context_.classFile->Modified());
+        EXPECT_TRUE(context_.document.Class()->Modified());
     }
 }
 
 TEST_F(EditRefTest, NothingToEditOpensNothing) {
     Load("p/Outer");
-    attribute_info* source_file = context_.classFile->Attributes().front().get();
+    attribute_info* source_file = context_.document.Class()->Attributes().front().get();
     struct Case {
         RefMode mode;
         std::uint16_t index;

@@ -89,21 +89,21 @@ protected:
         build_ = test::CompileJava(temp_.path(), {{"Patch.java", kPatchSource}}, {"--release", "8"});
         ASSERT_TRUE(build_.ok) << build_.error;
         class_path_ = build_.classes_dir / "Patch.class";
-        context_.classFile = std::make_unique<CClassFile>(context_.logger.get());
-        ASSERT_TRUE(context_.classFile->Load(U16(class_path_)));
+        context_.document.Reset(std::make_unique<CClassFile>(context_.logger.get()));
+        ASSERT_TRUE(context_.document.Class()->Load(U16(class_path_)));
         context_.opcodeReference.Load(Utf8ToUtf16(VELLMORA_PROGRAM_DIR "/"));
         ASSERT_FALSE(context_.opcodeReference.LoadFailed());
     }
     void TearDown() override { EXPECT_TRUE(ui_.dialog_drivers.empty()) << "a scripted dialog was not opened"; }
 
     CAttrCode& CodeOf(std::u16string_view method) {
-        for (auto& member : context_.classFile->Methods()) {
-            if (Utf8EntryText(Utf8At(context_.classFile->Pool(), member->NameIndex())) == method) {
+        for (auto& member : context_.document.Class()->Methods()) {
+            if (Utf8EntryText(Utf8At(context_.document.Class()->Pool(), member->NameIndex())) == method) {
                 return *FindCodeAttribute(*member);
             }
         }
         ADD_FAILURE() << "no method";
-        return *FindCodeAttribute(*context_.classFile->Methods().front());
+        return *FindCodeAttribute(*context_.document.Class()->Methods().front());
     }
 
     std::unique_ptr<CDlgCode> Open(CAttrCode& code) {
@@ -169,7 +169,7 @@ TEST_F(CodeDialogTest, ShowsTheCodeInOneTableOfThreeColumns) {
     EXPECT_EQ(dialog->listing()->findChildren<QTableView*>().size(), 1);
 
     const CodeListingModel& model = *dialog->listing()->model();
-    std::vector<CodeListingRow> expected = CodeListingRows(code.Code(), &context_.classFile->Pool());
+    std::vector<CodeListingRow> expected = CodeListingRows(code.Code(), &context_.document.Class()->Pool());
     ASSERT_EQ(model.rowCount(), static_cast<int>(expected.size()));
     ASSERT_EQ(model.columnCount(), 3);
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -223,7 +223,7 @@ TEST_P(CodePatchTest, PatchTheCurrentInstruction) {
     ScriptPatch(c.typed, c.key);
     listing.RunCommand(command::kCodeEditOpcode);
     EXPECT_EQ(code.Code(), c.result);
-    EXPECT_EQ(context_.classFile->Modified(), c.modified);
+    EXPECT_EQ(context_.document.Class()->Modified(), c.modified);
     EXPECT_EQ(changed.count(), c.modified ? 1 : 0);
     EXPECT_EQ(dialog->codeLengthEdit()->text(), QString::number(c.result.size()));
     EXPECT_EQ(listing.model()->Rows().size(), CodeListingRows(c.result, nullptr).size());
@@ -258,7 +258,7 @@ TEST_F(CodeDialogTest, PatchPastTheLongestCodeIsRefused) {
     listing.RunCommand(command::kCodeEditOpcode);
     EXPECT_EQ(code.Code().size(), 65535u);
     EXPECT_EQ(code.Code().back(), 0xAC);
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
     ASSERT_EQ(ui_.MessageTexts().size(), 1u);
     EXPECT_NE(ui_.MessageTexts()[0].find(u"65535"), std::u16string::npos);
 }
@@ -470,38 +470,38 @@ TEST_F(CodeDialogTest, ExceptionTableEditsSetTheModifiedFlag) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        context_.classFile->SetModified(false);
+        context_.document.Class()->SetModified(false);
         dialog->exceptionList()->SelectRow(step.row);
         dialog->RunCommand(step.command);
         std::vector<std::uint16_t> types;
         for (const auto& entry : table) types.push_back(entry->CatchType());
         EXPECT_EQ(types, step.catch_types);
         EXPECT_EQ(dialog->exceptionList()->SelectedRow(), step.selected_after);
-        EXPECT_EQ(context_.classFile->Modified(), step.modified);
+        EXPECT_EQ(context_.document.Class()->Modified(), step.modified);
         EXPECT_EQ(dialog->exceptionsCountEdit()->text(), QString::number(table.size()));
         EXPECT_EQ(dialog->exceptionRows().size(), table.size());
     }
 
     // Add: Cancel adds nothing; OK appends the entry and selects it.
-    context_.classFile->SetModified(false);
+    context_.document.Class()->SetModified(false);
     ScriptException(ui_, "0x1", "0x2", "0x3", 0, false);
     dialog->RunCommand(command::kExceptionAdd);
     EXPECT_EQ(table.size(), 1u);
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
     ScriptException(ui_, "0x0000", "0x0010", "0x0013", 0);
     dialog->RunCommand(command::kExceptionAdd);
     ASSERT_EQ(table.size(), 2u);
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
     EXPECT_EQ(dialog->exceptionRows()[1], (ExceptionTableRow{u"0000", u"0010", u"0013", u"any (finally statement)"}));
     EXPECT_EQ(dialog->exceptionList()->SelectedRow(), 1);
     EXPECT_EQ(dialog->exceptionsCountEdit()->text(), "2");
 
     // Edit by double click; OK without a change still marks the class modified.
-    context_.classFile->SetModified(false);
+    context_.document.Class()->SetModified(false);
     ScriptException(ui_, QString(), QString(), QString(), -1);
     const QPoint row1 = dialog->exceptionList()->visualRect(dialog->exceptionList()->model()->index(1, 3)).center();
     QTest::mouseDClick(dialog->exceptionList()->viewport(), Qt::LeftButton, {}, row1);
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
     EXPECT_EQ(table[1]->EndPc(), 0x10);
     EXPECT_EQ(dialog->exceptionList()->SelectedRow(), 1);
 
@@ -553,7 +553,7 @@ TEST_F(CodeDialogTest, MaxValuesAtAndPastTheBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.front().toStdString());
-        context_.classFile->SetModified(false);
+        context_.document.Class()->SetModified(false);
         ui_.prompts.clear();
         const std::uint16_t before = c.stack ? code.MaxStack() : code.MaxLocals();
         ui_.dialog_drivers.push_back([&c](ModalDialog handle) {
@@ -571,7 +571,7 @@ TEST_F(CodeDialogTest, MaxValuesAtAndPastTheBounds) {
         QTest::mouseClick(c.stack ? dialog->maxStackButton() : dialog->maxLocalsButton(), Qt::LeftButton);
         const std::uint16_t after = c.stack ? code.MaxStack() : code.MaxLocals();
         EXPECT_EQ(after, c.stored.value_or(before));
-        EXPECT_EQ(context_.classFile->Modified(), c.stored.has_value());
+        EXPECT_EQ(context_.document.Class()->Modified(), c.stored.has_value());
         EXPECT_EQ((c.stack ? dialog->maxStackEdit() : dialog->maxLocalsEdit())->text(), QString::number(after));
         const std::size_t refused = c.typed.size() - 1;
         EXPECT_EQ(ui_.MessageTexts().size(), refused);
@@ -692,7 +692,7 @@ TEST_F(CodeDialogTest, CodeAttributesListViewAddAndDelete) {
     list.SelectRow(0);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(list.model()->index(0, 0)).center());
     EXPECT_EQ(viewed, "LineNumberTable");
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 
     ui_.dialog_drivers.push_back([](ModalDialog handle) {
         auto& add = Shown<CDlgAddAttribute>(handle);
@@ -704,15 +704,15 @@ TEST_F(CodeDialogTest, CodeAttributesListViewAddAndDelete) {
     ASSERT_EQ(code.Attributes().size(), 2u);
     EXPECT_EQ(list.model()->index(1, 0).data().toString(), "Synthetic");
     EXPECT_EQ(dialog->attributesCountEdit()->text(), "2");
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
 
-    context_.classFile->SetModified(false);
+    context_.document.Class()->SetModified(false);
     list.SelectRow(0);
     dialog->RunCommand(command::kAttributeDelete);
     ASSERT_EQ(code.Attributes().size(), 1u);
     EXPECT_EQ(list.model()->index(0, 0).data().toString(), "Synthetic");
     EXPECT_EQ(dialog->attributesCountEdit()->text(), "1");
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
 }
 
 TEST_F(CodeDialogTest, PatchSaveReloadJavapAndRun) {
@@ -729,7 +729,7 @@ TEST_F(CodeDialogTest, PatchSaveReloadJavapAndRun) {
     EXPECT_EQ(dialog->codeLengthEdit()->text(), "3");
     dialog.reset();
 
-    ASSERT_TRUE(context_.classFile->Save(U16(class_path_)));
+    ASSERT_TRUE(context_.document.Class()->Save(U16(class_path_)));
     CClassFile reloaded(nullptr);
     ASSERT_TRUE(reloaded.Load(U16(class_path_)));
     test::CommandResult javap = test::RunCommand({*test::JdkTool("javap"), "-c", class_path_.string()});

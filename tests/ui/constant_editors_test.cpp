@@ -33,7 +33,7 @@ using test::Press;
 class ConstantEditorsTest : public EditorTest {
 protected:
     std::uint16_t Append(std::unique_ptr<cp_info> entry) {
-        const std::uint16_t index = AppendConstant(context_.classFile->Pool(), std::move(entry));
+        const std::uint16_t index = AppendConstant(context_.document.Class()->Pool(), std::move(entry));
         EXPECT_NE(index, 0);
         return index;
     }
@@ -49,7 +49,7 @@ protected:
         AppendUtf8Bytes("mod\xC0\x80zero");
         AppendUtf8Bytes("cr\rcrlf\r\nls\xE2\x80\xA8nbsp\xC2\xA0");
         AppendUtf8Bytes("\xED\xA0\xBD\xED\xB8\x80");
-        const std::uint16_t a_class = FindTag(context_.classFile->Pool(), kTagClass);
+        const std::uint16_t a_class = FindTag(context_.document.Class()->Pool(), kTagClass);
         for (std::uint16_t operand : {std::uint16_t{0}, a_class, std::uint16_t{60000}}) {
             Append(std::make_unique<CONSTANT_U16_info>(nullptr, kTagClass, operand));
             Append(std::make_unique<CONSTANT_U16_info>(nullptr, kTagString, operand));
@@ -61,7 +61,7 @@ protected:
         Append(std::make_unique<CONSTANT_U8U16_info>(nullptr, kTagMethodHandle, 42, 0));
         Append(std::make_unique<CONSTANT_U16U16_info>(nullptr, kTagInvokeDynamic, 7, 60000));
         std::vector<std::uint16_t> indexes;
-        const ConstantPool& pool = context_.classFile->Pool();
+        const ConstantPool& pool = context_.document.Class()->Pool();
         for (std::size_t i = 1; i < pool.size(); ++i) {
             if (pool[i]) indexes.push_back(static_cast<std::uint16_t>(i));
         }
@@ -87,7 +87,7 @@ TEST_F(ConstantEditorsTest, SaveWithoutAChangeEnterCancelAndEscapeLeaveEveryEntr
         const std::vector<std::uint16_t> indexes = EveryEntryAndOddOnes();
         const std::vector<std::uint8_t> before = Bytes();
         for (std::uint16_t index : indexes) {
-            const std::uint8_t tag = context_.classFile->Pool()[index]->tag();
+            const std::uint8_t tag = context_.document.Class()->Pool()[index]->tag();
             kinds.insert(tag);
             for (const Act& act : acts) {
                 SCOPED_TRACE(std::string(klass) + " #" + std::to_string(index) + " tag " + std::to_string(tag) + " " +
@@ -96,7 +96,7 @@ TEST_F(ConstantEditorsTest, SaveWithoutAChangeEnterCancelAndEscapeLeaveEveryEntr
                 EXPECT_EQ(EditConstant(context_, nullptr, index), act.outcome);
                 EXPECT_TRUE(ui_.dialog_drivers.empty());
                 ASSERT_EQ(Bytes(), before);
-                EXPECT_FALSE(context_.classFile->Modified());
+                EXPECT_FALSE(context_.document.Class()->Modified());
             }
         }
     }
@@ -142,8 +142,8 @@ TEST_F(ConstantEditorsTest, Utf8TextIsStoredOrRefused) {
         });
         EXPECT_EQ(EditConstant(context_, nullptr, hello) == EditOutcome::kSaved, c.saved);
         EXPECT_EQ(Messages(), c.messages);
-        EXPECT_EQ(Utf8At(context_.classFile->Pool(), hello)->String(), c.stored);
-        EXPECT_EQ(context_.classFile->Modified(), c.saved);
+        EXPECT_EQ(Utf8At(context_.document.Class()->Pool(), hello)->String(), c.stored);
+        EXPECT_EQ(context_.document.Class()->Modified(), c.saved);
     }
 }
 
@@ -184,8 +184,8 @@ TEST_F(ConstantEditorsTest, ValueFormsFollowEachOtherAndSaveStoresTheBits) {
         SCOPED_TRACE(c.what);
         Load("p/Outer");
         ui_.prompts.clear();
-        const std::uint16_t index = FindTag(context_.classFile->Pool(), c.tag);
-        const std::uint64_t bits_before = ValueBits(*context_.classFile->Pool()[index]);
+        const std::uint16_t index = FindTag(context_.document.Class()->Pool(), c.tag);
+        const std::uint64_t bits_before = ValueBits(*context_.document.Class()->Pool()[index]);
         Drive<CDlgEditVal>([&](CDlgEditVal& dialog) {
             QLineEdit* edit = (dialog.*c.edit)();
             QLineEdit* other = edit == dialog.decimalEdit() ? dialog.hexEdit() : dialog.decimalEdit();
@@ -200,12 +200,12 @@ TEST_F(ConstantEditorsTest, ValueFormsFollowEachOtherAndSaveStoresTheBits) {
         });
         EXPECT_EQ(EditConstant(context_, nullptr, index) == EditOutcome::kSaved, c.saved);
         EXPECT_EQ(Messages(), c.messages);
-        EXPECT_EQ(ValueBits(*context_.classFile->Pool()[index]), c.saved ? c.bits_after : bits_before);
+        EXPECT_EQ(ValueBits(*context_.document.Class()->Pool()[index]), c.saved ? c.bits_after : bits_before);
     }
 }
 
 TEST_F(ConstantEditorsTest, NaNPayloadIsShownAndKept) {
-    const std::uint16_t index = AppendConstant(context_.classFile->Pool(),
+    const std::uint16_t index = AppendConstant(context_.document.Class()->Pool(),
                                                std::make_unique<CONSTANT_U32U32_info>(nullptr, kTagDouble, 0x7FF00000u, 1u));
     Drive<CDlgEditVal>([&](CDlgEditVal& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Edit CONSTANT_Double");
@@ -214,13 +214,13 @@ TEST_F(ConstantEditorsTest, NaNPayloadIsShownAndKept) {
         Press(dialog, "Save");
     });
     EXPECT_EQ(EditConstant(context_, nullptr, index), EditOutcome::kSaved);
-    EXPECT_EQ(ValueBits(*context_.classFile->Pool()[index]), 0x7FF0000000000001u);
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_EQ(ValueBits(*context_.document.Class()->Pool()[index]), 0x7FF0000000000001u);
+    EXPECT_FALSE(context_.document.Class()->Modified());
 }
 
 TEST_F(ConstantEditorsTest, ModernKindsStoreWhatIsChosen) {
     Load("demo/app/Modern");
-    const ConstantPool& pool = context_.classFile->Pool();
+    const ConstantPool& pool = context_.document.Class()->Pool();
     const std::uint16_t handle = FindTag(pool, kTagMethodHandle);
     const std::uint16_t indy = FindTag(pool, kTagInvokeDynamic);
     const std::uint16_t method_type = FindTag(pool, kTagMethodType);
@@ -265,7 +265,7 @@ TEST_F(ConstantEditorsTest, ModernKindsStoreWhatIsChosen) {
     });
     EXPECT_EQ(EditConstant(context_, nullptr, method_type), EditOutcome::kSaved);
     EXPECT_EQ(ExactCast<const CONSTANT_U16_info>(pool[method_type].get())->Value(), utf8);
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
 
     // Saved, loaded again: the same entries.
     std::unique_ptr<CClassFile> reloaded = SaveAndReload();
@@ -292,7 +292,7 @@ TEST_F(ConstantEditorsTest, ShowReferencesListsThePlacesOfTheEditedEntry) {
 }
 
 TEST_F(ConstantEditorsTest, KindsWithoutEditorOpenNothing) {
-    const std::size_t slot_count = context_.classFile->Pool().size();
+    const std::size_t slot_count = context_.document.Class()->Pool().size();
     for (std::uint16_t index : {std::uint16_t{0}, static_cast<std::uint16_t>(slot_count), std::uint16_t{65534}}) {
         EXPECT_EQ(EditConstant(context_, nullptr, index), EditOutcome::kNoEditor);
     }

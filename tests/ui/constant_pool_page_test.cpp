@@ -223,7 +223,7 @@ TEST_F(ConstantPoolPageTest, EnterOnARowOpensItsEditor) {
 }
 
 TEST_F(ConstantPoolPageTest, RowsFollowThePoolAsItIsNowAndNoClassEmptiesThePage) {
-    ConstantPool& pool = context_.classFile->Pool();
+    ConstantPool& pool = context_.document.Class()->Pool();
     const std::uint16_t added = FindOrAddUtf8(pool, u"added by an edit", nullptr);
     ASSERT_EQ(added, pool.size() - 1);
     page_->Refresh();
@@ -233,7 +233,7 @@ TEST_F(ConstantPoolPageTest, RowsFollowThePoolAsItIsNowAndNoClassEmptiesThePage)
     Select(*page_->list(), static_cast<int>(rows.size()) - 1);
     EXPECT_EQ(page_->SelectedIndex(), added);
 
-    context_.classFile.reset();
+    context_.document.Reset(nullptr);
     page_->Refresh();
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(page_->SelectedIndex(), std::nullopt);
@@ -248,7 +248,7 @@ protected:
     void SetUp() override {
         ConstantPoolPageTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        ConstantPool& pool = context_.classFile->Pool();
+        ConstantPool& pool = context_.document.Class()->Pool();
         const std::uint16_t utf8 = FindOrAddUtf8(pool, u"p/Generated", nullptr);
         const std::uint16_t klass = static_cast<std::uint16_t>(pool.size());
         pool.push_back(std::make_unique<CONSTANT_U16_info>(nullptr, kTagClass, utf8));
@@ -281,7 +281,7 @@ protected:
     // The number of entries of a tag, counted over the slots (0 counts every entry).
     std::size_t Count(std::uint8_t tag) {
         std::size_t count = 0;
-        for (const auto& entry : context_.classFile->Pool()) count += entry && (tag == 0 || entry->tag() == tag);
+        for (const auto& entry : context_.document.Class()->Pool()) count += entry && (tag == 0 || entry->tag() == tag);
         return count;
     }
 

@@ -81,15 +81,15 @@ protected:
         ASSERT_TRUE(build.ok) << build.error;
         class_path_ = folder_.path() / "Secret.class";
         fs::copy_file(build.classes_dir / "Secret.class", class_path_);
-        context_.classFile = std::make_unique<CClassFile>(context_.logger.get());
-        ASSERT_TRUE(context_.classFile->Load(class_path_.u16string()));
+        context_.document.Reset(std::make_unique<CClassFile>(context_.logger.get()));
+        ASSERT_TRUE(context_.document.Class()->Load(class_path_.u16string()));
         secret_ = FindUtf8(Pool(), u"Khoor/#zruog");
         bad_ = FindUtf8(Pool(), u" bad");
         ASSERT_NE(secret_, 0);
         ASSERT_NE(bad_, 0);
     }
 
-    ConstantPool& Pool() { return context_.classFile->Pool(); }
+    ConstantPool& Pool() { return context_.document.Class()->Pool(); }
     CONSTANT_Utf8_info& Utf8(std::uint16_t index) { return static_cast<CONSTANT_Utf8_info&>(*Pool()[index]); }
 
     // A script file in the test's folder.
@@ -130,7 +130,7 @@ TEST_F(DecryptDialogsTest, SinglePreviewThenSaveNoAndYes) {
     ClickAndWait(dialog, "Decrypt");
     EXPECT_EQ(PreviewBox(dialog).text(), "Hello, world");
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 
     ui_.prompts.clear();
     ui_.message_answers = {MessageAnswer::kNo, MessageAnswer::kYes};
@@ -141,12 +141,12 @@ TEST_F(DecryptDialogsTest, SinglePreviewThenSaveNoAndYes) {
               u"Input string:\n\"Khoor/#zruog\"\n\nwill be decrypted to:\n\"Hello, world\"\n\nDo you want to continue ?");
     EXPECT_EQ(ui_.prompts[0].buttons, MessageButtons::kYesNo);
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 
     ClickAndWait(dialog, "Save");
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_EQ(Utf8(secret_).Text(), u"Hello, world");
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
 }
 
 TEST_F(DecryptDialogsTest, SingleShowsEveryByteOfTheResult) {
@@ -175,7 +175,7 @@ TEST_F(DecryptDialogsTest, SingleSaveRefusesAResultThatKeepsTheZeroByte) {
         << Utf16ToUtf8(ui_.prompts[0].text).value_or("");
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 }
 
 TEST_F(DecryptDialogsTest, SingleWithARaisingScriptOrNoBridgeShowsTheErrorText) {
@@ -190,7 +190,7 @@ TEST_F(DecryptDialogsTest, SingleWithARaisingScriptOrNoBridgeShowsTheErrorText) 
         << Utf16ToUtf8(ui_.prompts[0].text).value_or("");
     ClickAndWait(dialog, "Save");  // no result: nothing asked, nothing changed
     EXPECT_EQ(ui_.prompts.size(), 2u);
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 
     ui_.prompts.clear();
     context_.settings.ChoosePythonVersion(0);
@@ -235,7 +235,7 @@ TEST_F(DecryptDialogsTest, SingleRunCanBeCancelledAndChangesNothing) {
         EXPECT_EQ(PreviewBox(dialog).text(), "#VEL#: error");
         EXPECT_TRUE(ui_.prompts.empty()) << "a cancelled run is not an error";
         EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
-        EXPECT_FALSE(context_.classFile->Modified());
+        EXPECT_FALSE(context_.document.Class()->Modified());
     }
 }
 
@@ -358,7 +358,7 @@ TEST_F(DecryptDialogsTest, MultiFailingRowAsksAndNoInSaveKeepsTheWindow) {
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), Prompt::kDialog), 0);
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 }
 
 TEST_F(DecryptDialogsTest, PreviewCancelKeepsTheMultiWindowAndPreviewSaveStores) {
@@ -400,7 +400,7 @@ TEST_F(DecryptDialogsTest, PreviewCancelKeepsTheMultiWindowAndPreviewSaveStores)
     EXPECT_EQ(dialog.rows().CheckedIndexes(), std::vector<std::uint16_t>{secret_});
     EXPECT_EQ(dialog.rows().index(secret_row, 2).data().toString(), "Hello, world");
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 
     ui_.dialog_drivers.push_back([&](ModalDialog handle) {
         auto& preview = look(handle).get();
@@ -410,7 +410,7 @@ TEST_F(DecryptDialogsTest, PreviewCancelKeepsTheMultiWindowAndPreviewSaveStores)
     ClickAndWait(dialog, "Save");
     EXPECT_EQ(dialog.result(), 1);
     EXPECT_EQ(Utf8At(Pool(), secret_)->Text(), u"Hello, world");
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
 }
 
 TEST_F(DecryptDialogsTest, MultiSaveRefusesAResultThatKeepsTheZeroByteBeforeItsPreview) {
@@ -427,7 +427,7 @@ TEST_F(DecryptDialogsTest, MultiSaveRefusesAResultThatKeepsTheZeroByteBeforeItsP
         << Utf16ToUtf8(ui_.prompts[1].text).value_or("");
     EXPECT_EQ(dialog.result(), 0);
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 }
 
 // The filter narrows the rows shown by index or text, in any case; Select all and Select none
@@ -499,7 +499,7 @@ TEST_F(DecryptDialogsTest, MultiRunCanBeCancelledAndChangesNothing) {
     EXPECT_TRUE(dialog.ScriptLoaded());
     EXPECT_EQ(dialog.rows().CheckedIndexes().size(), 2u);
     EXPECT_EQ(Utf8(secret_).Text(), u"Khoor/#zruog");
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 
     Button(dialog, "Load Script").click();
     ClickAndWait(dialog, "Decrypt");
@@ -520,7 +520,7 @@ TEST_F(DecryptDialogsTest, MultiSaveWithNothingTickedStoresNothing) {
     ClickAndWait(dialog, "Save");
     EXPECT_EQ(preview_rows, 0);
     EXPECT_EQ(dialog.result(), 1);
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 }
 
 // The multi decrypter closes right after its preview: the page that opened it has the keyboard
@@ -601,7 +601,7 @@ TEST_F(DecryptDialogsTest, FromThePageOnAStringTheSavedClassRunsDecrypted) {
     for (int r = 0; r < rows.rowCount(); ++r) shown |= rows.index(r, 0).data().toString().endsWith(": Hello, world");
     EXPECT_TRUE(shown);
 
-    ASSERT_TRUE(context_.classFile->Save(class_path_.u16string()));
+    ASSERT_TRUE(context_.document.Class()->Save(class_path_.u16string()));
     auto java = test::RunCommand({*test::JdkTool("java"), "-cp", folder_.path().string(), "Secret"});
     EXPECT_EQ(java.exit_code, 0) << java.output;
     EXPECT_EQ(java.output, "Hello, world bad\n");

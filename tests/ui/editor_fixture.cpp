@@ -84,18 +84,18 @@ const std::filesystem::path& EditorTest::ModernClassesDir() { return sample_->mo
 void EditorTest::Load(const std::string& name) {
     std::filesystem::path path = sample_->classes / (name + ".class");
     if (!std::filesystem::exists(path)) path = sample_->modern_classes / (name + ".class");
-    context_.classFile = std::make_unique<CClassFile>(context_.logger.get());
-    ASSERT_TRUE(context_.classFile->Load(Utf8ToUtf16(path.string()))) << path;
+    context_.document.Reset(std::make_unique<CClassFile>(context_.logger.get()));
+    ASSERT_TRUE(context_.document.Class()->Load(Utf8ToUtf16(path.string()))) << path;
 }
 
 std::vector<std::uint8_t> EditorTest::Bytes() {
-    std::optional<std::vector<std::uint8_t>> bytes = context_.classFile->Serialize();
+    std::optional<std::vector<std::uint8_t>> bytes = context_.document.Class()->Serialize();
     EXPECT_TRUE(bytes);
     return bytes.value_or(std::vector<std::uint8_t>{});
 }
 
 std::uint16_t EditorTest::IndexOf(std::uint8_t tag, std::u16string_view text) {
-    const ConstantPool& pool = context_.classFile->Pool();
+    const ConstantPool& pool = context_.document.Class()->Pool();
     for (std::size_t index = 1; index < pool.size(); ++index) {
         if (!pool[index] || pool[index]->tag() != tag) continue;
         std::optional<std::u16string> row = ConstantEntryText(pool, index, true);
@@ -109,7 +109,7 @@ std::vector<std::u16string> EditorTest::Messages() const { return ui_.MessageTex
 
 std::unique_ptr<CClassFile> EditorTest::SaveAndReload() {
     const std::u16string path = Utf8ToUtf16((temp_.path() / "Saved.class").string());
-    EXPECT_TRUE(context_.classFile->Save(path));
+    EXPECT_TRUE(context_.document.Class()->Save(path));
     auto reloaded = std::make_unique<CClassFile>(context_.logger.get());
     EXPECT_TRUE(reloaded->Load(path));
     return reloaded;

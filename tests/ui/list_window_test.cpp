@@ -64,13 +64,13 @@ TEST_F(ListWindowTest, ReferencesModeListsWhatClasstoolRefsLists) {
 // per method names it and the offset where its code could not be searched.
 TEST_F(ListWindowTest, ReferencesOfBrokenCodesListEveryPlaceAndNameTheMethods) {
     std::vector<std::u16string> not_searched;
-    for (auto& method : context_.classFile->Methods()) {
+    for (auto& method : context_.document.Class()->Methods()) {
         if (CAttrCode* code = FindCodeAttribute(*method)) {
             auto& bytes = code->Code();
             const QString offset = QString("%1").arg(bytes.size(), 8, 16, QChar('0')).toUpper();
             bytes.push_back(0x11);  // sipush without its operand
             not_searched.push_back(u"Not searched (cannot be decoded from here): Method: " +
-                                   *Utf8EntryText(Utf8At(context_.classFile->Pool(), method->NameIndex())) +
+                                   *Utf8EntryText(Utf8At(context_.document.Class()->Pool(), method->NameIndex())) +
                                    u", attribute: Code, bytecode@" + ToU16(offset));
         }
     }
@@ -88,10 +88,10 @@ TEST_F(ListWindowTest, ReferencesOfBrokenCodesListEveryPlaceAndNameTheMethods) {
 }
 
 TEST_F(ListWindowTest, AttributeModeShowsTheLinesInTheSettingsFont) {
-    const attribute_info& attribute = *context_.classFile->Methods()[1]->Attributes()[0];
+    const attribute_info& attribute = *context_.document.Class()->Methods()[1]->Attributes()[0];
     Open(ListWindow::ForAttribute(context_, attribute, nullptr));
     EXPECT_EQ(window_->windowTitle(), QString("Code"));
-    EXPECT_EQ(Rows(*window_->list()), AttributeLines(attribute, context_.classFile->Pool()));
+    EXPECT_EQ(Rows(*window_->list()), AttributeLines(attribute, context_.document.Class()->Pool()));
     EXPECT_EQ(Rows(*window_->list()), Dump().methods[1].attributes[0].lines);
     EXPECT_EQ(window_->list()->font().family(), ToQString(context_.settings.font().face));
     EXPECT_EQ(window_->mode(), ListWindow::Mode::kAttribute);

@@ -65,11 +65,11 @@ protected:
 
     // The sample opened and changed, as an edit would.
     void OpenAndEdit() {
-        if (context_.classFile) context_.classFile->SetModified(false);  // a previous case's edits
+        if (context_.document.Class()) context_.document.Class()->SetModified(false);  // a previous case's edits
         window_->OpenAfterSaveQuestion(U16(sample_));
-        ASSERT_NE(context_.classFile, nullptr);
-        context_.classFile->SetMinorVersion(7);
-        context_.classFile->SetModified();
+        ASSERT_NE(context_.document.Class(), nullptr);
+        context_.document.Class()->SetMinorVersion(7);
+        context_.document.Class()->SetModified();
         window_->RefreshTitle();
         ui_.prompts.clear();
     }
@@ -157,7 +157,7 @@ TEST_F(MainWindowTest, TabsHoldTheFourPagesAndShowTheClass) {
 
     // An entry appended while another page is current shows once the pool page is selected.
     tabs.setCurrentIndex(3);
-    ASSERT_NE(FindOrAddUtf8(context_.classFile->Pool(), u"appended while away", context_.logger.get()), 0);
+    ASSERT_NE(FindOrAddUtf8(context_.document.Class()->Pool(), u"appended while away", context_.logger.get()), 0);
     tabs.setCurrentIndex(1);
     EXPECT_EQ(rows_shown(1), pool_rows + 1);
 
@@ -220,17 +220,17 @@ TEST_F(MainWindowTest, SaveQuestionTable) {
                     EXPECT_TRUE(closed);
                     EXPECT_FALSE(window_->isVisible());
                 } else {
-                    ASSERT_NE(context_.classFile, nullptr);
-                    EXPECT_EQ(context_.classFile->FileName(), U16(other_));
+                    ASSERT_NE(context_.document.Class(), nullptr);
+                    EXPECT_EQ(context_.document.Class()->FileName(), U16(other_));
                     EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(other_));
                 }
             } else {
                 EXPECT_FALSE(closed);
                 EXPECT_TRUE(window_->isVisible());
-                ASSERT_NE(context_.classFile, nullptr);
-                EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
-                EXPECT_EQ(context_.classFile->MinorVersion(), 7);
-                EXPECT_TRUE(context_.classFile->Modified());
+                ASSERT_NE(context_.document.Class(), nullptr);
+                EXPECT_EQ(context_.document.Class()->FileName(), U16(sample_));
+                EXPECT_EQ(context_.document.Class()->MinorVersion(), 7);
+                EXPECT_TRUE(context_.document.Class()->Modified());
                 EXPECT_TRUE(ShownTitle().endsWith(" - *modified"));
             }
             ui_.message_answers.clear();
@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, TitleAndMenusShowFileNamesAsTheyAre) {
     EXPECT_TRUE(Command(command::kSave).isEnabled());
 
     // Save As under another odd name: ".class" appended, the title names the file just written.
-    context_.classFile->SetModified();
+    context_.document.Class()->SetModified();
     ui_.file_answers = {U16(odd_dir / "copy [*]")};
     window_->RunCommand(command::kSaveAs);
     EXPECT_TRUE(fs::exists(odd_dir / "copy [*].class"));
@@ -268,7 +268,7 @@ TEST_F(MainWindowTest, StandardShortcutsRunTheCommands) {
     QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_TRUE(ui_.prompts.empty()) << "Save asks nothing";
     EXPECT_EQ(test::ReadBytes(sample_)[5], 7u);
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
     EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(sample_));
 
     ui_.file_answers = {U16(temp_.path() / "Copy")};
@@ -277,7 +277,7 @@ TEST_F(MainWindowTest, StandardShortcutsRunTheCommands) {
     EXPECT_EQ(ui_.prompts[0].kind, Prompt::kSaveFile);
     EXPECT_EQ(ui_.prompts[0].file_options.initial_name, U16(sample_)) << "starts in the class's folder, its name filled in";
     EXPECT_EQ(test::ReadBytes(temp_.path() / "Copy.class"), test::ReadBytes(sample_));
-    EXPECT_EQ(context_.classFile->FileName(), U16(temp_.path() / "Copy.class"));
+    EXPECT_EQ(context_.document.Class()->FileName(), U16(temp_.path() / "Copy.class"));
     ui_.prompts.clear();
 
     ui_.file_answers = {std::nullopt};
@@ -301,26 +301,26 @@ TEST_F(MainWindowTest, BytesAfterTheClassAreNamedAndSaveAsksBeforeLeavingThemOut
     bytes.insert(bytes.end(), 5, 0x00);
     test::WriteBytes(sample_, bytes);
     window_->OpenAfterSaveQuestion(U16(sample_));
-    ASSERT_NE(context_.classFile, nullptr);
+    ASSERT_NE(context_.document.Class(), nullptr);
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].icon, MessageIcon::kWarning);
     EXPECT_TRUE(ui_.prompts[0].text.ends_with(u"\n5 bytes follow the end of the class. They are not part of it, the "
                                               u"JVM refuses the file with them, and saving leaves them out."));
     ui_.prompts.clear();
-    context_.classFile->SetModified();
+    context_.document.Class()->SetModified();
     ui_.message_answers = {MessageAnswer::kNo};
     window_->RunCommand(command::kSave);
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_TRUE(ui_.prompts[0].text.ends_with(u"\n\nSave the class without them ?"));
     EXPECT_EQ(test::ReadBytes(sample_), bytes) << "No keeps the file as it is";
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
 }
 
 TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {
     context_.settings.AddRecentFile(U16(sample_));
     context_.settings.AddRecentFile(U16(other_));
     window_->RunCommand(command::kFirstRecentFile + 1);  // the sample, second in the list
-    ASSERT_NE(context_.classFile, nullptr);
+    ASSERT_NE(context_.document.Class(), nullptr);
     EXPECT_EQ(RecentMenuTexts(), (QStringList{Q(sample_), Q(other_)}));
 
     fs::remove(other_);
@@ -330,16 +330,16 @@ TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {
                               u"\nThe file cannot be opened: No such file or directory."});
     // The deleted file leaves the menu; the class that was open stays, with its commands and title.
     EXPECT_EQ(RecentMenuTexts(), QStringList{Q(sample_)});
-    ASSERT_NE(context_.classFile, nullptr);
-    EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
+    ASSERT_NE(context_.document.Class(), nullptr);
+    EXPECT_EQ(context_.document.Class()->FileName(), U16(sample_));
     EXPECT_TRUE(Command(command::kSave).isEnabled());
     EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(sample_));
 }
 
 TEST_F(MainWindowTest, DropOpensTheFirstFileOnly) {
     Drop({other_, sample_});
-    ASSERT_NE(context_.classFile, nullptr);
-    EXPECT_EQ(context_.classFile->FileName(), U16(other_));
+    ASSERT_NE(context_.document.Class(), nullptr);
+    EXPECT_EQ(context_.document.Class()->FileName(), U16(other_));
     EXPECT_EQ(RecentMenuTexts(), QStringList{Q(other_)});
 
     const fs::path text = temp_.path() / "readme.txt";
@@ -348,8 +348,8 @@ TEST_F(MainWindowTest, DropOpensTheFirstFileOnly) {
     ASSERT_EQ(ui_.MessageTexts().size(), 1u);
     EXPECT_TRUE(ui_.MessageTexts()[0].starts_with(u"Error during file loading: " + U16(text) + u"\nThis is not a class file"))
         << Utf16ToUtf8(ui_.MessageTexts()[0]).value_or("");
-    ASSERT_NE(context_.classFile, nullptr) << "the class that was open stays";
-    EXPECT_EQ(context_.classFile->FileName(), U16(other_));
+    ASSERT_NE(context_.document.Class(), nullptr) << "the class that was open stays";
+    EXPECT_EQ(context_.document.Class()->FileName(), U16(other_));
 }
 
 // A file name that is no UTF-8, dropped on the window: the class opens from that very file, the
@@ -359,11 +359,11 @@ TEST_F(MainWindowTest, AFileNameThatIsNoUtf8OpensFromADropAndSavesInPlace) {
     fs::copy_file(sample_, odd);
     Drop({odd});
     EXPECT_TRUE(ui_.prompts.empty());
-    ASSERT_NE(context_.classFile, nullptr);
-    EXPECT_EQ(context_.classFile->FileName().native(), odd.native());
+    ASSERT_NE(context_.document.Class(), nullptr);
+    EXPECT_EQ(context_.document.Class()->FileName().native(), odd.native());
     EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(temp_.path()) + QString::fromUtf16(u"/Caf\uFFFD \uFFFD.class"));
-    context_.classFile->SetMinorVersion(7);
-    context_.classFile->SetModified();
+    context_.document.Class()->SetMinorVersion(7);
+    context_.document.Class()->SetModified();
     window_->RunCommand(command::kSave);
     EXPECT_TRUE(ui_.prompts.empty());
     EXPECT_EQ(test::ReadBytes(odd)[5], 7u);
@@ -378,8 +378,8 @@ TEST_F(MainWindowTest, HugeDropIsRefusedAndTheClassStays) {
     Drop({huge});
     ASSERT_EQ(ui_.MessageTexts().size(), 1u);
     EXPECT_TRUE(ui_.MessageTexts()[0].starts_with(u"File is too large to be a .class file"));
-    ASSERT_NE(context_.classFile, nullptr);
-    EXPECT_EQ(context_.classFile->FileName(), U16(sample_));
+    ASSERT_NE(context_.document.Class(), nullptr);
+    EXPECT_EQ(context_.document.Class()->FileName(), U16(sample_));
 }
 
 // The help window is made with the main window, hidden, shown by its command, only hidden by its
@@ -490,7 +490,7 @@ TEST_F(MainWindowTest, EveryCommandWithNoClass) {
 
     window_->RunCommand(command::kExit);
     EXPECT_FALSE(window_->isVisible());
-    EXPECT_EQ(context_.classFile, nullptr);
+    EXPECT_EQ(context_.document.Class(), nullptr);
 }
 
 // Save in the settings: the member pages' lists get the chosen font and the Options menu follows

@@ -38,7 +38,7 @@ protected:
         return GetParam() == MemberPage::Kind::kMethods ? Dump().methods : Dump().fields;
     }
     MemberList& Model() {
-        return GetParam() == MemberPage::Kind::kMethods ? context_.classFile->Methods() : context_.classFile->Fields();
+        return GetParam() == MemberPage::Kind::kMethods ? context_.document.Class()->Methods() : context_.document.Class()->Fields();
     }
     std::u16string Detail(MemberPage::Detail which) { return ToU16(page_->detail(which)->text()); }
     // The member's name, from its dumped declaration: the word before "(" or the last word.
@@ -73,7 +73,7 @@ protected:
     std::vector<std::u16string> TextOfAttribute(std::size_t member, std::size_t row) {
         const AttributeList& attributes = Model()[member]->Attributes();
         if (row >= attributes.size()) return {};
-        return AttributeLines(*attributes[row], context_.classFile->Pool());
+        return AttributeLines(*attributes[row], context_.document.Class()->Pool());
     }
 
     test::ScriptedInteraction interaction_;
@@ -96,7 +96,7 @@ TEST_P(MemberPageTest, EveryMemberShowsWhatClasstoolDumps) {
         EXPECT_EQ(Detail(MemberPage::kName), names[i]);
         EXPECT_EQ(Detail(MemberPage::kDeclaration), member.declaration);
         EXPECT_EQ(Detail(MemberPage::kDescriptor),
-                  Utf8EntryText(Utf8At(context_.classFile->Pool(), Model()[i]->DescriptorIndex())));
+                  Utf8EntryText(Utf8At(context_.document.Class()->Pool(), Model()[i]->DescriptorIndex())));
         std::vector<std::u16string> attributes;
         for (const auto& attribute : member.attributes) attributes.push_back(attribute.name);
         EXPECT_EQ(Rows(*page_->attributesList()), attributes);
@@ -142,7 +142,7 @@ TEST_P(MemberPageTest, DeleteMemberSelectsTheRowThatMovedUpOrNoneAtTheEnd) {
     ASSERT_NE(next_text, deleted_text);
     page_->RunCommand(delete_command);
     ASSERT_EQ(Model().size(), count - 1);
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(page_->membersList()->SelectedRow(), 1);
     EXPECT_EQ(Detail(MemberPage::kName), NameOf(Members()[2]));
@@ -172,18 +172,18 @@ TEST_P(MemberPageTest, DeleteAttributeShowsTheAttributeThatMovedUp) {
         SCOPED_TRACE(count);
         const std::vector<std::u16string> deleted = Rows(*page_->propertiesList());
         ASSERT_EQ(deleted, TextOfAttribute(member, 0));
-        context_.classFile->SetModified(false);
+        context_.document.Class()->SetModified(false);
         page_->RunCommand(command::kAttributeDelete);
         ASSERT_EQ(Model()[member]->Attributes().size(), --count);
         EXPECT_EQ(Rows(*page_->attributesList()).size(), count);
         EXPECT_EQ(page_->attributesList()->SelectedRow(), count > 0 ? 0 : -1);
         EXPECT_EQ(Rows(*page_->propertiesList()), TextOfAttribute(member, 0));
-        EXPECT_TRUE(context_.classFile->Modified());
+        EXPECT_TRUE(context_.document.Class()->Modified());
     }
     EXPECT_EQ(page_->propertiesList()->model()->rowCount(), 0);
-    context_.classFile->SetModified(false);
+    context_.document.Class()->SetModified(false);
     page_->RunCommand(command::kAttributeDelete);  // no attribute row selected now
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
 }
 
 TEST_P(MemberPageTest, CopySelectionCopyAllAndViewAttribute) {
@@ -218,7 +218,7 @@ TEST_P(MemberPageTest, CopySelectionCopyAllAndViewAttribute) {
 }
 
 TEST_P(MemberPageTest, NoClassEmptiesThePageAndIgnoresCommands) {
-    context_.classFile.reset();
+    context_.document.Reset(nullptr);
     page_->Refresh();
     EXPECT_EQ(page_->membersList()->model()->rowCount(), 0);
     EXPECT_EQ(page_->attributesList()->model()->rowCount(), 0);

@@ -73,24 +73,24 @@ TEST_F(OverviewPageTest, CopyAndDeleteInterface) {
     FindCommand(*page_->interfacesMenu(), command::kInterfaceDelete)->trigger();
     EXPECT_EQ(Rows(*page_->interfacesList()), std::vector<std::u16string>{u"java/lang/Runnable"});
     EXPECT_EQ(Field(OverviewPage::kInterfacesCount), u"1");
-    EXPECT_EQ(context_.classFile->Interfaces().size(), 1u);
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_EQ(context_.document.Class()->Interfaces().size(), 1u);
+    EXPECT_TRUE(context_.document.Class()->Modified());
     EXPECT_EQ(changed.count(), 1);
     // Nothing selected: nothing deleted.
     page_->interfacesList()->SelectRow(-1);
     page_->RunCommand(command::kInterfaceDelete);
-    EXPECT_EQ(context_.classFile->Interfaces().size(), 1u);
+    EXPECT_EQ(context_.document.Class()->Interfaces().size(), 1u);
 }
 
 TEST_F(OverviewPageTest, DeleteAttributeMarksModifiedEvenWithoutASelection) {
-    const std::size_t count = context_.classFile->Attributes().size();
+    const std::size_t count = context_.document.Class()->Attributes().size();
     ASSERT_GE(count, 2u);
     page_->RunCommand(command::kAttributeDelete);
-    EXPECT_EQ(context_.classFile->Attributes().size(), count);
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_EQ(context_.document.Class()->Attributes().size(), count);
+    EXPECT_TRUE(context_.document.Class()->Modified());
     Select(*page_->attributesList(), 0);
     page_->RunCommand(command::kAttributeDelete);
-    EXPECT_EQ(context_.classFile->Attributes().size(), count - 1);
+    EXPECT_EQ(context_.document.Class()->Attributes().size(), count - 1);
     EXPECT_EQ(Rows(*page_->attributesList()).size(), count - 1);
     EXPECT_EQ(Field(OverviewPage::kAttributesCount), ToU16(QString::number(count - 1)));
 }
@@ -113,12 +113,12 @@ TEST_F(OverviewPageTest, ViewAttributeShowsItsLinesInTheListWindow) {
 }
 
 TEST_F(OverviewPageTest, SuperClassZeroAndNoClass) {
-    context_.classFile->SetSuperClass(0);
-    context_.classFile->SetThisClass(1);  // javac's first entry is a Methodref, not a Class
+    context_.document.Class()->SetSuperClass(0);
+    context_.document.Class()->SetThisClass(1);  // javac's first entry is a Methodref, not a Class
     page_->Refresh();
     EXPECT_EQ(Field(OverviewPage::kSuperClass), u"no super class");
     EXPECT_EQ(Field(OverviewPage::kThisClass), u"#VEL#: error");
-    context_.classFile.reset();
+    context_.document.Reset(nullptr);
     page_->Refresh();
     for (int field = 0; field < OverviewPage::kFieldCount; ++field) {
         EXPECT_TRUE(page_->field(static_cast<OverviewPage::Field>(field))->text().isEmpty());

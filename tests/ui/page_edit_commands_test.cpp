@@ -44,7 +44,7 @@ protected:
         return page;
     }
     std::uint16_t ClassIndex(std::u16string_view name) {
-        const ConstantPool& pool = context_.classFile->Pool();
+        const ConstantPool& pool = context_.document.Class()->Pool();
         for (std::size_t i = 1; i < pool.size(); ++i) {
             if (pool[i] && pool[i]->tag() == kTagClass && TextOfFirstValue(pool[i].get(), pool) == name) {
                 return static_cast<std::uint16_t>(i);
@@ -63,7 +63,7 @@ protected:
 
 TEST_F(PageEditTest, OverviewHeaderEditors) {
     auto page = Show(std::make_unique<OverviewPage>(context_, nullptr));
-    CClassFile& klass = *context_.classFile;
+    CClassFile& klass = *context_.document.Class();
     EXPECT_EQ(page->editButton(OverviewPage::kMagic), nullptr);
 
     // Versions: a number past 16 bits is refused and the editor stays open; 53 is stored.
@@ -120,7 +120,7 @@ TEST_F(PageEditTest, OverviewHeaderEditors) {
 
 TEST_F(PageEditTest, OverviewInterfaces) {
     auto page = Show(std::make_unique<OverviewPage>(context_, nullptr));
-    CClassFile& klass = *context_.classFile;
+    CClassFile& klass = *context_.document.Class();
     const std::uint16_t runnable = ClassIndex(u"java/lang/Runnable");
     // "NULL" cannot be an interface: refused, nothing added.
     Drive<CDlgEditUx>([](CDlgEditUx& d) { Press(d, "Save"); });
@@ -162,19 +162,19 @@ TEST_F(PageEditTest, ConstantPoolEditAndAdd) {
     int row = 0;
     for (; row < static_cast<int>(rows); ++row) {
         Select(*page->list(), row);
-        if (context_.classFile->Pool()[*page->SelectedIndex()]->tag() == kTagUtf8) break;
+        if (context_.document.Class()->Pool()[*page->SelectedIndex()]->tag() == kTagUtf8) break;
     }
     const std::uint16_t index = *page->SelectedIndex();
-    ASSERT_EQ(context_.classFile->Pool()[index]->tag(), kTagUtf8);
+    ASSERT_EQ(context_.document.Class()->Pool()[index]->tag(), kTagUtf8);
     Drive<CDlgEditUtf8>([](CDlgEditUtf8& d) {
         d.textEdit()->setPlainText("renamed");
         Press(d, "Save");
     });
     QTest::mouseDClick(page->list()->viewport(), Qt::LeftButton, {},
                        page->list()->visualRect(page->list()->model()->index(row, 0)).center());
-    EXPECT_EQ(Utf8At(context_.classFile->Pool(), index)->String(), "renamed");
+    EXPECT_EQ(Utf8At(context_.document.Class()->Pool(), index)->String(), "renamed");
     EXPECT_NE(Rows(*page->list())[static_cast<std::size_t>(row)].find(u"renamed"), std::u16string::npos);
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
 
     // Add Item: an Integer.
     Drive<CDlgAddCPItem>([](CDlgAddCPItem& d) {
@@ -197,7 +197,7 @@ protected:
         return Show<MemberPage>(std::make_unique<FieldsPage>(context_, nullptr));
     }
     MemberList& Members() {
-        return GetParam() == MemberPage::Kind::kMethods ? context_.classFile->Methods() : context_.classFile->Fields();
+        return GetParam() == MemberPage::Kind::kMethods ? context_.document.Class()->Methods() : context_.document.Class()->Fields();
     }
 };
 
@@ -205,14 +205,14 @@ TEST_P(MemberEditTest, AddMemberAndEditItsParts) {
     auto page = MakePage();
     const bool methods = GetParam() == MemberPage::Kind::kMethods;
     const std::size_t count = Members().size();
-    const std::uint16_t name = FindUtf8(context_.classFile->Pool(), u"scale");
-    const std::uint16_t descriptor = FindUtf8(context_.classFile->Pool(), methods ? u"()V" : u"I");
+    const std::uint16_t name = FindUtf8(context_.document.Class()->Pool(), u"scale");
+    const std::uint16_t descriptor = FindUtf8(context_.document.Class()->Pool(), methods ? u"()V" : u"I");
 
     // Add member, cancelled: nothing stays.
     Drive<CDlgEditRef>([](CDlgEditRef& d) { Press(d, "Cancel"); });
     page->RunCommand(methods ? command::kMethodAdd : command::kFieldAdd);
     EXPECT_EQ(Members().size(), count);
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 
     // Add member, saved: selected and shown.
     Drive<CDlgEditRef>([&](CDlgEditRef& d) {
@@ -226,10 +226,10 @@ TEST_P(MemberEditTest, AddMemberAndEditItsParts) {
     EXPECT_EQ(Members().back()->NameIndex(), name);
     EXPECT_EQ(page->membersList()->SelectedRow(), static_cast<int>(count));
     EXPECT_EQ(page->detail(MemberPage::kName)->text(), "scale");
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
 
     // Name, descriptor, flags of the new member through the "..." buttons.
-    const std::uint16_t other_name = FindUtf8(context_.classFile->Pool(), u"ratio");
+    const std::uint16_t other_name = FindUtf8(context_.document.Class()->Pool(), u"ratio");
     Drive<CDlgEditUx>([&](CDlgEditUx& d) {
         EXPECT_EQ(d.list()->ChosenIndex(), name);
         d.list()->setCurrentIndex(d.list()->RowOf(other_name));

@@ -58,8 +58,8 @@ void PageTest::SetUp() {
 }
 
 void PageTest::LoadSample() {
-    context_.classFile = std::make_unique<CClassFile>(context_.logger.get());
-    ASSERT_TRUE(context_.classFile->Load(Utf8ToUtf16(sample_->path)));
+    context_.document.Reset(std::make_unique<CClassFile>(context_.logger.get()));
+    ASSERT_TRUE(context_.document.Class()->Load(Utf8ToUtf16(sample_->path)));
 }
 
 const std::string& PageTest::SamplePath() { return sample_->path; }

@@ -52,7 +52,7 @@ protected:
     static const std::vector<int> kAttributeCommands;
 
     TempDir program_dir_;
-    AppContext context_{.classFile = {},
+    AppContext context_{
                         .settings = AppSettings(Utf8ToUtf16(program_dir_.path().string() + "/")),
                         .opcodeReference = {},
                         .logger = {},

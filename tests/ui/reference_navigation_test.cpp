@@ -50,7 +50,7 @@ protected:
 
     // The index of the first constant whose text (with its kind label) is `text`.
     std::uint16_t ConstantOf(std::u16string_view text) {
-        const ConstantPool& pool = context_.classFile->Pool();
+        const ConstantPool& pool = context_.document.Class()->Pool();
         for (std::size_t n = 1; n < pool.size(); ++n) {
             if (ConstantEntryText(pool, n, true) == text) return static_cast<std::uint16_t>(n);
         }
@@ -108,9 +108,9 @@ TEST_F(ReferenceNavigationTest, EachRowLeadsToItsPlace) {
     const std::uint16_t sample_text = ConstantOf(u"CONSTANT_Utf8 : sample \u00e9t\u00e9");
     const std::uint16_t sample_string = ConstantOf(u"CONSTANT_String : sample \u00e9t\u00e9");
     const std::uint16_t max = ConstantOf(u"CONSTANT_Utf8 : MAX");
-    const std::uint16_t this_class = context_.classFile->ThisClass();
-    const MemberList& methods = context_.classFile->Methods();
-    const MemberList& fields = context_.classFile->Fields();
+    const std::uint16_t this_class = context_.document.Class()->ThisClass();
+    const MemberList& methods = context_.document.Class()->Methods();
+    const MemberList& fields = context_.document.Class()->Fields();
 
     struct Case {
         const char* name;
@@ -190,7 +190,7 @@ TEST_F(ReferenceNavigationTest, EachRowLeadsToItsPlace) {
 
 // Rows of the other lists do not lead anywhere: the attribute text stays open on a double click.
 TEST_F(ReferenceNavigationTest, OtherModesStayOpen) {
-    const attribute_info& code = *context_.classFile->Methods().front()->Attributes().front();
+    const attribute_info& code = *context_.document.Class()->Methods().front()->Attributes().front();
     std::unique_ptr<ListWindow> window(ListWindow::ForAttribute(context_, code, window_.get()));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->show();

@@ -93,8 +93,8 @@ protected:
     }
 
     void Load(const fs::path& path) {
-        context_.classFile = std::make_unique<CClassFile>(context_.logger.get());
-        ASSERT_TRUE(context_.classFile->Load(path.u16string()));
+        context_.document.Reset(std::make_unique<CClassFile>(context_.logger.get()));
+        ASSERT_TRUE(context_.document.Class()->Load(path.u16string()));
     }
 
 
@@ -120,7 +120,7 @@ TEST_F(RestoreDialogTest, OpensWithBothHalvesAndThePathsOfTheClass) {
 }
 
 TEST_F(RestoreDialogTest, WithoutAClassThereIsNothingToRun) {
-    context_.classFile.reset();
+    context_.document.Reset(nullptr);
     CDlgRestoreDebugInfo dialog(context_);
     auto [input, output] = PathBoxes(dialog);
     EXPECT_TRUE(input->text().isEmpty());
@@ -162,7 +162,7 @@ TEST_F(RestoreDialogTest, QuestionNamesTheTablesAndNoStartsNothing) {
               u"Vellmora detected that current .class file contains one of the following attributes:\n"
               u"\t- SourceFile\n\t- LineNumberTable\n\t- LocalVariableTable\n\t- LocalVariableTypeTable\n"
               u"\nIf You click Yes, those attributes will be overwritten.");
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
     EXPECT_FALSE(fs::exists(classes_ / "app" / "Main.vel"));
 
     // Both halves off: nothing to replace, nothing asked, nothing logged.
@@ -172,7 +172,7 @@ TEST_F(RestoreDialogTest, QuestionNamesTheTablesAndNoStartsNothing) {
     RunToEnd(dialog);
     EXPECT_TRUE(ui_.prompts.empty());
     EXPECT_TRUE(Lines(dialog).empty());
-    EXPECT_FALSE(context_.classFile->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
 }
 
 TEST_F(RestoreDialogTest, RunShowsTheLinesWithoutLineEndsAndChangesTheClassInMemory) {
@@ -193,7 +193,7 @@ TEST_F(RestoreDialogTest, RunShowsTheLinesWithoutLineEndsAndChangesTheClassInMem
                                  "Local Variables restored successfully.",
                              }));
     EXPECT_TRUE(fs::exists(classes_ / "app" / "Main.vel"));
-    EXPECT_TRUE(context_.classFile->Modified());
+    EXPECT_TRUE(context_.document.Class()->Modified());
     EXPECT_EQ(test::ReadBytes(class_path_), disk_before);
 }
 
@@ -356,7 +356,7 @@ TEST_F(RestoreDialogTest, FromTheWindowSavedAndSteppedThroughInTheDebugger) {
 
     ui_.file_answers = {class_path_.u16string()};
     window.RunCommand(command::kSave);
-    ASSERT_FALSE(context_.classFile->Modified());
+    ASSERT_FALSE(context_.document.Class()->Modified());
 
     test::ExpectDebuggerStepsThroughListing(*jdb, classes_);
 }

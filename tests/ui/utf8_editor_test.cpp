@@ -100,8 +100,8 @@ protected:
         build_ = test::CompileJava(temp_.path() / "java", {{"Strings.java", StringsSource()}}, {"--release", "8"});
         ASSERT_TRUE(build_.ok) << build_.error;
         class_path_ = build_.classes_dir / "Strings.class";
-        context_.classFile = std::make_unique<CClassFile>(context_.logger.get());
-        ASSERT_TRUE(context_.classFile->Load(Utf8ToUtf16(class_path_.string())));
+        context_.document.Reset(std::make_unique<CClassFile>(context_.logger.get()));
+        ASSERT_TRUE(context_.document.Class()->Load(Utf8ToUtf16(class_path_.string())));
     }
 
     test::CommandResult Run(const std::filesystem::path& classes) {
@@ -118,7 +118,7 @@ protected:
         });
         EXPECT_EQ(EditConstant(context_, nullptr, index), EditOutcome::kSaved);
         EXPECT_TRUE(Messages().empty());
-        return std::string(Utf8At(context_.classFile->Pool(), index)->String());
+        return std::string(Utf8At(context_.document.Class()->Pool(), index)->String());
     }
 
     test::JavaBuild build_;
@@ -141,11 +141,11 @@ TEST_F(Utf8EditorTest, EveryStringSurvivesATypedCharacterAndTheJvmRunsTheSavedCl
     ASSERT_EQ(javap.exit_code, 0) << javap.output;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(kTexts[i].literal);
-        const std::uint16_t index = FindUtf8(context_.classFile->Pool(), Units(lines[i]));
+        const std::uint16_t index = FindUtf8(context_.document.Class()->Pool(), Units(lines[i]));
         ASSERT_NE(index, 0);
-        const std::string bytes_before(Utf8At(context_.classFile->Pool(), index)->String());
+        const std::string bytes_before(Utf8At(context_.document.Class()->Pool(), index)->String());
         // Shown as javap shows it, where javap can show it.
-        const std::u16string row = *ConstantEntryText(context_.classFile->Pool(), index, false);
+        const std::u16string row = *ConstantEntryText(context_.document.Class()->Pool(), index, false);
         if (kTexts[i].as_javap) {
             EXPECT_EQ(JavapUtf8(javap.output, index), Utf16ToUtf8(row));
         }
@@ -159,7 +159,7 @@ TEST_F(Utf8EditorTest, EveryStringSurvivesATypedCharacterAndTheJvmRunsTheSavedCl
     }
     const std::filesystem::path saved = temp_.path() / "saved";
     std::filesystem::create_directories(saved);
-    ASSERT_TRUE(context_.classFile->Save(Utf8ToUtf16((saved / "Strings.class").string())));
+    ASSERT_TRUE(context_.document.Class()->Save(Utf8ToUtf16((saved / "Strings.class").string())));
     const test::CommandResult javap_saved = test::RunCommand({*test::JdkTool("javap"), "-v", (saved / "Strings.class").string()});
     EXPECT_EQ(javap_saved.exit_code, 0) << javap_saved.output;
     const test::CommandResult after = Run(saved);
@@ -189,11 +189,11 @@ TEST_F(Utf8EditorTest, BytesThatAreNotModifiedUtf8SurviveAnEditUntouched) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown.toStdString());
         const std::uint16_t index = AppendConstant(
-            context_.classFile->Pool(),
+            context_.document.Class()->Pool(),
             std::make_unique<CONSTANT_Utf8_info>(
                 nullptr, std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size())));
         ASSERT_NE(index, 0);
-        EXPECT_EQ(ToQString(*ConstantEntryText(context_.classFile->Pool(), index, false)), c.shown);
+        EXPECT_EQ(ToQString(*ConstantEntryText(context_.document.Class()->Pool(), index, false)), c.shown);
         QString shown;
         const std::string stored = Edit(index, [](QPlainTextEdit& edit) {
             QTest::keyClick(&edit, Qt::Key_Home, Qt::ControlModifier);
@@ -207,7 +207,7 @@ TEST_F(Utf8EditorTest, BytesThatAreNotModifiedUtf8SurviveAnEditUntouched) {
 }
 
 TEST_F(Utf8EditorTest, EnterSavesShiftEnterStartsALineTabMovesTheFocus) {
-    const std::uint16_t index = FindUtf8(context_.classFile->Pool(), u"plain ascii");
+    const std::uint16_t index = FindUtf8(context_.document.Class()->Pool(), u"plain ascii");
     ASSERT_NE(index, 0);
     const std::string stored = Edit(index, [](QPlainTextEdit& edit) {
         QWidget* dialog = edit.window();
@@ -229,12 +229,12 @@ TEST_F(Utf8EditorTest, EnterSavesShiftEnterStartsALineTabMovesTheFocus) {
     });
     EXPECT_EQ(stored, "plain asciia\nb\nc");
     // The editor shows the line feeds as line breaks, the constant pool row as \n.
-    EXPECT_EQ(*ConstantEntryText(context_.classFile->Pool(), index, false), u"plain asciia\\nb\\nc");
+    EXPECT_EQ(*ConstantEntryText(context_.document.Class()->Pool(), index, false), u"plain asciia\\nb\\nc");
 }
 
 // Pasted text is stored as modified UTF-8, a no-break space and U+2028 as themselves.
 TEST_F(Utf8EditorTest, PastedTextIsStoredAsModifiedUtf8) {
-    const std::uint16_t index = FindUtf8(context_.classFile->Pool(), u"plain ascii");
+    const std::uint16_t index = FindUtf8(context_.document.Class()->Pool(), u"plain ascii");
     const std::string stored = Edit(index, [](QPlainTextEdit& edit) {
         edit.selectAll();
         edit.insertPlainText(QString::fromUtf8("\xF0\x9F\x98\x80\xC2\xA0\xE2\x80\xA8"));

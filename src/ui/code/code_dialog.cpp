@@ -137,7 +137,7 @@ void CDlgCode::ShowCounts() {
 }
 
 void CDlgCode::SetModified() {
-    if (context_.classFile) context_.classFile->SetModified();
+    if (context_.document.Class()) context_.document.Class()->SetModified();
 }
 
 void CDlgCode::EditMaxValue(bool stack) {
@@ -152,14 +152,14 @@ void CDlgCode::EditMaxValue(bool stack) {
 }
 
 void CDlgCode::FillExceptions(int select_row) {
-    exception_rows_ = ExceptionTableRows(code_.Exceptions(), context_.classFile->Pool());
+    exception_rows_ = ExceptionTableRows(code_.Exceptions(), context_.document.Class()->Pool());
     exception_model_->Reset();
     exception_list_->FitColumns();
     exception_list_->SelectRow(select_row);
 }
 
 void CDlgCode::FillAttributes() {
-    attribute_rows_ = AttributeListRows(code_.Attributes(), context_.classFile->Pool());
+    attribute_rows_ = AttributeListRows(code_.Attributes(), context_.document.Class()->Pool());
     attribute_model_->Reset();
 }
 
@@ -206,7 +206,7 @@ void CDlgCode::EditSelectedException() {
 
 void CDlgCode::AddException(std::size_t start, std::size_t end) {
     // Offsets come from a code of at most 65,535 bytes.
-    auto entry = std::make_unique<exception_entry>(context_.classFile->logger(), &context_.classFile->Pool(),
+    auto entry = std::make_unique<exception_entry>(context_.document.Class()->logger(), &context_.document.Class()->Pool(),
                                                    static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end),
                                                    std::uint16_t{0}, std::uint16_t{0});
     if (!EditException(context_, this, *entry)) return;

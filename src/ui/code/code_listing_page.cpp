@@ -148,7 +148,7 @@ CDlgCodeEditor::CDlgCodeEditor(AppContext& context, CAttrCode& code, QWidget* pa
 void CDlgCodeEditor::Fill() {
     const int top = table_->verticalScrollBar()->value();
     const std::optional<std::size_t> current = CurrentRow();
-    const ConstantPool* pool = context_.classFile ? &context_.classFile->Pool() : nullptr;
+    const ConstantPool* pool = context_.document.Class() ? &context_.document.Class()->Pool() : nullptr;
     {
         // The model's reset moves the current row; the description follows once, below.
         const QSignalBlocker blocker(table_->selectionModel());
@@ -220,7 +220,7 @@ void CDlgCodeEditor::EditOpcode() {
                 MessageIcon::kError, MessageButtons::kOk);
             return;
     }
-    if (context_.classFile) context_.classFile->SetModified();
+    if (context_.document.Class()) context_.document.Class()->SetModified();
     Fill();
     emit codeChanged();
 }

@@ -35,8 +35,8 @@ CDlgAddCPItem::CDlgAddCPItem(AppContext& context, QWidget* owner)
 }
 
 void CDlgAddCPItem::Add() {
-    if (kinds_->currentIndex() < 0 || !context_.classFile) return;
-    ConstantPool& pool = context_.classFile->Pool();
+    if (kinds_->currentIndex() < 0 || !context_.document.Class()) return;
+    ConstantPool& pool = context_.document.Class()->Pool();
     const auto tag = static_cast<std::uint8_t>(kinds_->currentData().toUInt());
     PlaceholderResult placeholder = AppendPlaceholder(pool, tag, context_.logger.get());
     for (std::u16string_view message : placeholder.messages) {
@@ -45,7 +45,7 @@ void CDlgAddCPItem::Add() {
     }
     if (!placeholder.appended) return;
     if (EditConstant(context_, this, placeholder.appended->index) == EditOutcome::kSaved) {
-        context_.classFile->SetModified();
+        context_.document.Class()->SetModified();
         accept();
     } else {
         RemovePlaceholder(pool, *placeholder.appended);

@@ -48,7 +48,7 @@ void OpenEditor(AppContext& context, QWidget* owner, attribute_info& attribute, 
         // Saving the value it had changes nothing, not even the modified flag.
         if (!chosen || *chosen == body.Value()) return;
         body.SetValue(*chosen);
-        context.classFile->SetModified();
+        context.document.Class()->SetModified();
         return;
     }
     case AttributeEditor::kExceptions:
@@ -95,7 +95,7 @@ bool AddMade(AppContext& context, QWidget* owner, AttributeList& attributes, std
     case AttributeEditor::kLocalVariableTable:
         // A table stays however its editor is closed.
         attributes.push_back(std::move(made));
-        context.classFile->SetModified();
+        context.document.Class()->SetModified();
         if (!BodyFitsEditor(attribute, editor)) ShowEditorError(context, owner, kMismatch);
         else OpenEditor(context, owner, attribute, editor);
         return true;
@@ -103,7 +103,7 @@ bool AddMade(AppContext& context, QWidget* owner, AttributeList& attributes, std
         break;
     }
     attributes.push_back(std::move(made));
-    context.classFile->SetModified();
+    context.document.Class()->SetModified();
     return true;
 }
 
@@ -131,7 +131,7 @@ bool DeleteSelectedAttribute(const ListView& list, AttributeList& attributes) {
 bool AddAttribute(AppContext& context, QWidget* owner, AttributeList& attributes) {
     CDlgAddAttribute dialog(owner);
     if (!RunEditorDialog(context, dialog) || !dialog.chosen()) return false;
-    ConstantPool& pool = context.classFile->Pool();
+    ConstantPool& pool = context.document.Class()->Pool();
     const std::size_t pool_size = pool.size();
     std::unique_ptr<attribute_info> made = AttributeFromKind(*dialog.chosen(), pool, context.logger.get());
     if (made && AddMade(context, owner, attributes, std::move(made))) return true;

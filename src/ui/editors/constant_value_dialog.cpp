@@ -14,7 +14,7 @@ namespace vel {
 CDlgEditAttrConstantValue::CDlgEditAttrConstantValue(AppContext& context, std::uint16_t current, QWidget* parent)
     : QDialog(parent), context_(context) {
     setWindowTitle(QStringLiteral("Edit ConstantValue attribute"));
-    const ConstantPool& pool = context.classFile->Pool();
+    const ConstantPool& pool = context.document.Class()->Pool();
     list_ = new ChooserCombo(
         pool, context.settings.flags.cp_hex_indexes,
         MakeChooserRows(pool, {.tags = {kConstantValueTags.begin(), kConstantValueTags.end()}, .null_row = true,

@@ -17,10 +17,10 @@ EditOutcome Outcome(bool saved) { return saved ? EditOutcome::kSaved : EditOutco
 EditOutcome ReplaceUtf8(AppContext& context, QWidget* owner, std::uint16_t index) {
     std::unique_ptr<CONSTANT_Utf8_info> entry = EditUtf8(context, owner, index);
     if (!entry) return EditOutcome::kNotSaved;
-    ConstantPool& pool = context.classFile->Pool();
+    ConstantPool& pool = context.document.Class()->Pool();
     if (Utf8At(pool, index)->Bytes() != entry->Bytes()) {
         pool[index] = std::move(entry);
-        context.classFile->SetModified();
+        context.document.Class()->SetModified();
     }
     return EditOutcome::kSaved;
 }
@@ -28,10 +28,10 @@ EditOutcome ReplaceUtf8(AppContext& context, QWidget* owner, std::uint16_t index
 EditOutcome StoreOperand(AppContext& context, QWidget* owner, std::uint16_t index) {
     std::optional<std::uint16_t> chosen = ChooseIndex(context, owner, UxMode::kEntry, index);
     if (!chosen) return EditOutcome::kNotSaved;
-    auto* entry = ExactCast<CONSTANT_U16_info>(context.classFile->Pool()[index].get());
+    auto* entry = ExactCast<CONSTANT_U16_info>(context.document.Class()->Pool()[index].get());
     if (entry->Value() != *chosen) {
         entry->SetValue(*chosen);
-        context.classFile->SetModified();
+        context.document.Class()->SetModified();
     }
     return EditOutcome::kSaved;
 }
@@ -39,8 +39,8 @@ EditOutcome StoreOperand(AppContext& context, QWidget* owner, std::uint16_t inde
 }  // namespace
 
 EditOutcome EditConstant(AppContext& context, QWidget* owner, std::uint16_t index) {
-    if (!context.classFile) return EditOutcome::kNoEditor;
-    const cp_info* entry = ConstantAt(context.classFile->Pool(), index);
+    if (!context.document.Class()) return EditOutcome::kNoEditor;
+    const cp_info* entry = ConstantAt(context.document.Class()->Pool(), index);
     if (!entry) return EditOutcome::kNoEditor;
     switch (ConstantEditorOf(entry->tag())) {
     case ConstantEditor::kNone: return EditOutcome::kNoEditor;

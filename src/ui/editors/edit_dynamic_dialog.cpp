@@ -15,8 +15,8 @@ namespace vel {
 
 CDlgEditDynamic::CDlgEditDynamic(AppContext& context, QWidget* owner, std::uint16_t index)
     : QDialog(owner), context_(context) {
-    if (!context.classFile) return;
-    ConstantPool& pool = context.classFile->Pool();
+    if (!context.document.Class()) return;
+    ConstantPool& pool = context.document.Class()->Pool();
     cp_info* slot = ConstantAt(pool, index);
     if (!slot || (slot->tag() != kTagDynamic && slot->tag() != kTagInvokeDynamic)) return;
     entry_ = ExactCast<CONSTANT_U16U16_info>(slot);
@@ -46,7 +46,7 @@ void CDlgEditDynamic::Save() {
         ShowEditorError(context_, this, kNoSelectionMessage);
         return;
     }
-    if (StorePair(*entry_, static_cast<std::uint16_t>(*bootstrap), *name_and_type)) context_.classFile->SetModified();
+    if (StorePair(*entry_, static_cast<std::uint16_t>(*bootstrap), *name_and_type)) context_.document.Class()->SetModified();
     accept();
 }
 

@@ -23,8 +23,8 @@ constexpr std::uint8_t kLastReferenceKind = 9;
 
 CDlgEditHandle::CDlgEditHandle(AppContext& context, QWidget* owner, std::uint16_t index)
     : QDialog(owner), context_(context) {
-    if (!context.classFile) return;
-    ConstantPool& pool = context.classFile->Pool();
+    if (!context.document.Class()) return;
+    ConstantPool& pool = context.document.Class()->Pool();
     auto* entry = ConstantAs<CONSTANT_U8U16_info>(pool, index, kTagMethodHandle);
     if (!entry) return;
     entry_ = entry;
@@ -58,7 +58,7 @@ void CDlgEditHandle::Save() {
         return;
     }
     const auto kind = static_cast<std::uint8_t>(kinds_->currentData().toUInt());
-    if (StorePair(*entry_, kind, *reference)) context_.classFile->SetModified();
+    if (StorePair(*entry_, kind, *reference)) context_.document.Class()->SetModified();
     accept();
 }
 

@@ -102,8 +102,8 @@ std::optional<Opening> MemberOpening(MemberList& members, std::uint16_t position
 CDlgEditRef::CDlgEditRef(AppContext& context, QWidget* owner, RefMode mode, std::uint16_t index,
                          attribute_info* attribute)
     : QDialog(owner), context_(context), index_(index) {
-    if (!context.classFile) return;
-    CClassFile& klass = *context.classFile;
+    if (!context.document.Class()) return;
+    CClassFile& klass = *context.document.Class();
     std::optional<Opening> opening;
     switch (mode) {
     case RefMode::kEntry: opening = EntryOpening(klass.Pool(), index); break;
@@ -119,7 +119,7 @@ CDlgEditRef::CDlgEditRef(AppContext& context, QWidget* owner, RefMode mode, std:
 }
 
 void CDlgEditRef::Build(const RefOpening& opening, RefMode mode) {
-    const ConstantPool& pool = context_.classFile->Pool();
+    const ConstantPool& pool = context_.document.Class()->Pool();
     const bool hex = context_.settings.flags.cp_hex_indexes;
     setWindowTitle(opening.caption);
     first_ = new ChooserCombo(pool, hex, MakeChooserRows(pool, opening.first));
@@ -146,7 +146,7 @@ void CDlgEditRef::Save() {
         ShowEditorError(context_, this, kNoSelectionMessage);
         return;
     }
-    if (store_(*first, *second)) context_.classFile->SetModified();
+    if (store_(*first, *second)) context_.document.Class()->SetModified();
     accept();
 }
 

@@ -20,8 +20,8 @@ namespace vel {
 
 CDlgEditUtf8::CDlgEditUtf8(AppContext& context, QWidget* owner, std::uint16_t index)
     : QDialog(owner), context_(context), index_(index) {
-    if (!context.classFile) return;
-    original_ = Utf8At(context.classFile->Pool(), index);
+    if (!context.document.Class()) return;
+    original_ = Utf8At(context.document.Class()->Pool(), index);
     if (!original_) return;
     setWindowTitle(QStringLiteral("Edit CONSTANT_Utf8"));
     edit_ = new QPlainTextEdit;

@@ -45,8 +45,8 @@ std::optional<UxOpening> OpeningOf(const ConstantPool& pool, UxMode mode, std::u
 
 CDlgEditUx::CDlgEditUx(AppContext& context, QWidget* owner, UxMode mode, std::uint16_t index)
     : QDialog(owner), context_(context), index_(index) {
-    if (!context.classFile) return;
-    const ConstantPool& pool = context.classFile->Pool();
+    if (!context.document.Class()) return;
+    const ConstantPool& pool = context.document.Class()->Pool();
     std::optional<UxOpening> opening = OpeningOf(pool, mode, index);
     if (!opening) return;
     setWindowTitle(opening->caption);

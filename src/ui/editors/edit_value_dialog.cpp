@@ -30,8 +30,8 @@ QString CaptionOf(ValueKind kind) {
 
 CDlgEditVal::CDlgEditVal(AppContext& context, QWidget* owner, std::uint16_t index)
     : QDialog(owner), context_(context), index_(index) {
-    if (!context.classFile) return;
-    ConstantPool& pool = context.classFile->Pool();
+    if (!context.document.Class()) return;
+    ConstantPool& pool = context.document.Class()->Pool();
     cp_info* entry = ConstantAt(pool, index);
     std::optional<ValueKind> kind = ValueKindOf(entry);
     if (!kind) return;
@@ -90,7 +90,7 @@ void CDlgEditVal::Save() {
         ShowEditorError(context_, this, kIncorrectValuesMessage);
         return;
     }
-    if (StoreValueBits(*entry_, *bits)) context_.classFile->SetModified();
+    if (StoreValueBits(*entry_, *bits)) context_.document.Class()->SetModified();
     accept();
 }
 

@@ -44,7 +44,7 @@ CDlgEditAttrExceptions::CDlgEditAttrExceptions(AppContext& context, CAttrExcepti
 
 void CDlgEditAttrExceptions::Fill() {
     const int selected = list_->SelectedRow();
-    const ConstantPool& pool = context_.classFile->Pool();
+    const ConstantPool& pool = context_.document.Class()->Pool();
     rows_.clear();
     rows_.reserve(body_.items().size());
     for (const auto& entry : body_.items()) rows_.push_back(ExceptionRowText(pool, entry->Value()));
@@ -53,7 +53,7 @@ void CDlgEditAttrExceptions::Fill() {
 }
 
 void CDlgEditAttrExceptions::Changed() {
-    context_.classFile->SetModified();
+    context_.document.Class()->SetModified();
     Fill();
 }
 
@@ -61,7 +61,7 @@ void CDlgEditAttrExceptions::Add() {
     std::optional<std::uint16_t> chosen = ChooseIndex(context_, this, UxMode::kClass, 0);
     if (!chosen) return;
     body_.items().push_back(
-        std::make_unique<uX_dynStruct<unsigned short>>(context_.logger.get(), &context_.classFile->Pool(), *chosen));
+        std::make_unique<uX_dynStruct<unsigned short>>(context_.logger.get(), &context_.document.Class()->Pool(), *chosen));
     Changed();
 }
 

@@ -52,7 +52,7 @@ inner_class* CDlgEditInnerClasses::Selected() {
 
 void CDlgEditInnerClasses::AppendEmptyEntry() {
     body_.items().push_back(
-        std::make_unique<inner_class>(context_.logger.get(), &context_.classFile->Pool(), 0, 0, 0, 0));
+        std::make_unique<inner_class>(context_.logger.get(), &context_.document.Class()->Pool(), 0, 0, 0, 0));
 }
 
 void CDlgEditInnerClasses::EraseEntry(std::size_t row) {
@@ -65,7 +65,7 @@ void CDlgEditInnerClasses::ShowSelected() {
         for (QLineEdit* edit : fields_) edit->clear();
         return;
     }
-    const ConstantPool& pool = context_.classFile->Pool();
+    const ConstantPool& pool = context_.document.Class()->Pool();
     fields_[kInnerClassInfo]->setText(ToQString(IndexText(pool, entry->InnerClassInfoIndex())));
     fields_[kOuterClassInfo]->setText(ToQString(IndexText(pool, entry->OuterClassInfoIndex())));
     fields_[kInnerName]->setText(ToQString(IndexText(pool, entry->InnerNameIndex())));
@@ -83,7 +83,7 @@ void CDlgEditInnerClasses::Choose(Field which) {
     // Saving the value it had changes nothing, not even the modified flag.
     if (!chosen || *chosen == current) return;
     (entry->*access.set)(*chosen);
-    context_.classFile->SetModified();
+    context_.document.Class()->SetModified();
     if (which == kInnerName) Fill();
     ShowSelected();
 }

@@ -58,7 +58,7 @@ local_vars* CDlgEditLocalVariableTable::Shown() {
 
 void CDlgEditLocalVariableTable::AppendEmptyEntry() {
     body_.items().push_back(
-        std::make_unique<local_vars>(context_.logger.get(), &context_.classFile->Pool(), 0, 0, 0, 0, 0));
+        std::make_unique<local_vars>(context_.logger.get(), &context_.document.Class()->Pool(), 0, 0, 0, 0, 0));
 }
 
 void CDlgEditLocalVariableTable::EraseEntry(std::size_t row) {
@@ -73,7 +73,7 @@ void CDlgEditLocalVariableTable::ShowSelected() {
         return;
     }
     shown_row_ = row;
-    shown_ = LocalVariableTextsOf(context_.classFile->Pool(), *body_.items()[static_cast<std::size_t>(row)]);
+    shown_ = LocalVariableTextsOf(context_.document.Class()->Pool(), *body_.items()[static_cast<std::size_t>(row)]);
     const std::array<const std::u16string*, kFieldCount> texts{&shown_.start_pc, &shown_.length, &shown_.index,
                                                                &shown_.name, &shown_.descriptor};
     for (std::size_t i = 0; i < texts.size(); ++i) fields_[i]->setText(ToQString(*texts[i]));
@@ -95,12 +95,12 @@ bool CDlgEditLocalVariableTable::StoreShown() {
     LocalVariableTexts edited{ToU16(fields_[kStartPc]->text()), ToU16(fields_[kLength]->text()),
                               ToU16(fields_[kIndex]->text()), ToU16(fields_[kName]->text()),
                               ToU16(fields_[kDescriptor]->text())};
-    switch (StoreLocalVariableTexts(context_.classFile->Pool(), context_.logger.get(), *entry, shown_, edited)) {
+    switch (StoreLocalVariableTexts(context_.document.Class()->Pool(), context_.logger.get(), *entry, shown_, edited)) {
     case LocalVariableStore::kRefused:
         ShowEditorError(context_, this, kIncorrectValuesMessage);
         return false;
     case LocalVariableStore::kChanged:
-        context_.classFile->SetModified();
+        context_.document.Class()->SetModified();
         break;
     case LocalVariableStore::kUnchanged:
         break;
@@ -125,7 +125,7 @@ void CDlgEditLocalVariableTable::ChooseName(bool descriptor) {
     const std::uint16_t current = descriptor ? entry->DescriptorIndex() : entry->NameIndex();
     std::optional<std::uint16_t> chosen = ChooseIndex(context_, this, UxMode::kUtf8, current);
     if (!chosen || *chosen == current) return;
-    std::u16string text = IndexText(context_.classFile->Pool(), *chosen);
+    std::u16string text = IndexText(context_.document.Class()->Pool(), *chosen);
     fields_[descriptor ? kDescriptor : kName]->setText(ToQString(text));
     if (descriptor) {
         entry->SetDescriptorIndex(*chosen);
@@ -134,7 +134,7 @@ void CDlgEditLocalVariableTable::ChooseName(bool descriptor) {
         entry->SetNameIndex(*chosen);
         shown_.name = std::move(text);
     }
-    context_.classFile->SetModified();
+    context_.document.Class()->SetModified();
     if (!descriptor) Fill();
 }
 

@@ -98,7 +98,7 @@ int CDlgTableAttribute::SelectedEntry() const {
 
 void CDlgTableAttribute::Fill() {
     const int selected = list_->SelectedRow();
-    const ConstantPool& pool = context_.classFile->Pool();
+    const ConstantPool& pool = context_.document.Class()->Pool();
     const std::size_t count = EntryCount();
     rows_.clear();
     rows_.reserve(count);
@@ -110,7 +110,7 @@ void CDlgTableAttribute::Fill() {
 
 void CDlgTableAttribute::Add() {
     AppendEmptyEntry();
-    context_.classFile->SetModified();
+    context_.document.Class()->SetModified();
     Fill();
     list_->SelectRow(static_cast<int>(rows_.size()) - 1);
     ShowSelected();
@@ -120,7 +120,7 @@ void CDlgTableAttribute::Delete() {
     const int row = SelectedEntry();
     if (row < 0) return;
     EraseEntry(static_cast<std::size_t>(row));
-    context_.classFile->SetModified();
+    context_.document.Class()->SetModified();
     Fill();
     ShowSelected();
 }

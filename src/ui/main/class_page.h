@@ -25,8 +25,10 @@ public:
     virtual void ShowPlace(const ReferencePlace& place) = 0;
 
 signals:
-    // The page changed the model (and set its modified flag).
+    // The page ran a command on the document that changed the class.
     void classChanged();
+    // A line for the main window's status bar ("Deleted field count. Undo: Ctrl+Z").
+    void statusMessage(const QString& text);
 
 protected:
     AppContext& context() { return context_; }

@@ -109,7 +109,7 @@ ConstantPoolPage::ConstantPoolPage(AppContext& context, QWidget* parent)
 }
 
 const ConstantPool* ConstantPoolPage::Pool() const {
-    const auto& klass = context().classFile;
+    const auto& klass = context().document.Class();
     return klass ? &klass->Pool() : nullptr;
 }
 
@@ -154,7 +154,7 @@ std::optional<std::uint16_t> ConstantPoolPage::SelectedIndex() const {
 }
 
 void ConstantPoolPage::RunCommand(int command) {
-    if (!context().classFile) return;
+    if (!context().document.Class()) return;
     switch (command) {
     case command::kCpShowReferences:
         ShowReferences();
@@ -215,7 +215,7 @@ void ConstantPoolPage::AddItem() {
 void ConstantPoolPage::CopyText() {
     std::optional<std::uint16_t> index = SelectedIndex();
     if (!index) return;
-    if (std::optional<std::u16string> text = ConstantEntryText(context().classFile->Pool(), *index, true)) {
+    if (std::optional<std::u16string> text = ConstantEntryText(context().document.Class()->Pool(), *index, true)) {
         CopyTextToClipboard(*text);
     }
 }
@@ -223,7 +223,7 @@ void ConstantPoolPage::CopyText() {
 void ConstantPoolPage::DecryptSelected() {
     std::optional<std::uint16_t> index = SelectedIndex();
     if (!index) return;
-    ConstantPool& pool = context().classFile->Pool();
+    ConstantPool& pool = context().document.Class()->Pool();
     // A String is decrypted through the Utf8 constant it points at.
     std::size_t utf8_index = *index;
     if (const auto* string = ConstantAs<CONSTANT_U16_info>(pool, *index, kTagString)) utf8_index = string->Value();

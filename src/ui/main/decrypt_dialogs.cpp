@@ -203,7 +203,7 @@ void CDlgPythonStringDecrypt::Save() {
 }
 
 void CDlgPythonStringDecrypt::SaveResult(std::unique_ptr<CONSTANT_Utf8_info> result) {
-    if (!result || !context_.classFile) return;
+    if (!result || !context_.document.Class()) return;
     if (std::optional<std::u16string> refusal = UnstorableDecryption(*result)) {
         context_.interaction->ShowMessage(owner(), u"Error", *refusal, MessageIcon::kError, MessageButtons::kOk);
         return;
@@ -215,7 +215,7 @@ void CDlgPythonStringDecrypt::SaveResult(std::unique_ptr<CONSTANT_Utf8_info> res
                                           MessageButtons::kYesNo) != MessageAnswer::kYes) {
         return;
     }
-    ReplaceUtf8Bytes(*context_.classFile, target_, *result);
+    ReplaceUtf8Bytes(*context_.document.Class(), target_, *result);
     done(1);
 }
 
@@ -362,7 +362,7 @@ void DecryptRowsModel::SetOutput(std::uint16_t index, QString text) {
 
 CDlgPythonMultiDecrypt::CDlgPythonMultiDecrypt(AppContext& context, QWidget* parent)
     : CDlgPythonMultiDecrypt(context,
-                             context.classFile ? Utf8RowIndexes(context.classFile->Pool()) : std::vector<std::uint16_t>(),
+                             context.document.Class() ? Utf8RowIndexes(context.document.Class()->Pool()) : std::vector<std::uint16_t>(),
                              false, parent) {}
 
 CDlgPythonMultiDecrypt::CDlgPythonMultiDecrypt(AppContext& context, std::vector<std::uint16_t> indexes, bool preview,
@@ -382,7 +382,7 @@ CDlgPythonMultiDecrypt::CDlgPythonMultiDecrypt(AppContext& context, std::vector<
       save_(new QPushButton(QStringLiteral("Save"), this)),
       progress_(new ScriptProgress(this)) {
     static const ConstantPool kNoPool;
-    const ConstantPool& pool = context_.classFile ? context_.classFile->Pool() : kNoPool;
+    const ConstantPool& pool = context_.document.Class() ? context_.document.Class()->Pool() : kNoPool;
     rows_ = new DecryptRowsModel(pool, std::move(indexes), !preview, this);
     setWindowTitle(preview ? QStringLiteral("Python multi-decrypter preview")
                            : QStringLiteral("Python multi-string decrypter"));
@@ -492,12 +492,12 @@ bool CDlgPythonMultiDecrypt::HasScript() {
 }
 
 void CDlgPythonMultiDecrypt::Decrypt() {
-    if (!HasScript() || !context_.classFile) return;
+    if (!HasScript() || !context_.document.Class()) return;
     StartRun(false);
 }
 
 void CDlgPythonMultiDecrypt::Save() {
-    if (!HasScript() || !context_.classFile) return;
+    if (!HasScript() || !context_.document.Class()) return;
     StartRun(true);
 }
 
@@ -521,7 +521,7 @@ void CDlgPythonMultiDecrypt::StartRun(bool saving) {
 }
 
 void CDlgPythonMultiDecrypt::RunNext() {
-    const ConstantPool& pool = context_.classFile->Pool();
+    const ConstantPool& pool = context_.document.Class()->Pool();
     while (position_ < pending_.size()) {
         const std::uint16_t index = pending_[position_];
         const CONSTANT_Utf8_info* entry = Utf8At(pool, index);
@@ -603,7 +603,7 @@ CDlgPythonMultiPreview::CDlgPythonMultiPreview(AppContext& context, std::vector<
 }
 
 void CDlgPythonMultiPreview::Store() {
-    if (context_.classFile) StoreDecryptedConstants(*context_.classFile, decrypted_);
+    if (context_.document.Class()) StoreDecryptedConstants(*context_.document.Class(), decrypted_);
     done(1);
 }
 

@@ -55,11 +55,11 @@ constexpr int kMargin = 4;
 
 ListWindow* ListWindow::ForReferences(AppContext& context, std::uint16_t index, QWidget* parent) {
     std::optional<References> found;
-    if (context.classFile) found = FindReferences(*context.classFile, index);
+    if (context.document.Class()) found = FindReferences(*context.document.Class(), index);
     std::vector<std::u16string> rows;
     std::vector<std::u16string> paths;
     if (found) {
-        for (ReferenceRow& row : ReferenceRows(*context.classFile, *found)) {
+        for (ReferenceRow& row : ReferenceRows(*context.document.Class(), *found)) {
             rows.push_back(std::move(row.text));
             paths.push_back(std::move(row.path));
         }

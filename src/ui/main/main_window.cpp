@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
@@ -95,6 +96,7 @@ CDlgMain::~CDlgMain() {
 void CDlgMain::AddPage(const QString& label, ClassPage* page) {
     pages_.push_back(page);
     connect(page, &ClassPage::classChanged, this, &CDlgMain::RefreshTitle);
+    connect(page, &ClassPage::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
     tabs_->addTab(page, label);
     page->Refresh();
 }
@@ -201,8 +203,8 @@ void CDlgMain::RefreshCurrentPage() {
 }
 
 void CDlgMain::UpdateSaveCommand() {
-    SetCommandEnabled(command::kSave, context_.classFile != nullptr);
-    SetCommandEnabled(command::kSaveAs, context_.classFile != nullptr);
+    SetCommandEnabled(command::kSave, context_.document.Class() != nullptr);
+    SetCommandEnabled(command::kSaveAs, context_.document.Class() != nullptr);
 }
 
 void CDlgMain::SetCommandEnabled(int command, bool enabled) {

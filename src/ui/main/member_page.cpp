@@ -113,8 +113,8 @@ MemberPage::MemberPage(AppContext& context, Kind kind, QWidget* parent)
 }
 
 MemberList* MemberPage::Members() {
-    if (!context().classFile) return nullptr;
-    return kind_ == Kind::kMethods ? &context().classFile->Methods() : &context().classFile->Fields();
+    if (!context().document.Class()) return nullptr;
+    return kind_ == Kind::kMethods ? &context().document.Class()->Methods() : &context().document.Class()->Fields();
 }
 
 field_info* MemberPage::SelectedMember() {
@@ -143,7 +143,7 @@ void MemberPage::FillMembers(int select_row) {
     const int top = members_list_->TopRow();
     member_rows_.clear();
     if (MemberList* members = Members()) {
-        const ConstantPool& pool = context().classFile->Pool();
+        const ConstantPool& pool = context().document.Class()->Pool();
         member_rows_.reserve(members->size());
         for (const auto& member : *members) member_rows_.push_back(MemberRowText(pool, *member));
     }
@@ -217,7 +217,7 @@ void MemberPage::ShowPlace(const ReferencePlace& place) {
 
 void MemberPage::ShowMember(const field_info& member) {
     const FlagsForm form = kind_ == Kind::kMethods ? FlagsForm::kMethod : FlagsForm::kOther;
-    MemberDetails texts = MakeMemberDetails(context().classFile->Pool(), member, form);
+    MemberDetails texts = MakeMemberDetails(context().document.Class()->Pool(), member, form);
     details_[kName]->setText(ToQString(texts.name));
     details_[kDescriptor]->setText(ToQString(texts.descriptor));
     details_[kAccessFlags]->setText(ToQString(texts.access_flags));
@@ -225,7 +225,7 @@ void MemberPage::ShowMember(const field_info& member) {
 }
 
 void MemberPage::FillAttributes(const field_info& member) {
-    const ConstantPool& pool = context().classFile->Pool();
+    const ConstantPool& pool = context().document.Class()->Pool();
     attribute_names_ = AttributeListRows(member.Attributes(), pool);
     filling_ = true;
     attributes_model_->Reset();
@@ -236,7 +236,7 @@ void MemberPage::AttributeSelected(int row) {
     properties_.clear();
     field_info* member = SelectedMember();
     if (member && IsRowOf(row, member->Attributes().size())) {
-        properties_ = AttributeLines(*member->Attributes()[static_cast<std::size_t>(row)], context().classFile->Pool());
+        properties_ = AttributeLines(*member->Attributes()[static_cast<std::size_t>(row)], context().document.Class()->Pool());
     }
     properties_model_->Reset();
     properties_list_->SetRowWidth(properties_list_->MeasureRowWidth(properties_));
@@ -278,7 +278,7 @@ void MemberPage::RunCommand(int command) {
 
 void MemberPage::AddMember() {
     MemberList* members = Members();
-    CClassFile& klass = *context().classFile;
+    CClassFile& klass = *context().document.Class();
     members->push_back(std::make_unique<field_info>(context().logger.get(), &klass.Pool(), 0, 0, 0));
     const auto position = static_cast<std::uint16_t>(members->size() - 1);
     const RefMode mode = kind_ == Kind::kMethods ? RefMode::kMethod : RefMode::kField;
@@ -318,7 +318,7 @@ void MemberPage::EditDetail(Detail detail) {
     default:
         return;
     }
-    if (value && *value != now) context().classFile->SetModified();
+    if (value && *value != now) context().document.Class()->SetModified();
     emit classChanged();
     FillMembers(members_list_->SelectedRow());
     SelectionChanged();
@@ -329,7 +329,7 @@ void MemberPage::DeleteMember() {
     const int row = members_list_->SelectedRow();
     if (!IsRowOf(row, members->size())) return;
     members->erase(members->begin() + row);
-    context().classFile->SetModified();
+    context().document.Class()->SetModified();
     emit classChanged();
     FillMembers(row);
     SelectionChanged();
@@ -341,7 +341,7 @@ void MemberPage::EditAttribute(bool first) {
     AttributeList& attributes = member->Attributes();
     if (first && attributes.empty()) return;
     // The Code editor's caption shows whose code it is.
-    context().editedMemberName = ConstantEntryText(context().classFile->Pool(), member->NameIndex(), false);
+    context().editedMemberName = ConstantEntryText(context().document.Class()->Pool(), member->NameIndex(), false);
     vel::EditAttribute(context(), this, first ? attributes.front().get() : SelectedAttribute(*attributes_list_, attributes));
     context().editedMemberName.reset();
     // The editors may have changed the names the lists show.
@@ -368,7 +368,7 @@ void MemberPage::DeleteAttribute() {
     const int row = attributes_list_->SelectedRow();
     DeleteSelectedAttribute(*attributes_list_, member->Attributes());
     // Marked modified also when nothing was selected.
-    context().classFile->SetModified();
+    context().document.Class()->SetModified();
     emit classChanged();
     FillAttributes(*member);
     // The attribute that moved into the row is shown, or none after the last: never the text of the

@@ -121,8 +121,8 @@ OverviewPage::OverviewPage(AppContext& context, QWidget* parent)
 void OverviewPage::Refresh() {
     interfaces_.clear();
     attributes_.clear();
-    if (context().classFile) {
-        ClassOverview overview = MakeClassOverview(*context().classFile);
+    if (context().document.Class()) {
+        ClassOverview overview = MakeClassOverview(*context().document.Class());
         const std::array<const std::u16string*, kFieldCount> texts{
             &overview.magic,         &overview.minor_version,   &overview.major_version,
             &overview.access_flags,  &overview.this_class,      &overview.super_class,
@@ -148,7 +148,7 @@ void OverviewPage::ShowPlace(const ReferencePlace& place) {
 }
 
 void OverviewPage::RunCommand(int command) {
-    if (!context().classFile) return;
+    if (!context().document.Class()) return;
     switch (command) {
     case command::kInterfaceCopyText:
         CopyInterfaceText();
@@ -169,7 +169,7 @@ void OverviewPage::RunCommand(int command) {
         AddAttribute();
         break;
     case command::kAttributeView:
-        ViewAttribute(context(), this, SelectedAttribute(*attributes_list_, context().classFile->Attributes()));
+        ViewAttribute(context(), this, SelectedAttribute(*attributes_list_, context().document.Class()->Attributes()));
         break;
     case command::kAttributeDelete:
         DeleteAttribute();
@@ -188,7 +188,7 @@ void OverviewPage::CopyInterfaceText() {
 }
 
 void OverviewPage::EditField(Field field) {
-    CClassFile* klass = context().classFile.get();
+    CClassFile* klass = context().document.Class();
     if (!klass) return;
     std::optional<std::uint16_t> value;
     std::uint16_t now = 0;
@@ -225,7 +225,7 @@ void OverviewPage::EditField(Field field) {
 }
 
 void OverviewPage::StoreDone(bool changed) {
-    if (changed) context().classFile->SetModified();
+    if (changed) context().document.Class()->SetModified();
     Refresh();
     emit classChanged();
 }
@@ -244,12 +244,12 @@ std::optional<std::uint16_t> OverviewPage::ChooseInterface(std::uint16_t current
 void OverviewPage::AddInterface() {
     std::optional<std::uint16_t> chosen = ChooseInterface(0);
     if (!chosen) return;
-    context().classFile->Interfaces().push_back(*chosen);
+    context().document.Class()->Interfaces().push_back(*chosen);
     StoreDone(true);
 }
 
 void OverviewPage::EditInterface() {
-    auto& interfaces = context().classFile->Interfaces();
+    auto& interfaces = context().document.Class()->Interfaces();
     const int row = interfaces_list_->SelectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= interfaces.size()) return;
     const std::uint16_t now = interfaces[static_cast<std::size_t>(row)];
@@ -262,33 +262,33 @@ void OverviewPage::EditInterface() {
 }
 
 void OverviewPage::DeleteInterface() {
-    auto& interfaces = context().classFile->Interfaces();
+    auto& interfaces = context().document.Class()->Interfaces();
     const int row = interfaces_list_->SelectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= interfaces.size()) return;
     interfaces.erase(interfaces.begin() + row);
-    context().classFile->SetModified();
+    context().document.Class()->SetModified();
     Refresh();
     emit classChanged();
 }
 
 void OverviewPage::DeleteAttribute() {
-    DeleteSelectedAttribute(*attributes_list_, context().classFile->Attributes());
+    DeleteSelectedAttribute(*attributes_list_, context().document.Class()->Attributes());
     // Marked modified also when nothing was selected, as the command always has been.
-    context().classFile->SetModified();
+    context().document.Class()->SetModified();
     Refresh();
     emit classChanged();
 }
 
 void OverviewPage::EditAttribute() {
     const int row = attributes_list_->SelectedRow();
-    vel::EditAttribute(context(), this, SelectedAttribute(*attributes_list_, context().classFile->Attributes()));
+    vel::EditAttribute(context(), this, SelectedAttribute(*attributes_list_, context().document.Class()->Attributes()));
     Refresh();
     attributes_list_->SelectRow(row);
     emit classChanged();
 }
 
 void OverviewPage::AddAttribute() {
-    vel::AddAttribute(context(), this, context().classFile->Attributes());
+    vel::AddAttribute(context(), this, context().document.Class()->Attributes());
     Refresh();
     emit classChanged();
 }

@@ -60,7 +60,7 @@ CDlgRestoreDebugInfo::CDlgRestoreDebugInfo(AppContext& context, QWidget* parent)
     line_numbers_->setChecked(true);
     local_variables_->setChecked(true);
     // Without a class there is nothing to restore: no paths, no run.
-    const CClassFile* klass = context_.classFile.get();
+    const CClassFile* klass = context_.document.Class();
     const bool has_class = klass && !klass->FileName().empty();
     if (has_class) {
         input_->setText(ToQString(DisplayPath(klass->FileName())));
@@ -116,7 +116,7 @@ void CDlgRestoreDebugInfo::StartRun() {
         WarnStillActive();
         return;
     }
-    CClassFile* klass = context_.classFile.get();
+    CClassFile* klass = context_.document.Class();
     if (!klass) return;
     log_->Clear();
     // Everything the run needs is read from the window here, on this thread.

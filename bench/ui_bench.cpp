@@ -62,7 +62,8 @@ namespace {
 // A context holding one generated class, with its settings in a temporary program folder.
 struct BenchContext {
     explicit BenchContext(const GeneratedClass& generated)
-        : context{.settings = AppSettings(Utf8ToUtf16(folder.path().string() + "/")),
+        : context{.document = Document(),
+                  .settings = AppSettings(Utf8ToUtf16(folder.path().string() + "/")),
                   .opcodeReference = {},
                   .logger = {},
                   .editedMemberName = {},

@@ -1,7 +1,8 @@
 // The main window as the program runs it, on the offscreen platform and with the C library's
 // allocator (this program links no other, unlike the other benches, so that its memory figure is
 // the program's): opening a generated class from its file until the current page has painted, and
-// the memory the window holds with that class open and every page shown, above the empty window.
+// the memory the window holds with that class open and every page shown, above the empty window;
+// one step of undo or redo until the current page has painted.
 // The classes are the worst cases: a constant pool of 65,535 slots (with the Constant Pool page
 // current) and 10,000 methods (with the Methods page current).
 //
@@ -23,6 +24,7 @@
 #include "base/text_convert.h"
 #include "generated_classes.h"
 #include "java_build.h"
+#include "ui/common/menu_resources.h"
 #include "ui/main/main_window.h"
 
 namespace vel {
@@ -55,6 +57,7 @@ struct BenchWindow {
     explicit BenchWindow(const GeneratedClass& generated)
         : class_path(folder.path() / "Bench.class"),
           context{
+                  .document = Document(),
                   .settings = AppSettings(Utf8ToUtf16(folder.path().string() + "/")),
                   .opcodeReference = {},
                   .logger = std::make_unique<CLogDummy>(),
@@ -107,6 +110,26 @@ double ResidentMegabytes() {
     statm >> total >> resident;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
+
+// One step of undo or redo through the Edit menu's command, alternately, until the current page has
+// painted: the class is loaded back from bytes and every page shows it anew (goal: 20 ms a step).
+void BM_UndoRedoStepToPaint(benchmark::State& state) {
+    BenchWindow bench(ClassOf(state));
+    bench.window->tabs().setCurrentIndex(PageOf(state));
+    bench.OpenAndPaint();
+    const EditResult edited = bench.context.document.Apply(u"Change access flags of class", [](CClassFile& c) {
+        c.SetAccessFlags(c.AccessFlags() ^ 0x0010);
+        return true;
+    });
+    if (edited != EditResult::kApplied) std::abort();
+    bench.window->DocumentChanged();
+    for (auto _ : state) {
+        bench.window->RunCommand(bench.context.document.CanUndo() ? command::kUndo : command::kRedo);
+        bench.window->repaint();
+    }
+    state.SetLabel(state.range(0) == 0 ? "65,535 pool slots" : "10,000 methods");
+}
+BENCHMARK(BM_UndoRedoStepToPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Measured once: the empty window, then the class opened and each page shown and painted.
 void BM_WindowMemory(benchmark::State& state) {

@@ -10,6 +10,7 @@ void Document::Reset(std::unique_ptr<CClassFile> file) {
     position_ = 0;
     saved_position_ = 0;
     history_bytes_ = 0;
+    dropped_ = false;
     Changed();
 }
 
@@ -125,6 +126,7 @@ void Document::Trim() {
            (commands_.size() > limits_.max_commands || history_bytes_ > limits_.max_bytes)) {
         history_bytes_ -= commands_.front().other_side.size();
         commands_.erase(commands_.begin());
+        dropped_ = true;
         --position_;
         if (saved_position_) {
             if (*saved_position_ == 0) {

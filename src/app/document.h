@@ -72,7 +72,11 @@ public:
 
     // The names of the kept commands, oldest first; the first Position() of them are done.
     std::vector<std::u16string> CommandNames() const;
+    std::size_t CommandCount() const { return commands_.size(); }
+    const std::u16string& CommandName(std::size_t index) const { return commands_[index].name; }
     std::size_t Position() const { return position_; }
+    // Whether position 0 is still the class as it was loaded (no command was dropped since).
+    bool KeepsLoadedState() const { return !dropped_; }
 
     // Whether the class differs from its last saved (or loaded) state.
     bool Modified() const { return file_ && saved_position_ != position_; }
@@ -105,6 +109,7 @@ private:
     std::optional<std::size_t> saved_position_ = 0;
     std::size_t history_bytes_ = 0;
     std::uint64_t revision_ = 0;
+    bool dropped_ = false;
 };
 
 }  // namespace vel

@@ -73,6 +73,7 @@ int RunWindowedStartup(std::span<const std::string> arguments, const StartupServ
     AddScriptsToPythonPath(services.programDirectory + u"scripts/");
 
     AppContext context{
+        .document = Document(),
         .settings = AppSettings(services.programDirectory),
         .opcodeReference = OpcodeReference(),
         .logger = nullptr,

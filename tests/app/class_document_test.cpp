@@ -165,8 +165,12 @@ TEST_F(ClassDocumentTest, SaveQuestionAnswers) {
         EXPECT_EQ(context_.document.Class()->Modified(), !c.written);
         // Yes saves where the class came from: no chooser.
         for (const auto& prompt : ui_.prompts) EXPECT_EQ(prompt.kind, test::ScriptedInteraction::Prompt::kMessage);
-        if (c.writable) EXPECT_EQ(test::ReadBytes(sample_)[5], c.written ? 7u : 0u);
-        if (!c.writable) EXPECT_TRUE(ui_.MessageTexts().back().starts_with(u"Error during file saving"));
+        if (c.writable) {
+            EXPECT_EQ(test::ReadBytes(sample_)[5], c.written ? 7u : 0u);
+        }
+        if (!c.writable) {
+            EXPECT_TRUE(ui_.MessageTexts().back().starts_with(u"Error during file saving"));
+        }
     }
     // Nothing to ask about: an unmodified class and no class.
     context_.document.Class()->SetModified(false);
@@ -234,7 +238,9 @@ TEST_F(ClassDocumentTest, BytesAfterTheClassAreNamedOnOpenAndAskedAboutBeforeThe
         if (c.save_as_elsewhere) ui_.file_answers = {U16(elsewhere)};
         EXPECT_EQ(c.save_as_elsewhere ? SaveClassFileAs(context_, nullptr) : SaveClassFile(context_, nullptr), c.outcome);
         EXPECT_EQ(ui_.MessageTexts(), c.asked);
-        if (c.save_as_elsewhere) EXPECT_EQ(test::ReadBytes(elsewhere), class_bytes);
+        if (c.save_as_elsewhere) {
+            EXPECT_EQ(test::ReadBytes(elsewhere), class_bytes);
+        }
         EXPECT_EQ(test::ReadBytes(sample_), c.outcome == SaveOutcome::kSaved && !c.save_as_elsewhere ? class_bytes : bytes);
     }
     // Saved without them: the next save has nothing to ask about.

@@ -15,6 +15,7 @@ namespace vel::test {
 inline AppContext ScriptedContext(const std::u16string& program_directory, ScriptedInteraction& ui,
                                   DesktopLauncher* launcher = nullptr) {
     return AppContext{
+                      .document = Document(),
                       .settings = AppSettings(program_directory),
                       .opcodeReference = {},
                       .logger = std::make_unique<CLogDummy>(),

@@ -22,6 +22,7 @@ protected:
     test::ScriptedInteraction ui_;
     test::RecordingLauncher launcher_;
     AppContext context_{
+                        .document = Document(),
                         .settings = AppSettings(),
                         .opcodeReference = {},
                         .logger = {},

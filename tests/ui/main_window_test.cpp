@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QUrl>
@@ -18,6 +19,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "app_test_support.h"
 #include "base/text_convert.h"
@@ -30,6 +32,7 @@
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/main/class_page.h"
+#include "ui/main/history_view.h"
 #include "ui/main/member_page.h"
 #include "ui_test_support.h"
 
@@ -68,11 +71,21 @@ protected:
         if (context_.document.Class()) context_.document.Class()->SetModified(false);  // a previous case's edits
         window_->OpenAfterSaveQuestion(U16(sample_));
         ASSERT_NE(context_.document.Class(), nullptr);
-        context_.document.Class()->SetMinorVersion(7);
-        context_.document.Class()->SetModified();
-        window_->RefreshTitle();
+        ASSERT_EQ(Edit(u"Change minor version", [](CClassFile& c) { c.SetMinorVersion(7); }), EditResult::kApplied);
         ui_.prompts.clear();
     }
+
+    // Runs `change` as a command, as a page does, and tells the window.
+    EditResult Edit(std::u16string name, const std::function<void(CClassFile&)>& change) {
+        const EditResult result = context_.document.Apply(std::move(name), [&](CClassFile& c) {
+            change(c);
+            return true;
+        });
+        window_->DocumentChanged();
+        return result;
+    }
+
+    std::vector<std::uint8_t> Written() { return context_.document.Class()->Serialize().value_or(std::vector<std::uint8_t>{}); }
 
     void Drop(const std::vector<fs::path>& files) {
         QMimeData data;
@@ -519,6 +532,115 @@ TEST_F(MainWindowTest, SettingsSaveGivesThePagesTheFontAndUpdatesTheShellVerbIte
     EXPECT_FALSE(Command(command::kRegisterShellVerb).isEnabled());
     EXPECT_TRUE(Command(command::kUnregisterShellVerb).isEnabled());
     window_->RunCommand(command::kUnregisterShellVerb);  // the desktop folder is shared by the suite
+}
+
+}  // namespace
+}  // namespace vel
+
+namespace vel {
+namespace {
+
+// The Edit menu names what Undo and Redo would take back or do again, greys them when there is
+// nothing, and the keys walk the history: undoing to the saved state clears the title's mark.
+TEST_F(MainWindowTest, UndoAndRedoInTheEditMenuNameTheCommandAndFollowTheKeys) {
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    EXPECT_FALSE(Command(command::kUndo).isEnabled());
+    EXPECT_FALSE(Command(command::kRedo).isEnabled());
+    window_->OpenAfterSaveQuestion(U16(sample_));
+    ASSERT_NE(context_.document.Class(), nullptr);
+    const auto original = test::ReadBytes(sample_);
+    EXPECT_EQ(Command(command::kUndo).text(), "&Undo");
+    EXPECT_FALSE(Command(command::kUndo).isEnabled());
+
+    ASSERT_EQ(Edit(u"Change minor version", [](CClassFile& c) { c.SetMinorVersion(7); }), EditResult::kApplied);
+    ASSERT_EQ(Edit(u"Rename R&D", [](CClassFile& c) { c.SetMajorVersion(c.MajorVersion() - 1); }), EditResult::kApplied);
+    const auto edited = Written();
+    EXPECT_EQ(Command(command::kUndo).text(), "&Undo Rename R&&D") << "an & of the name is no mnemonic";
+    EXPECT_TRUE(Command(command::kUndo).isEnabled());
+    EXPECT_EQ(Command(command::kRedo).text(), "&Redo");
+    EXPECT_FALSE(Command(command::kRedo).isEnabled());
+    EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(sample_) + " - *modified");
+
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Command(command::kUndo).text(), "&Undo Change minor version");
+    EXPECT_EQ(Command(command::kRedo).text(), "&Redo Rename R&&D");
+    EXPECT_TRUE(Command(command::kRedo).isEnabled());
+    EXPECT_EQ(window_->statusBar()->currentMessage(), "Undone: Rename R&D");
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Written(), original) << "undo all gives the file's bytes";
+    EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(sample_)) << "back at the saved state";
+    EXPECT_FALSE(Command(command::kUndo).isEnabled());
+
+    QTest::keyClick(window_.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(window_->statusBar()->currentMessage(), "Redone: Change minor version");
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Written(), edited) << "redo all gives the edited class";
+    EXPECT_FALSE(Command(command::kRedo).isEnabled());
+
+    // A save makes this the saved state; undo then marks the class modified again, redo clears it.
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(test::ReadBytes(sample_), edited);
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(sample_) + " - *modified");
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(test::ReadBytes(sample_), original) << "edit, save, undo, save: the original bytes";
+
+    // A new edit after an undo drops what was undone.
+    ASSERT_EQ(Edit(u"Change minor version", [](CClassFile& c) { c.SetMinorVersion(3); }), EditResult::kApplied);
+    EXPECT_FALSE(Command(command::kRedo).isEnabled());
+}
+
+// The history view lists the state the class was opened in and one row per command; the current
+// one is selected and bold, the undone ones greyed; a click or Enter goes to a state.
+TEST_F(MainWindowTest, UndoHistoryViewShowsTheStatesAndGoesToTheOneChosen) {
+    window_->OpenAfterSaveQuestion(U16(sample_));
+    ASSERT_NE(context_.document.Class(), nullptr);
+    const auto original = test::ReadBytes(sample_);
+    std::vector<std::vector<std::uint8_t>> states{original};
+    for (int minor : {1, 2, 3}) {
+        ASSERT_EQ(Edit(u"Minor version " + Utf8ToUtf16(std::to_string(minor)),
+                       [minor](CClassFile& c) { c.SetMinorVersion(static_cast<std::uint16_t>(minor)); }),
+                  EditResult::kApplied);
+        states.push_back(Written());
+    }
+    HistoryView& view = window_->historyView();
+    EXPECT_FALSE(view.isVisible());
+    window_->RunCommand(command::kUndoHistory);
+    ASSERT_TRUE(view.isVisible());
+    ListView& list = *view.list();
+    QAbstractItemModel& model = *list.model();
+    ASSERT_EQ(model.rowCount(), 4);
+    QStringList rows;
+    for (int row = 0; row < 4; ++row) rows << model.index(row, 0).data().toString();
+    EXPECT_EQ(rows, (QStringList{"Opened Sample.class", "Minor version 1", "Minor version 2", "Minor version 3"}));
+    EXPECT_EQ(list.SelectedRow(), 3);
+    EXPECT_TRUE(model.index(3, 0).data(Qt::FontRole).value<QFont>().bold());
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(model.index(1, 0)).center());
+    EXPECT_EQ(context_.document.Position(), 1u);
+    EXPECT_EQ(Written(), states[1]);
+    EXPECT_EQ(list.SelectedRow(), 1);
+    EXPECT_FALSE(model.index(1, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_TRUE(model.index(2, 0).data(Qt::ForegroundRole).isValid()) << "undone: greyed";
+    EXPECT_EQ(window_->statusBar()->currentMessage(), "Undone: Minor version 2");
+    EXPECT_EQ(Command(command::kRedo).text(), "&Redo Minor version 2");
+
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(model.index(0, 0)).center());
+    EXPECT_EQ(Written(), original);
+    EXPECT_FALSE(context_.document.Class()->Modified());
+    list.SelectRow(3);
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(Written(), states[3]);
+    EXPECT_EQ(window_->statusBar()->currentMessage(), "Redone: Minor version 3");
+
+    // Opening another class starts its own history.
+    window_->RunCommand(command::kSave);
+    window_->OpenAfterSaveQuestion(U16(other_));
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.index(0, 0).data().toString(), "Opened Other.class");
+    EXPECT_FALSE(Command(command::kUndo).isEnabled());
 }
 
 }  // namespace

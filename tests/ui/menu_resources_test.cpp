@@ -24,6 +24,9 @@ constexpr CommandCase kMainMenuItems[] = {
     {command::kSave, "&Save", "Ctrl+S"},
     {command::kSaveAs, "Save &As...", "Ctrl+Shift+S"},
     {command::kExit, "&Exit", "Ctrl+Q"},
+    {command::kUndo, "&Undo", "Ctrl+Z"},
+    {command::kRedo, "&Redo", "Ctrl+Shift+Z"},
+    {command::kUndoHistory, "Undo &History", ""},
     {command::kRestoreDebugInfo, "&Restore Debug Info", ""},
     {command::kRegisterShellVerb, "&Register shell extension", ""},
     {command::kUnregisterShellVerb, "&Unregister shell extension", ""},
@@ -40,7 +43,7 @@ TEST(MenuResources, MainMenuCarriesEveryCommandWithItsTextAndShortcut) {
     FillMenuBar(bar);
     QStringList popups;
     for (QAction* action : bar.actions()) popups << action->text();
-    EXPECT_EQ(popups, (QStringList{"&File", "&Tools", "&Options", "&Help"}));
+    EXPECT_EQ(popups, (QStringList{"&File", "&Edit", "&Tools", "&Options", "&Help"}));
     for (const CommandCase& item : kMainMenuItems) {
         QAction* action = FindCommand(bar, item.command);
         ASSERT_NE(action, nullptr) << item.command;

@@ -53,6 +53,7 @@ protected:
 
     TempDir program_dir_;
     AppContext context_{
+                        .document = Document(),
                         .settings = AppSettings(Utf8ToUtf16(program_dir_.path().string() + "/")),
                         .opcodeReference = {},
                         .logger = {},

@@ -26,6 +26,12 @@ constexpr MenuEntry kFileMenu[] = {
     kSeparator,
     {u"&Exit\tCtrl+Q", kExit},
 };
+constexpr MenuEntry kEditMenu[] = {
+    {u"&Undo\tCtrl+Z", kUndo},
+    {u"&Redo\tCtrl+Shift+Z", kRedo},
+    kSeparator,
+    {u"Undo &History", kUndoHistory},
+};
 constexpr MenuEntry kToolsMenu[] = {{u"&Restore Debug Info", kRestoreDebugInfo}};
 constexpr MenuEntry kOptionsMenu[] = {
     {u"&Register shell extension", kRegisterShellVerb},
@@ -40,6 +46,7 @@ constexpr MenuEntry kHelpMenu[] = {
 };
 constexpr MenuEntry kMainMenu[] = {
     {u"&File", 0, kFileMenu},
+    {u"&Edit", 0, kEditMenu},
     {u"&Tools", 0, kToolsMenu},
     {u"&Options", 0, kOptionsMenu},
     {u"&Help", 0, kHelpMenu},

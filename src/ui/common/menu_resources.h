@@ -28,6 +28,9 @@ inline constexpr int kSettings = 40058;
 inline constexpr int kOpcodesHelp = 40070;
 inline constexpr int kDonate = 40073;
 inline constexpr int kRestoreDebugInfo = 40076;
+inline constexpr int kUndo = 40090;
+inline constexpr int kRedo = 40091;
+inline constexpr int kUndoHistory = 40092;
 // The recent files: one command per settings slot, 49152 + slot.
 inline constexpr int kFirstRecentFile = 49152;
 inline constexpr int kLastRecentFile = 49161;
@@ -85,7 +88,8 @@ struct ContextPopup {
     std::span<const MenuEntry> entries;
 };
 
-// Menu 103: the main menu's popups ("&File", "&Tools", "&Options", "&Help") with their entries.
+// Menu 103: the main menu's popups ("&File", "&Edit", "&Tools", "&Options", "&Help") with their
+// entries.
 std::span<const MenuEntry> MainMenuEntries();
 // Menu 126: "cp_menu", "interfaces_menu", "attributes_menu", "innerclasses_menu", "methods_menu",
 // "fields_menu", "code_exc_menu", "attrib_props_menu", "code_ctx_menu", "localvars_menu".

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -14,11 +15,13 @@
 #include <QUrl>
 
 #include "app/class_document.h"
+#include "app/edit_history.h"
 #include "app/help.h"
 #include "app/shell_verb.h"
 #include "app/update_check.h"
 #include "base/paths.h"
 #include "ui/code/opcode_help_window.h"
+#include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
@@ -27,6 +30,7 @@
 #include "ui/main/constant_pool_page.h"
 #include "ui/main/member_page.h"
 #include "ui/main/gui_thread_services.h"
+#include "ui/main/history_view.h"
 #include "ui/main/overview_page.h"
 #include "ui/main/restore_dialog.h"
 #include "ui/main/settings_dialog.h"
@@ -67,8 +71,16 @@ CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), 
     for (QAction* item : menuBar()->actions().constFirst()->menu()->actions()) {
         if (item->menu()) recent_menu_ = item->menu();
     }
+    // Redo answers the other common key too.
+    if (QAction* redo = FindCommand(*menuBar(), command::kRedo)) {
+        redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
+    }
+    history_view_ = new HistoryView(context_, this);
+    addDockWidget(Qt::RightDockWidgetArea, history_view_);
+    history_view_->hide();
+    connect(history_view_, &HistoryView::stateChosen, this, &CDlgMain::GoToState);
 
-    RefreshTitle();
+    DocumentChanged();
     UpdateSaveCommand();
     UpdateShellVerbMenu();
     setAcceptDrops(true);
@@ -95,13 +107,31 @@ CDlgMain::~CDlgMain() {
 
 void CDlgMain::AddPage(const QString& label, ClassPage* page) {
     pages_.push_back(page);
-    connect(page, &ClassPage::classChanged, this, &CDlgMain::RefreshTitle);
+    connect(page, &ClassPage::classChanged, this, &CDlgMain::DocumentChanged);
     connect(page, &ClassPage::statusMessage, this, [this](const QString& text) { statusBar()->showMessage(text); });
     tabs_->addTab(page, label);
     page->Refresh();
 }
 
 void CDlgMain::RefreshTitle() { setWindowTitle(TitleText(MainWindowTitle(context_))); }
+
+void CDlgMain::DocumentChanged() {
+    RefreshTitle();
+    UpdateEditCommands();
+    history_view_->Refresh();
+}
+
+void CDlgMain::UpdateEditCommands() {
+    if (QAction* undo = FindCommand(*menuBar(), command::kUndo)) {
+        // "&Undo ...": the mnemonic stays on the verb, an "&" of the name shows as it is.
+        undo->setText(QLatin1Char('&') + MenuText(UndoMenuText(context_.document)));
+        undo->setEnabled(context_.document.CanUndo());
+    }
+    if (QAction* redo = FindCommand(*menuBar(), command::kRedo)) {
+        redo->setText(QLatin1Char('&') + MenuText(RedoMenuText(context_.document)));
+        redo->setEnabled(context_.document.CanRedo());
+    }
+}
 
 void CDlgMain::RunCommand(int command) {
     if (command >= command::kFirstRecentFile && command <= command::kLastRecentFile) {
@@ -122,6 +152,13 @@ void CDlgMain::RunCommand(int command) {
         case command::kCheckForUpdates: StartUpdateCheck(); break;
         case command::kOpcodesHelp: opcode_help_->Present(); break;
         case command::kRestoreDebugInfo: RestoreCommand(); break;
+        case command::kUndo: UndoCommand(); break;
+        case command::kRedo: RedoCommand(); break;
+        case command::kUndoHistory:
+            history_view_->show();
+            history_view_->raise();
+            history_view_->list()->setFocus();
+            break;
         case command::kSettings: SettingsCommand(); break;
         case command::kAbout: AboutCommand(); break;
         default: break;
@@ -162,7 +199,7 @@ void CDlgMain::OpenRecentFile(int slot) {
 }
 
 void CDlgMain::SaveCommand(SaveOutcome (*save)(AppContext&, OwnerWindow)) {
-    if (save(context_, owner()) == SaveOutcome::kSaved) RefreshTitle();
+    if (save(context_, owner()) == SaveOutcome::kSaved) DocumentChanged();
 }
 
 void CDlgMain::RestoreCommand() {
@@ -172,9 +209,36 @@ void CDlgMain::RestoreCommand() {
     connect(&dialog, &CDlgRestoreDebugInfo::runStarted, tabs_, &QWidget::hide);
     connect(&dialog, &CDlgRestoreDebugInfo::runFinished, tabs_, &QWidget::show);
     context_.interaction->RunDialog(ModalOf(dialog));
-    RefreshTitle();
-    pages_[1]->Refresh();
-    pages_[0]->Refresh();
+    for (ClassPage* page : pages_) page->Refresh();
+    DocumentChanged();
+}
+
+void CDlgMain::UndoCommand() {
+    const std::u16string name = context_.document.UndoName();
+    if (context_.document.Undo()) HistoryMoved(UndoneStatusText(name));
+}
+
+void CDlgMain::RedoCommand() {
+    const std::u16string name = context_.document.RedoName();
+    if (context_.document.Redo()) HistoryMoved(RedoneStatusText(name));
+}
+
+void CDlgMain::GoToState(std::size_t position) {
+    const std::size_t from = context_.document.Position();
+    if (position == from) return;
+    const bool back = position < from;
+    // The command the move takes back last, or does last.
+    const std::u16string name = HistoryRowText(context_.document, back ? position + 1 : position);
+    // A step that could not load its bytes stops the walk where it is; what was reached shows.
+    context_.document.GoTo(position);
+    HistoryMoved(back ? UndoneStatusText(name) : RedoneStatusText(name));
+}
+
+void CDlgMain::HistoryMoved(const std::u16string& status) {
+    // The class was loaded anew from bytes: nothing a page held of it is good any more.
+    for (ClassPage* page : pages_) page->Refresh();
+    DocumentChanged();
+    statusBar()->showMessage(ToQString(status));
 }
 
 void CDlgMain::SettingsCommand() {
@@ -195,7 +259,7 @@ void CDlgMain::ClassReplaced() {
     UpdateSaveCommand();
     RebuildRecentMenu();
     for (ClassPage* page : pages_) page->Refresh();
-    RefreshTitle();
+    DocumentChanged();
 }
 
 void CDlgMain::RefreshCurrentPage() {

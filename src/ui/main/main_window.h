@@ -23,6 +23,7 @@ namespace vel {
 class CDlgOpcodesHelp;
 class ClassPage;
 class GuiThreadServices;
+class HistoryView;
 
 class CDlgMain final : public QMainWindow {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
 
     // Sets the title from the class file: name and " - *modified" while modified.
     void RefreshTitle();
+    // After a command changed the class: the title, the Edit menu and the undo history.
+    void DocumentChanged();
 
     // Runs the command with this number as its menu item would (recent files: 49152 + slot).
     void RunCommand(int command);
@@ -44,6 +47,7 @@ public:
     void GoToPlace(const ReferencePlace& place);
 
     QTabWidget& tabs() { return *tabs_; }
+    HistoryView& historyView() { return *history_view_; }
     const AppContext& context() const { return context_; }
     // Whether the update check started from the Help menu is still running.
     bool UpdateCheckRunning() const { return update_thread_.joinable(); }
@@ -67,6 +71,13 @@ private:
     void RegisterShellVerbCommand(bool registered);
     void StartUpdateCheck();
     void RestoreCommand();
+    void UndoCommand();
+    void RedoCommand();
+    // Undoes or redoes until `position` commands are done (the history view's rows).
+    void GoToState(std::size_t position);
+    // After undo or redo: every page shows the class anew, and the status bar says what happened.
+    void HistoryMoved(const std::u16string& status);
+    void UpdateEditCommands();
     void SettingsCommand();
     void AboutCommand();
     void FinishUpdateCheck();
@@ -81,6 +92,7 @@ private:
 
     AppContext& context_;
     QTabWidget* tabs_ = nullptr;
+    HistoryView* history_view_ = nullptr;
     QMenu* recent_menu_ = nullptr;
     std::vector<ClassPage*> pages_;
     std::unique_ptr<CDlgOpcodesHelp> opcode_help_;

@@ -82,13 +82,13 @@ TEST_F(AppSettingsTest, NewFileRecordsWhetherTheVerbIsThisProgram) {
     struct Case {
         const char* name;
         const char* registered_for;  // null: no verb
-        std::vector<MessageAnswer> answers;
+        std::vector<MessageAnswer> answers;  // one per box: the question, then the success
         bool shell_extension;
     } cases[] = {
         {"no verb", nullptr, {}, false},
         {"this program", "/opt/vellmora/vellmora", {}, true},
         {"another program, kept", "/elsewhere/vellmora", {MessageAnswer::kNo}, false},
-        {"another program, updated", "/elsewhere/vellmora", {MessageAnswer::kYes}, true},
+        {"another program, updated", "/elsewhere/vellmora", {MessageAnswer::kYes, MessageAnswer::kOk}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +101,7 @@ TEST_F(AppSettingsTest, NewFileRecordsWhetherTheVerbIsThisProgram) {
         ui_.message_answers.assign(c.answers.begin(), c.answers.end());
         auto settings = Create();
         EXPECT_EQ(settings->flags.shell_extension, c.shell_extension);
-        EXPECT_EQ(ui_.prompts.size(), c.answers.size() * (c.shell_extension ? 2 : 1));  // question, then success
+        EXPECT_EQ(ui_.prompts.size(), c.answers.size());
         EXPECT_NE(test::ReadText(Ini()).find(c.shell_extension ? "ShellExtension=1\n" : "ShellExtension=0\n"),
                   std::string::npos);
     }

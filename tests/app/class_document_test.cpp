@@ -109,6 +109,7 @@ TEST_F(ClassDocumentTest, FailedSaveKeepsTheClassAndSaysSo) {
     const fs::path blocker = temp_.path() / "not-a-folder";
     std::ofstream(blocker) << "x";
     ui_.file_answers = {U16(blocker / "A.class")};
+    ui_.message_answers = {MessageAnswer::kOk};
     EXPECT_EQ(SaveClassFileAs(context_, nullptr), SaveOutcome::kFailed);
     EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"Error during file saving: " + U16(blocker / "A.class") +
                                                               u"\nNot a directory."});
@@ -126,6 +127,7 @@ TEST_F(ClassDocumentTest, AReadOnlyFileIsRefusedAndKeepsItsMode) {
     constexpr auto kMode = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     fs::permissions(read_only, kMode);
     ui_.file_answers = {U16(read_only)};
+    ui_.message_answers = {MessageAnswer::kOk};
     EXPECT_EQ(SaveClassFileAs(context_, nullptr), SaveOutcome::kFailed);
     EXPECT_EQ(ui_.MessageTexts(),
               std::vector<std::u16string>{u"Error during file saving: " + U16(read_only) + u"\nFile is read-only."});
@@ -161,6 +163,7 @@ TEST_F(ClassDocumentTest, SaveQuestionAnswers) {
         }
         ui_.prompts.clear();
         ui_.message_answers = {c.answer};
+        if (!c.writable) ui_.message_answers.push_back(MessageAnswer::kOk);  // the save's error box
         EXPECT_EQ(AskSaveChanges(context_, nullptr), c.go_on);
         EXPECT_EQ(context_.document.Class()->Modified(), !c.written);
         // Yes saves where the class came from: no chooser.
@@ -274,6 +277,7 @@ TEST_F(ClassDocumentTest, OpenFailureKeepsTheOpenClassAndDropsTheRecentFile) {
         SCOPED_TRACE(c.path.string());
         ui_.prompts.clear();
         context_.settings.AddRecentFile(U16(c.path));
+        ui_.message_answers = {MessageAnswer::kOk};
         EXPECT_EQ(OpenClassFile(context_, nullptr, U16(c.path)), OpenOutcome::kFailed);
         EXPECT_EQ(ui_.MessageTexts(),
                   std::vector<std::u16string>{u"Error during file loading: " + U16(c.path) + u"\n" + c.reason});
@@ -312,6 +316,7 @@ TEST_F(ClassDocumentTest, HugeFileIsRefusedWithoutReadingIt) {
     const fs::path huge = temp_.path() / "disk.img";
     std::ofstream(huge) << "x";
     fs::resize_file(huge, kMaxClassFileSize + 1);  // sparse: takes no disk space
+    ui_.message_answers = {MessageAnswer::kOk};
     EXPECT_EQ(OpenClassFile(context_, nullptr, U16(huge)), OpenOutcome::kRefused);
     ASSERT_EQ(ui_.MessageTexts().size(), 1u);
     EXPECT_EQ(ui_.MessageTexts()[0],

@@ -33,6 +33,7 @@ TEST_F(ShellVerbTest, RegisterCheckUnregister) {
     ShellVerb verb = Verb();
     EXPECT_EQ(verb.Check(nullptr, true), ShellVerbState::kNone);
 
+    ui_.message_answers = {MessageAnswer::kOk};
     ASSERT_TRUE(verb.Register(nullptr, false));
     EXPECT_EQ(test::ReadText(EntryFile()),
               "[Desktop Entry]\n"
@@ -46,6 +47,7 @@ TEST_F(ShellVerbTest, RegisterCheckUnregister) {
     ExpectMessage(0, u"Vellmora", u"Shell extension registered successfully.", MessageIcon::kInformation);
     EXPECT_EQ(verb.Check(nullptr, true), ShellVerbState::kThisProgram);
 
+    ui_.message_answers = {MessageAnswer::kOk};
     ASSERT_TRUE(verb.Unregister(nullptr, false));
     EXPECT_FALSE(fs::exists(EntryFile()));
     EXPECT_TRUE(fs::exists(EntryFile().parent_path()));
@@ -78,7 +80,7 @@ TEST_F(ShellVerbTest, VerbOfAnotherExecutable) {
     EXPECT_EQ(ui_.prompts[0].buttons, MessageButtons::kYesNo);
     EXPECT_NE(test::ReadText(EntryFile()).find("Exec=\"/old/place/vellmora\" %f\n"), std::string::npos);
 
-    ui_.message_answers = {MessageAnswer::kYes};
+    ui_.message_answers = {MessageAnswer::kYes, MessageAnswer::kOk};
     EXPECT_EQ(verb.Check(nullptr, true), ShellVerbState::kThisProgram);
     ExpectMessage(2, u"Vellmora", u"Shell extension registered successfully.", MessageIcon::kInformation);
     EXPECT_EQ(verb.Check(nullptr, false), ShellVerbState::kThisProgram);
@@ -129,6 +131,7 @@ TEST_F(ShellVerbTest, ExecutablePathsWithReservedCharacters) {
 
 TEST_F(ShellVerbTest, FailuresAreReportedEvenWhenQuiet) {
     ShellVerb verb = Verb();
+    ui_.message_answers = {MessageAnswer::kOk, MessageAnswer::kOk};
     EXPECT_FALSE(verb.Unregister(nullptr, true));  // nothing to delete
     ExpectMessage(0, u"Error", u"Cannot unregister shell extension.", MessageIcon::kError);
 
@@ -148,10 +151,11 @@ TEST_F(ShellVerbTest, AFailedUpdateIsNotReportedAsRegistered) {
     fs::permissions(EntryFile().parent_path(), kReadable & ~fs::perms::owner_write);
     bool kept_as_other = test::RunWithoutRootRights([&] {
         ScriptedInteraction ui;
-        ui.message_answers = {MessageAnswer::kYes};
+        ui.message_answers = {MessageAnswer::kYes, MessageAnswer::kOk};
         ShellVerb verb(ui, EntryFile(), "/opt/vellmora/vellmora");
+        // The body runs in a child process, whose test failures do not reach the test.
         return verb.Check(nullptr, true) == ShellVerbState::kOtherProgram && ui.prompts.size() == 2 &&
-               ui.prompts[1].text == u"Cannot register shell extension.";
+               ui.prompts[1].text == u"Cannot register shell extension." && ui.message_answers.empty();
     });
     EXPECT_TRUE(kept_as_other);
     EXPECT_NE(test::ReadText(EntryFile()).find("/old/place/"), std::string::npos);

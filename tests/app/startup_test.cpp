@@ -279,6 +279,7 @@ TEST_F(StartupTest, ReportedFailuresGoOn) {
         WriteSettings({});
         std::vector<std::string> arguments;
         for (const auto& argument : c.arguments) arguments.push_back(expand(argument));
+        ui_.message_answers.assign(c.shown.size(), MessageAnswer::kOk);
 
         EXPECT_EQ(Run(arguments), 0);
         std::vector<std::u16string> shown;
@@ -306,8 +307,11 @@ TEST_F(StartupTest, SettingsThatCannotBeWrittenStopBeforeTheWindow) {
     fs::create_directories(temp_.path() / "config");
     fs::permissions(temp_.path() / "config", kReachable & ~fs::perms::owner_write);
     bool stopped = test::RunWithoutRootRights([&] {
+        ui_.message_answers = {MessageAnswer::kOk};
         int code = Run({"/nonexistent/A.class"});
-        return code == 0 && window_runs_ == 0 && ui_.PromptTexts() == std::vector<std::u16string>{u"Settings initialization failed."};
+        // The body may run in a child process, whose test failures do not reach the test.
+        return code == 0 && window_runs_ == 0 && ui_.message_answers.empty() &&
+               ui_.PromptTexts() == std::vector<std::u16string>{u"Settings initialization failed."};
     });
     EXPECT_TRUE(stopped);
 }

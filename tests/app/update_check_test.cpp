@@ -58,25 +58,27 @@ TEST_F(UpdateCheckTest, Outcomes) {
          UpdateOutcome::kNewerOpened, {kNewerQuestion}, {u"https://www.example.invalid/get"}},
         {"CR LF lines", "480\r\nHTTPS://www.example.invalid/get\r\n", false, {MessageAnswer::kYes},
          UpdateOutcome::kNewerOpened, {kNewerQuestion}, {u"HTTPS://www.example.invalid/get"}},
-        {"same build", "472\nhttp://www.example.invalid/get\n", false, {}, UpdateOutcome::kLatestVersion, {kLatest}, {}},
+        {"same build", "472\nhttp://www.example.invalid/get\n", false, {MessageAnswer::kOk}, UpdateOutcome::kLatestVersion, {kLatest}, {}},
         {"same build, silent", "472\nhttp://www.example.invalid/get\n", true, {}, UpdateOutcome::kLatestVersion, {}, {}},
-        {"older build", "100\nhttp://www.example.invalid/get\n", false, {}, UpdateOutcome::kLatestVersion, {kLatest}, {}},
+        {"older build", "100\nhttp://www.example.invalid/get\n", false, {MessageAnswer::kOk}, UpdateOutcome::kLatestVersion, {kLatest}, {}},
         {"number then text", "480 (stable)\nhttp://www.example.invalid/get\n", false, {MessageAnswer::kNo},
          UpdateOutcome::kNewerDeclined, {kNewerQuestion}, {}},
-        {"one line only", "480\n", false, {}, UpdateOutcome::kFailed, {kFailed}, {}},
-        {"no line end", "480", true, {}, UpdateOutcome::kFailed, {kFailed}, {}},
-        {"empty reply", "", true, {}, UpdateOutcome::kFailed, {kFailed}, {}},
-        {"no number", "version 480\nhttp://www.example.invalid/get\n", true, {}, UpdateOutcome::kFailed, {kFailed}, {}},
-        {"file address", "480\nfile:///etc/passwd\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed,
+        {"one line only", "480\n", false, {MessageAnswer::kOk}, UpdateOutcome::kFailed, {kFailed}, {}},
+        {"no line end", "480", true, {MessageAnswer::kOk}, UpdateOutcome::kFailed, {kFailed}, {}},
+        {"empty reply", "", true, {MessageAnswer::kOk}, UpdateOutcome::kFailed, {kFailed}, {}},
+        {"no number", "version 480\nhttp://www.example.invalid/get\n", true, {MessageAnswer::kOk}, UpdateOutcome::kFailed, {kFailed}, {}},
+        {"file address", "480\nfile:///etc/passwd\n", false, {MessageAnswer::kYes, MessageAnswer::kOk},
+         UpdateOutcome::kFailed, {kNewerQuestion, kFailed}, {}},
+        {"mail address", "480\nmailto:someone@example.invalid\n", false, {MessageAnswer::kYes, MessageAnswer::kOk},
+         UpdateOutcome::kFailed, {kNewerQuestion, kFailed}, {}},
+        {"program", "480\n/usr/bin/xterm\n", false, {MessageAnswer::kYes, MessageAnswer::kOk},
+         UpdateOutcome::kFailed, {kNewerQuestion, kFailed}, {}},
+        {"empty address", "480\n\n", false, {MessageAnswer::kYes, MessageAnswer::kOk}, UpdateOutcome::kFailed,
          {kNewerQuestion, kFailed}, {}},
-        {"mail address", "480\nmailto:someone@example.invalid\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed,
+        {"no host", "480\nhttp://\n", false, {MessageAnswer::kYes, MessageAnswer::kOk}, UpdateOutcome::kFailed,
          {kNewerQuestion, kFailed}, {}},
-        {"program", "480\n/usr/bin/xterm\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed,
-         {kNewerQuestion, kFailed}, {}},
-        {"empty address", "480\n\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed, {kNewerQuestion, kFailed}, {}},
-        {"no host", "480\nhttp://\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed, {kNewerQuestion, kFailed}, {}},
-        {"address with blank", "480\nhttp://a.invalid/x y\n", false, {MessageAnswer::kYes}, UpdateOutcome::kFailed,
-         {kNewerQuestion, kFailed}, {}},
+        {"address with blank", "480\nhttp://a.invalid/x y\n", false, {MessageAnswer::kYes, MessageAnswer::kOk},
+         UpdateOutcome::kFailed, {kNewerQuestion, kFailed}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,7 +95,7 @@ TEST_F(UpdateCheckTest, Outcomes) {
 }
 
 TEST_F(UpdateCheckTest, MessagesHaveTheirCaptionsAndIcons) {
-    ui_.message_answers = {MessageAnswer::kYes};
+    ui_.message_answers = {MessageAnswer::kYes, MessageAnswer::kOk, MessageAnswer::kOk};
     HttpTestServer newer({200, "480\nftp://www.example.invalid/\n"});
     Check(newer.host(), false);
     HttpTestServer same({200, "472\nhttp://www.example.invalid/\n"});
@@ -124,6 +126,7 @@ TEST_F(UpdateCheckTest, AsksForTheUpdatePageWithTheBuildNumberAndNoCache) {
 
 TEST_F(UpdateCheckTest, ServerErrorsFail) {
     HttpTestServer missing({404, "480\nhttp://www.example.invalid/\n"});
+    ui_.message_answers = {MessageAnswer::kOk, MessageAnswer::kOk};
     EXPECT_EQ(Check(missing.host(), true), UpdateOutcome::kFailed);
     EXPECT_EQ(Check("127.0.0.1:" + std::to_string(HttpTestServer::UnusedPort()), true), UpdateOutcome::kFailed);
     EXPECT_EQ(ui_.PromptTexts(), (std::vector<std::u16string>{kFailed, kFailed}));
@@ -132,11 +135,13 @@ TEST_F(UpdateCheckTest, ServerErrorsFail) {
 TEST_F(UpdateCheckTest, UpdateHostSetting) {
     EXPECT_EQ(Check("", true), UpdateOutcome::kNotConfigured);  // no server configured: silent start-up does nothing
     EXPECT_TRUE(ui_.prompts.empty());
+    ui_.message_answers = {MessageAnswer::kOk};
     EXPECT_EQ(Check("", false), UpdateOutcome::kFailed);
     HttpTestServer server({200, "480\nhttp://www.example.invalid/\n"});
     // Only a host and port: nothing that would change the path or the query.
     for (std::string host : {server.host() + "/other?", server.host() + "#", "user@" + server.host(), " " + server.host()}) {
         EXPECT_EQ(UpdateAddress(Utf8ToUtf16(host)), "") << host;
+        ui_.message_answers = {MessageAnswer::kOk};
         EXPECT_EQ(Check(host, true), UpdateOutcome::kFailed) << host;
     }
     EXPECT_TRUE(server.requests().empty());
@@ -147,6 +152,7 @@ TEST_F(UpdateCheckTest, UpdateHostSetting) {
 TEST_F(UpdateCheckTest, AnOldReplyFileIsNeverRead) {
     test::WriteText(ReplyFile(), "999\nhttp://stale.example.invalid/\n");
     HttpTestServer missing({404, ""});
+    ui_.message_answers = {MessageAnswer::kOk};
     EXPECT_EQ(Check(missing.host(), false), UpdateOutcome::kFailed);
     EXPECT_EQ(test::ReadText(ReplyFile()), "999\nhttp://stale.example.invalid/\n") << "neither read nor touched";
 }
@@ -166,6 +172,7 @@ TEST_F(UpdateCheckTest, AnotherUsersReplyFileDoesNotStopTheCheck) {
     fs::create_directory(ReplyFile());
     test::WriteText(ReplyFile() / "kept", "theirs");
     HttpTestServer server({200, "472\nhttp://www.example.invalid/\n"});
+    ui_.message_answers = {MessageAnswer::kOk};
     EXPECT_EQ(Check(server.host(), false), UpdateOutcome::kLatestVersion);
     EXPECT_EQ(ui_.PromptTexts(), (std::vector<std::u16string>{kLatest}));
     EXPECT_EQ(test::ReadText(ReplyFile() / "kept"), "theirs");
@@ -174,6 +181,7 @@ TEST_F(UpdateCheckTest, AnotherUsersReplyFileDoesNotStopTheCheck) {
 TEST_F(UpdateCheckTest, ASlowServerIsGivenUpAtTheLimit) {
     // The server would answer only after an hour; it is stopped when the test ends.
     HttpTestServer slow({200, "480\nhttp://www.example.invalid/\n", std::chrono::hours(1)});
+    ui_.message_answers = {MessageAnswer::kOk};
     EXPECT_EQ(CheckForUpdate(ui_, launcher_, nullptr, Utf8ToUtf16(slow.host()), false, 300ms), UpdateOutcome::kFailed);
     EXPECT_EQ(slow.requests().size(), 1u) << "the request reached the server";
     EXPECT_EQ(slow.replies_sent(), 0) << "the check stopped waiting before the reply came";

@@ -203,6 +203,7 @@ TEST_F(DecryptUtf8EntryTest, CarriageReturnsAreRemovedFromTheScriptInPlace) {
 // The report names the script and leads with what went wrong: Python's exception, or the broken
 // rule of the script contract when Python raised nothing; Python's whole report follows.
 TEST_F(DecryptUtf8EntryTest, AResultThatIsNotAListIsReportedWithTheRuleItBreaks) {
+    interaction_.text_reports_expected = 1;
     EXPECT_FALSE(Run("abc", "def vm_decryptUTF8(inBuf):\n    return inBuf\n"));
     const auto& prompt = OnlyPrompt();
     EXPECT_EQ(prompt.kind, ScriptedInteraction::Prompt::kTextReport);
@@ -211,6 +212,7 @@ TEST_F(DecryptUtf8EntryTest, AResultThatIsNotAListIsReportedWithTheRuleItBreaks)
 }
 
 TEST_F(DecryptUtf8EntryTest, ARaisingScriptIsReportedWithItsExceptionAndTraceback) {
+    interaction_.text_reports_expected = 1;
     EXPECT_FALSE(Run("abc", "def vm_decryptUTF8(inBuf):\n    raise ValueError('bad key')\n"));
     const auto& prompt = OnlyPrompt();
     EXPECT_EQ(prompt.kind, ScriptedInteraction::Prompt::kTextReport);
@@ -225,6 +227,7 @@ TEST_F(DecryptUtf8EntryTest, ARaisingScriptIsReportedWithItsExceptionAndTracebac
 }
 
 TEST_F(DecryptUtf8EntryTest, ASyntaxErrorIsReportedWithTheCompilerMessage) {
+    interaction_.text_reports_expected = 1;
     EXPECT_FALSE(Run("abc", "def vm_decryptUTF8(inBuf)\n    return [1]\n"));
     const auto& prompt = OnlyPrompt();
     EXPECT_EQ(prompt.kind, ScriptedInteraction::Prompt::kTextReport);
@@ -235,6 +238,7 @@ TEST_F(DecryptUtf8EntryTest, ASyntaxErrorIsReportedWithTheCompilerMessage) {
 
 TEST_F(DecryptUtf8EntryTest, WithoutPythonsReportTheBridgesMessageIsShown) {
     // Closing sys.stderr breaks the bridge's capture, so the Python error text cannot be had.
+    interaction_.message_answers = {MessageAnswer::kOk};
     EXPECT_FALSE(Run("abc", "import sys\nsys.stderr.close()\ndef vm_decryptUTF8(inBuf):\n    return []\n"));
     const auto& prompt = OnlyPrompt();
     EXPECT_EQ(prompt.kind, ScriptedInteraction::Prompt::kMessage);
@@ -266,6 +270,7 @@ TEST_F(DecryptUtf8EntryTest, TheLongestStringAUtf8ConstantHoldsIsAccepted) {
 }
 
 TEST_F(DecryptUtf8EntryTest, ALongerResultIsRefusedWithAMessage) {
+    interaction_.message_answers = {MessageAnswer::kOk};
     EXPECT_FALSE(Run("a", "def vm_decryptUTF8(inBuf):\n    return [0x41] * 65536\n"));
     const auto& prompt = OnlyPrompt();
     EXPECT_EQ(prompt.kind, ScriptedInteraction::Prompt::kMessage);
@@ -340,6 +345,7 @@ TEST_F(DecryptUtf8EntryTest, ExampleScriptsRefuseAnEmptyConstantWithAReason) {
     for (const char* name : {"xor_key.py", "char_shift.py"}) {
         SCOPED_TRACE(name);
         interaction_.prompts.clear();
+        interaction_.text_reports_expected = 1;
         EXPECT_FALSE(Run("", ExampleScript(name)));
         EXPECT_TRUE(OnlyPrompt().text.ends_with(u"ValueError: the constant is empty: nothing to decrypt\n"));
     }

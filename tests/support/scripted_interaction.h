@@ -1,5 +1,15 @@
 #pragma once
 // A UserInteraction whose answers a test scripts in advance and whose prompts it can inspect.
+//
+// Every prompt must be scripted; nothing is answered silently:
+// - Every message box, a plain OK box included, takes the next entry of `message_answers`: a test
+//   that expects an error or information box scripts `MessageAnswer::kOk` for it, in the order the
+//   boxes come. An unscripted box, or an answer that is not one of the box's buttons, fails the test
+//   (the box then gets its most cautious answer: OK, Cancel or No).
+// - Every text report window takes one of `text_reports_expected`.
+// - File choosers, the font chooser and nested dialogs take the next entry of their own queue.
+// - Anything scripted that is still unused when the ScriptedInteraction is destroyed fails the
+//   test too: a box the test expects that never came is a fault as well.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text_convert.h"
 #include "base/user_interaction.h"
 
 namespace vel::test {
@@ -25,8 +36,10 @@ public:
     };
 
     // Answers, consumed in order. A prompt without a scripted answer fails the test and gets the
-    // most cautious answer (Cancel/No/none).
+    // most cautious answer (OK/Cancel/No/none).
     std::deque<MessageAnswer> message_answers;
+    // How many text report windows the test expects; each one shown takes one.
+    int text_reports_expected = 0;
     std::deque<std::optional<std::u16string>> file_answers;
     // Answers of the font chooser: the chosen font, or none for Cancel.
     std::deque<std::optional<FontSpec>> font_answers;
@@ -36,16 +49,37 @@ public:
     std::deque<std::function<int(ModalDialog)>> dialog_drivers;
     std::vector<Prompt> prompts;
 
+    ScriptedInteraction() = default;
+    ScriptedInteraction(const ScriptedInteraction&) = delete;
+    ScriptedInteraction& operator=(const ScriptedInteraction&) = delete;
+    // Reports what was scripted and never asked for, unless the test has failed already (an early
+    // stop leaves answers unused for a reason already reported).
+    ~ScriptedInteraction() override {
+        if (::testing::Test::HasFailure()) return;
+        if (!message_answers.empty()) ADD_FAILURE() << message_answers.size() << " scripted message box answer(s) unused";
+        if (text_reports_expected != 0) ADD_FAILURE() << text_reports_expected << " expected text report(s) not shown";
+        if (!file_answers.empty()) ADD_FAILURE() << file_answers.size() << " scripted file chooser answer(s) unused";
+        if (!font_answers.empty()) ADD_FAILURE() << font_answers.size() << " scripted font chooser answer(s) unused";
+        if (!dialog_drivers.empty()) ADD_FAILURE() << dialog_drivers.size() << " scripted dialog driver(s) unused";
+    }
+
     MessageAnswer ShowMessage(OwnerWindow, std::u16string_view caption, std::u16string_view text, MessageIcon icon,
                               MessageButtons buttons) override {
         prompts.push_back({Prompt::kMessage, std::u16string(caption), std::u16string(text), icon, buttons, {}, {}});
-        if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
+        const MessageAnswer cautious = buttons == MessageButtons::kOk      ? MessageAnswer::kOk
+                                       : buttons == MessageButtons::kYesNo ? MessageAnswer::kNo
+                                                                           : MessageAnswer::kCancel;
         if (message_answers.empty()) {
-            ADD_FAILURE() << "unscripted question";
-            return buttons == MessageButtons::kYesNo ? MessageAnswer::kNo : MessageAnswer::kCancel;
+            ADD_FAILURE() << "unscripted message box: \"" << ToUtf8(caption) << "\": " << ToUtf8(text);
+            return cautious;
         }
         MessageAnswer answer = message_answers.front();
         message_answers.pop_front();
+        if (!Offers(buttons, answer)) {
+            ADD_FAILURE() << "scripted answer " << static_cast<int>(answer) << " is not a button of the message box \""
+                          << ToUtf8(caption) << "\": " << ToUtf8(text);
+            return cautious;
+        }
         return answer;
     }
     std::optional<std::u16string> ChooseOpenFile(OwnerWindow, const FileDialogOptions& options) override {
@@ -66,6 +100,11 @@ public:
     }
     void ShowTextReport(OwnerWindow, std::u16string_view caption, std::u16string_view text) override {
         prompts.push_back({Prompt::kTextReport, std::u16string(caption), std::u16string(text), {}, {}, {}, {}});
+        if (text_reports_expected == 0) {
+            ADD_FAILURE() << "unscripted text report: \"" << ToUtf8(caption) << "\": " << ToUtf8(text);
+            return;
+        }
+        --text_reports_expected;
     }
 
     // The kinds and the texts of every prompt shown so far, in order.
@@ -100,6 +139,20 @@ public:
     }
 
 private:
+    static bool Offers(MessageButtons buttons, MessageAnswer answer) {
+        switch (buttons) {
+            case MessageButtons::kOk: return answer == MessageAnswer::kOk;
+            case MessageButtons::kOkCancel: return answer == MessageAnswer::kOk || answer == MessageAnswer::kCancel;
+            case MessageButtons::kYesNo: return answer == MessageAnswer::kYes || answer == MessageAnswer::kNo;
+            case MessageButtons::kYesNoCancel: return answer != MessageAnswer::kOk;
+        }
+        return false;
+    }
+    // For failure messages only: the text as UTF-8, whatever it holds.
+    static std::string ToUtf8(std::u16string_view text) {
+        return Utf16ToUtf8(text).value_or("(text with an unpaired surrogate)");
+    }
+
     std::optional<std::u16string> File(Prompt::Kind kind, const FileDialogOptions& options) {
         prompts.push_back({kind, options.caption, {}, {}, {}, options, {}});
         if (file_answers.empty()) {

@@ -170,6 +170,7 @@ TEST_F(AddConstantTest, MissingEntriesAreNamed) {
     // A pool without Utf8: the kinds that name one are refused before anything is appended.
     ConstantPool& pool = context_.document.Class()->Pool();
     pool.resize(1);
+    ui_.message_answers.assign(5, MessageAnswer::kOk);  // the five refusals below
     for (std::uint8_t tag : {kTagClass, kTagString, kTagNameAndType}) {
         ChooseKind(tag);
         EXPECT_FALSE(AddConstant(context_, nullptr));
@@ -206,6 +207,7 @@ TEST_F(AddConstantTest, LimitsOfThePool) {
         FillPoolTo(c.slot_count);
         ChooseKind(c.tag);
         if (c.added) Drive<QDialog>([](QDialog& d) { Press(d, "Save"); });
+        if (!c.added) ui_.message_answers = {MessageAnswer::kOk};  // the pool is full
         EXPECT_EQ(AddConstant(context_, nullptr), c.added);
         EXPECT_TRUE(ui_.dialog_drivers.empty());
         if (c.added) {

@@ -206,6 +206,7 @@ TEST_F(AttributeEditorsTest, KindsWithoutEditorAndMismatchedBodiesOpenNothing) {
     EditAttribute(context_, &owner_, &lines);
     EditAttribute(context_, &owner_, nullptr);
     EXPECT_TRUE(Messages().empty());
+    interaction_.message_answers = {MessageAnswer::kOk};
     EditAttribute(context_, &owner_, attributes.back().get());
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Error: #ERROR# Attribute name or type mismatch"});
     ExpectUnchanged(before);
@@ -415,6 +416,7 @@ TEST_F(LocalVariableTableTest, StoresTypedFieldsAndRefusesBadNumbers) {
     using D = CDlgEditLocalVariableTable;
     const auto second = Fields(1);
     Class().SetModified(false);
+    interaction_.message_answers = {MessageAnswer::kOk, MessageAnswer::kOk};  // the two refusals
     Open([&](D& d) {
         // View mode: the fields are locked.
         EXPECT_FALSE(d.field(D::kStartPc)->isEnabled());

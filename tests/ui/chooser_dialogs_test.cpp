@@ -257,6 +257,7 @@ TEST_F(EditRefTest, NothingToEditOpensNothing) {
         {RefMode::kMethod, 99, nullptr},
         {RefMode::kEnclosingMethod, 0, source_file},
     };
+    ui_.message_answers = {MessageAnswer::kOk};  // the mismatch; the other cases open nothing
     for (const Case& c : cases) EXPECT_FALSE(EditRef(context_, nullptr, c.mode, c.index, c.attribute));
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"#ERROR# Attribute name or type mismatch"});
 }

@@ -255,6 +255,7 @@ TEST_F(CodeDialogTest, PatchPastTheLongestCodeIsRefused) {
     CDlgCodeEditor& listing = *dialog->listing();
     SelectRows(*listing.table(), {65534});
     ScriptPatch("B8 00 02");
+    ui_.message_answers = {MessageAnswer::kOk};
     listing.RunCommand(command::kCodeEditOpcode);
     EXPECT_EQ(code.Code().size(), 65535u);
     EXPECT_EQ(code.Code().back(), 0xAC);
@@ -556,6 +557,7 @@ TEST_F(CodeDialogTest, MaxValuesAtAndPastTheBounds) {
         context_.document.Class()->SetModified(false);
         ui_.prompts.clear();
         const std::uint16_t before = c.stack ? code.MaxStack() : code.MaxLocals();
+        ui_.message_answers.assign(c.typed.size() - 1, MessageAnswer::kOk);  // each refusal
         ui_.dialog_drivers.push_back([&c](ModalDialog handle) {
             auto& editor = Shown<CDlgSimpleEditDec>(handle);
             for (const QString& text : c.typed) {

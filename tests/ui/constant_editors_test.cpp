@@ -120,11 +120,11 @@ TEST_F(ConstantEditorsTest, Utf8TextIsStoredOrRefused) {
         {"empty, No keeps the dialog open", u"", {MessageAnswer::kNo}, false,
          {u"Do you really want to set empty string ?"}, "hello"},
         {"empty, Yes stores it", u"", {MessageAnswer::kYes}, true, {u"Do you really want to set empty string ?"}, ""},
-        {"65,536 bytes are refused", too_long, {}, false, {std::u16string(kUtf8TooLongMessage)}, "hello"},
+        {"65,536 bytes are refused", too_long, {MessageAnswer::kOk}, false, {std::u16string(kUtf8TooLongMessage)}, "hello"},
         {"a pasted lone surrogate is its own 3-byte form", std::u16string(1, char16_t(0xDC00)), {}, true, {},
          "\xED\xB0\x80"},
         {"an emoji is two 3-byte surrogates", u"\U0001F600", {}, true, {}, "\xED\xA0\xBD\xED\xB8\x80"},
-        {"a backslash that starts no escape is refused", u"C:\\dir", {}, false,
+        {"a backslash that starts no escape is refused", u"C:\\dir", {MessageAnswer::kOk}, false,
          {u"\"\\d\" at character 3 is not an escape: a backslash is written \\\\."}, "hello"},
     };
     for (const Case& c : cases) {
@@ -157,7 +157,7 @@ TEST_F(ConstantEditorsTest, ValueFormsFollowEachOtherAndSaveStoresTheBits) {
         QString other_after;
         bool marks_after;
         bool saved;
-        std::vector<std::u16string> messages;
+        std::vector<std::u16string> messages;  // error boxes, each answered with OK
         std::uint64_t bits_after;
     };
     const std::vector<Case> cases = {
@@ -186,6 +186,7 @@ TEST_F(ConstantEditorsTest, ValueFormsFollowEachOtherAndSaveStoresTheBits) {
         ui_.prompts.clear();
         const std::uint16_t index = FindTag(context_.document.Class()->Pool(), c.tag);
         const std::uint64_t bits_before = ValueBits(*context_.document.Class()->Pool()[index]);
+        ui_.message_answers.assign(c.messages.size(), MessageAnswer::kOk);
         Drive<CDlgEditVal>([&](CDlgEditVal& dialog) {
             QLineEdit* edit = (dialog.*c.edit)();
             QLineEdit* other = edit == dialog.decimalEdit() ? dialog.hexEdit() : dialog.decimalEdit();
@@ -251,6 +252,7 @@ TEST_F(ConstantEditorsTest, ModernKindsStoreWhatIsChosen) {
         dialog.nameAndTypeList()->setCurrentIndex(dialog.nameAndTypeList()->RowOf(nat));
         Press(dialog, "Save");
     });
+    ui_.message_answers = {MessageAnswer::kOk};
     EXPECT_EQ(EditConstant(context_, nullptr, indy), EditOutcome::kSaved);
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"Please enter correct values."});
     auto* d = ExactCast<const CONSTANT_U16U16_info>(pool[indy].get());

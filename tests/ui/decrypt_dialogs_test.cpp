@@ -168,6 +168,7 @@ TEST_F(DecryptDialogsTest, SingleSaveRefusesAResultThatKeepsTheZeroByte) {
     TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n    return list(inBuf)\n");
     ClickAndWait(dialog, "Decrypt");
     EXPECT_EQ(PreviewBox(dialog).text(), "Khoor/#zruog\\x00");
+    ui_.message_answers = {MessageAnswer::kOk};
     ClickAndWait(dialog, "Save");
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].caption, u"Error");
@@ -181,6 +182,7 @@ TEST_F(DecryptDialogsTest, SingleSaveRefusesAResultThatKeepsTheZeroByte) {
 TEST_F(DecryptDialogsTest, SingleWithARaisingScriptOrNoBridgeShowsTheErrorText) {
     CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
     TypeScript(dialog, "def vm_decryptUTF8(inBuf):\n    raise ValueError('no key')\n");
+    ui_.text_reports_expected = 1;
     ClickAndWait(dialog, "Decrypt");
     EXPECT_EQ(PreviewBox(dialog).text(), "#VEL#: error");
     ASSERT_EQ(ui_.prompts.size(), 1u);
@@ -188,6 +190,7 @@ TEST_F(DecryptDialogsTest, SingleWithARaisingScriptOrNoBridgeShowsTheErrorText) 
     // A typed script is named as such; one loaded from a file by its name.
     EXPECT_EQ(ui_.prompts[0].text.rfind(u"The script in the editor failed:\nValueError: no key\n", 0), 0u)
         << Utf16ToUtf8(ui_.prompts[0].text).value_or("");
+    ui_.text_reports_expected = 1;  // Save runs the script again
     ClickAndWait(dialog, "Save");  // no result: nothing asked, nothing changed
     EXPECT_EQ(ui_.prompts.size(), 2u);
     EXPECT_FALSE(context_.document.Class()->Modified());
@@ -277,7 +280,7 @@ TEST_F(DecryptDialogsTest, SaveScriptWritesTheTextAndAsksBeforeRewritingAFileTha
 
     ui_.prompts.clear();
     ui_.file_answers = {(folder_.path() / "no" / "such" / "folder.py").u16string()};
-    ui_.message_answers = {MessageAnswer::kYes};
+    ui_.message_answers = {MessageAnswer::kYes, MessageAnswer::kOk};
     Button(dialog, "Save Script").click();
     ASSERT_EQ(ui_.prompts.size(), 3u);
     EXPECT_EQ(ui_.prompts[2].text, u"Can't create output file.");
@@ -301,6 +304,7 @@ TEST_F(DecryptDialogsTest, MultiListsTheUtf8ConstantsAndNeedsAScript) {
     EXPECT_EQ(dialog.rows().headerData(1, Qt::Horizontal).toString(), "Input string");
     EXPECT_EQ(dialog.rows().headerData(2, Qt::Horizontal).toString(), "Output string");
 
+    ui_.message_answers = {MessageAnswer::kOk, MessageAnswer::kOk};
     Button(dialog, "Decrypt").click();
     Button(dialog, "Save").click();
     ASSERT_EQ(ui_.prompts.size(), 2u);
@@ -340,6 +344,7 @@ TEST_F(DecryptDialogsTest, MultiFailingRowAsksAndNoInSaveKeepsTheWindow) {
     dialog.rows().SetChecked(dialog.rows().RowOf(secret_), true);
     ui_.prompts.clear();
     ui_.message_answers = {MessageAnswer::kYes, MessageAnswer::kNo};
+    ui_.text_reports_expected = 2;  // the failing row's report on Decrypt and again on Save
     ClickAndWait(dialog, "Decrypt");
     const int secret_row = dialog.rows().RowOf(secret_);
     EXPECT_EQ(dialog.rows().index(secret_row, 2).data().toString(), "Khoor/#zruog!");
@@ -418,6 +423,7 @@ TEST_F(DecryptDialogsTest, MultiSaveRefusesAResultThatKeepsTheZeroByteBeforeItsP
     ui_.file_answers = {ScriptFile("keep.py", "def vm_decryptUTF8(inBuf):\n    return list(inBuf)\n")};
     Button(dialog, "Load Script").click();
     dialog.rows().SetChecked(dialog.rows().RowOf(secret_), true);
+    ui_.message_answers = {MessageAnswer::kOk};
     ClickAndWait(dialog, "Save");  // no dialog driver: a preview would fail the test
     ASSERT_EQ(ui_.prompts.size(), 2u);  // the file chooser, then the refusal
     EXPECT_EQ(ui_.prompts[1].caption, u"Error");

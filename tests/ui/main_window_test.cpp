@@ -205,6 +205,7 @@ TEST_F(MainWindowTest, SaveQuestionTable) {
             ui_.message_answers = {answer == Answer::kNo       ? MessageAnswer::kNo
                                    : answer == Answer::kCancel ? MessageAnswer::kCancel
                                                                : MessageAnswer::kYes};
+            if (answer == Answer::kYesSaveFailed) ui_.message_answers.push_back(MessageAnswer::kOk);  // the error
             ui_.file_answers.clear();
             const bool goes_on = answer == Answer::kNo || answer == Answer::kYesSaved;
             if (trigger == Trigger::kOpen && goes_on) ui_.file_answers.push_back(U16(other_));
@@ -337,6 +338,7 @@ TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {
     EXPECT_EQ(RecentMenuTexts(), (QStringList{Q(sample_), Q(other_)}));
 
     fs::remove(other_);
+    ui_.message_answers = {MessageAnswer::kOk};
     window_->RunCommand(command::kFirstRecentFile + 1);
     EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{
                               u"Error during file loading: " + U16(other_) +
@@ -357,6 +359,7 @@ TEST_F(MainWindowTest, DropOpensTheFirstFileOnly) {
 
     const fs::path text = temp_.path() / "readme.txt";
     std::ofstream(text) << "not a class";
+    ui_.message_answers = {MessageAnswer::kOk};
     Drop({text});
     ASSERT_EQ(ui_.MessageTexts().size(), 1u);
     EXPECT_TRUE(ui_.MessageTexts()[0].starts_with(u"Error during file loading: " + U16(text) + u"\nThis is not a class file"))
@@ -388,6 +391,7 @@ TEST_F(MainWindowTest, HugeDropIsRefusedAndTheClassStays) {
     const fs::path huge = temp_.path() / "disk.img";
     std::ofstream(huge) << "x";
     fs::resize_file(huge, (std::uintmax_t{256} << 20) + 1);  // sparse
+    ui_.message_answers = {MessageAnswer::kOk};
     Drop({huge});
     ASSERT_EQ(ui_.MessageTexts().size(), 1u);
     EXPECT_TRUE(ui_.MessageTexts()[0].starts_with(u"File is too large to be a .class file"));
@@ -480,12 +484,14 @@ TEST_F(MainWindowTest, EveryCommandWithNoClass) {
     window_->RunCommand(command::kDonate);
     EXPECT_EQ(launcher_.addresses.size(), 1u);
 
+    ui_.message_answers = {MessageAnswer::kOk};
     window_->RunCommand(command::kRegisterShellVerb);
     EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"Shell extension registered successfully."});
     EXPECT_TRUE(context_.settings.flags.shell_extension);
     EXPECT_FALSE(Command(command::kRegisterShellVerb).isEnabled());
     EXPECT_TRUE(Command(command::kUnregisterShellVerb).isEnabled());
     ui_.prompts.clear();
+    ui_.message_answers = {MessageAnswer::kOk};
     window_->RunCommand(command::kUnregisterShellVerb);
     EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"Shell extension successfully unregistered."});
     EXPECT_FALSE(context_.settings.flags.shell_extension);
@@ -495,6 +501,7 @@ TEST_F(MainWindowTest, EveryCommandWithNoClass) {
 
     // No update host is configured: the check fails, on a worker, with the window responsive.
     QSignalSpy finished(window_.get(), &CDlgMain::updateCheckFinished);
+    ui_.message_answers = {MessageAnswer::kOk};
     window_->RunCommand(command::kCheckForUpdates);
     EXPECT_FALSE(Command(command::kCheckForUpdates).isEnabled()) << "one check at a time";
     ASSERT_TRUE(finished.wait(10000));
@@ -531,6 +538,7 @@ TEST_F(MainWindowTest, SettingsSaveGivesThePagesTheFontAndUpdatesTheShellVerbIte
     }
     EXPECT_FALSE(Command(command::kRegisterShellVerb).isEnabled());
     EXPECT_TRUE(Command(command::kUnregisterShellVerb).isEnabled());
+    ui_.message_answers = {MessageAnswer::kOk};
     window_->RunCommand(command::kUnregisterShellVerb);  // the desktop folder is shared by the suite
 }
 

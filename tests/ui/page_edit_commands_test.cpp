@@ -67,6 +67,7 @@ TEST_F(PageEditTest, OverviewHeaderEditors) {
     EXPECT_EQ(page->editButton(OverviewPage::kMagic), nullptr);
 
     // Versions: a number past 16 bits is refused and the editor stays open; 53 is stored.
+    ui_.message_answers = {MessageAnswer::kOk};
     Drive<CDlgSimpleEditDec>([](CDlgSimpleEditDec& d) {
         d.valueEdit()->setText("65537");
         Press(d, "Save");
@@ -124,6 +125,7 @@ TEST_F(PageEditTest, OverviewInterfaces) {
     const std::uint16_t runnable = ClassIndex(u"java/lang/Runnable");
     // "NULL" cannot be an interface: refused, nothing added.
     Drive<CDlgEditUx>([](CDlgEditUx& d) { Press(d, "Save"); });
+    ui_.message_answers = {MessageAnswer::kOk};
     page->RunCommand(command::kInterfaceAdd);
     EXPECT_EQ(klass.Interfaces().size(), 2u);
     ASSERT_EQ(ui_.MessageTexts().size(), 1u);

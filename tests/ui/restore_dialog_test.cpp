@@ -261,6 +261,7 @@ TEST_F(RestoreDialogTest, RunningRunRefusesRestoreEscapeAndClose) {
     Button(dialog, "Restore").click();
     ASSERT_TRUE(dialog.Running());
     ui_.prompts.clear();
+    ui_.message_answers.assign(4, MessageAnswer::kOk);
     // The run ends only when this thread has collected it, so it is still active here.
     Button(dialog, "Restore").click();
     PressEscape(dialog);
@@ -283,7 +284,7 @@ TEST_F(RestoreDialogTest, NoObjectLoggerReportsTheLoggingProblem) {
     context_.logger.reset();
     Load(class_path_);
     CDlgRestoreDebugInfo dialog(context_);
-    ui_.message_answers = {MessageAnswer::kYes};
+    ui_.message_answers = {MessageAnswer::kYes, MessageAnswer::kOk};
     Button(dialog, "Restore").click();
     EXPECT_FALSE(dialog.Running());
     ASSERT_EQ(ui_.MessageTexts().size(), 2u);

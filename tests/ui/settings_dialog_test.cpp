@@ -117,6 +117,7 @@ TEST_F(SettingsDialogTest, OpensOnTheSettingsWithoutReloadingPython) {
 
 TEST_F(SettingsDialogTest, AVersionThatCannotLoadGivesTheNewestAndCancelKeepsTheChoice) {
     CDlgSettings dialog(context_);
+    ui_.message_answers = {MessageAnswer::kOk};
     ChoosePython(dialog, ToQString(broken_->display_name));
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].caption, u"Error");
@@ -196,6 +197,7 @@ TEST_F(SettingsDialogTest, AFailedSaveIsReported) {
     fs::create_directory(ini);  // nothing can write a file there
     CDlgSettings dialog(context_);
     Check(dialog, "Update check on startup").click();
+    ui_.message_answers = {MessageAnswer::kOk};
     Button(dialog, "Save").click();
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].caption, u"Error");

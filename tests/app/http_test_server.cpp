@@ -65,6 +65,24 @@ std::vector<std::string> HttpTestServer::requests() const {
     return requests_;
 }
 
+bool HttpTestServer::WaitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return requests_.size() >= count; });
+}
+
+bool HttpTestServer::WaitForReplies(int count, std::chrono::milliseconds limit) const {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, limit, [&] { return replies_sent_ >= count; });
+}
+
+void HttpTestServer::Release() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    changed_.notify_all();
+}
+
 void HttpTestServer::Serve() {
     while (!stopping_) {
         pollfd waiting{listener_, POLLIN, 0};
@@ -96,7 +114,10 @@ void HttpTestServer::Answer(int client) {
     {
         std::unique_lock lock(mutex_);
         requests_.push_back(head.substr(0, head.find("\r\n\r\n")));
+        changed_.notify_all();
         if (changed_.wait_for(lock, reply_.delay, [&] { return stopping_.load(); })) return;
+        if (reply_.held) changed_.wait(lock, [&] { return stopping_ || released_; });
+        if (stopping_) return;
     }
     std::string response = "HTTP/1.0 " + std::to_string(reply_.status) + " " + StatusText(reply_.status) +
                            "\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(reply_.body.size()) +

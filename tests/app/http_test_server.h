@@ -1,6 +1,7 @@
 #pragma once
 // A small HTTP/1.0 server on 127.0.0.1 for the update check tests: it answers every request with
-// one scripted reply, optionally after a delay, and records what it was asked. It offers no TLS: a
+// one scripted reply, optionally after a delay or once the test releases it, and records what it
+// was asked. It offers no TLS: a
 // connection that starts a TLS handshake is counted and closed.
 
 #include <atomic>
@@ -19,6 +20,7 @@ public:
         int status = 200;
         std::string body;
         std::chrono::milliseconds delay{0};  // how long to wait before answering
+        bool held = false;                   // the reply waits for Release() (after the delay)
     };
 
     explicit HttpTestServer(Reply reply);
@@ -34,6 +36,11 @@ public:
     int tls_attempts() const { return tls_attempts_; }
     // How many replies were sent completely.
     int replies_sent() const { return replies_sent_; }
+    // Wait until `count` requests were received, or `count` replies sent, or `limit` passed.
+    bool WaitForRequests(std::size_t count, std::chrono::milliseconds limit) const;
+    bool WaitForReplies(int count, std::chrono::milliseconds limit) const;
+    // Lets a held reply go out, now and for every later request.
+    void Release();
 
     // A port on 127.0.0.1 on which nothing listens.
     static int UnusedPort();
@@ -46,6 +53,7 @@ private:
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
+    bool released_ = false;  // guarded by mutex_
     std::atomic<int> replies_sent_{0};
     std::atomic<int> tls_attempts_{0};
     mutable std::mutex mutex_;

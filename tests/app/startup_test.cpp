@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -56,9 +57,14 @@ public:
     ScriptedWorker(test::ScriptedInteraction& ui, test::RecordingLauncher& launcher) : ui_(ui), launcher_(launcher) {}
 
     void Abandon() override {
-        std::lock_guard lock(mutex_);
-        abandoned_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+        }
+        if (on_abandon) on_abandon();
     }
+    // Runs when the start-up abandons the worker, after the window has closed.
+    std::function<void()> on_abandon;
     // Waits until the worker has made `count` calls that reached the interaction or the launcher,
     // or `limit` passed.
     bool WaitForCalls(std::size_t count, std::chrono::seconds limit) {
@@ -359,15 +365,17 @@ TEST_F(StartupTest, ShellVerbFollowsTheSetting) {
     }
 }
 
-// The server answers 2.5 s after the request: the window shows without waiting for it, and
+// The server holds its answer until the window runs: the window shows without waiting for it, and
 // the question and the download page come while the window runs.
 TEST_F(StartupTest, SilentUpdateCheckRunsBesideTheWindowWhenEnabled) {
-    test::HttpTestServer server({200, "480\nhttp://www.example.invalid/get\n", 2500ms});
+    test::HttpTestServer server({.status = 200, .body = "480\nhttp://www.example.invalid/get\n", .held = true});
     WriteSettings({.shell_extension = false, .update_check = true, .update_host = server.host()});
     ui_.message_answers = {MessageAnswer::kYes};
     int replies_before_window = -1;
     Run({}, [&](AppContext&) {
+        EXPECT_TRUE(server.WaitForRequests(1, 30s));
         replies_before_window = server.replies_sent();
+        server.Release();
         EXPECT_TRUE(worker_.WaitForCalls(2, 30s));  // the question, then the download page
     });
     EXPECT_EQ(replies_before_window, 0);
@@ -383,12 +391,14 @@ TEST_F(StartupTest, SilentUpdateCheckRunsBesideTheWindowWhenEnabled) {
     EXPECT_EQ(server.requests().size(), 1u) << "no check when the setting is off";
 }
 
-// The window closes before the answer comes: the start-up waits for the check to end, and its
-// question, which nobody could answer any more, is never asked.
+// The window closes before the answer comes (the server holds it until then): the start-up waits
+// for the check to end, and its question, which nobody could answer any more, is never asked.
 TEST_F(StartupTest, ASilentUpdateCheckThatOutlivesTheWindowAsksNothing) {
-    test::HttpTestServer server({200, "480\nhttp://www.example.invalid/get\n", 2500ms});
+    test::HttpTestServer server({.status = 200, .body = "480\nhttp://www.example.invalid/get\n", .held = true});
     WriteSettings({.shell_extension = false, .update_check = true, .update_host = server.host()});
-    Run({});
+    worker_.on_abandon = [&] { server.Release(); };
+    Run({}, [&](AppContext&) { EXPECT_TRUE(server.WaitForRequests(1, 30s)); });
+    EXPECT_TRUE(server.WaitForReplies(1, 30s)) << "the answer goes out after the window has closed";
     EXPECT_EQ(window_runs_, 1);
     EXPECT_TRUE(ui_.prompts.empty());
     EXPECT_TRUE(launcher_.addresses.empty());

@@ -70,8 +70,8 @@ TEST_F(AboutDialogTest, HiddenAnimationRunsOnTheTimerAndStopsWhenTheBoxCloses) {
     QTest::mouseClick(&banner, Qt::LeftButton, {}, QPoint(290, 40));
     EXPECT_TRUE(banner.Animating());
     EXPECT_EQ(banner.animation().phase(), Phase::kSlideOut);
-    QTest::qWait(200);  // about ten frames of 20 ms
-    EXPECT_GT(banner.animation().frame(), 0);
+    // The timer moves it on: a frame comes every 20 ms, and the wait ends with the first one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return banner.animation().frame() > 0; }, 30'000));
     EXPECT_NE(banner.grab().toImage(), still) << "the picture has moved";
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);

@@ -2,13 +2,9 @@
 // What the `vellmora /rdi` tests share: the program, the listing's lines and javap's view of the
 // restored tables.
 
-#include <gtest/gtest.h>
-
-#include <cstdio>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,30 +31,6 @@ struct JavapTables {
 
 // Counts the tables of `javap` (the text of one class) and checks that every line entry names a
 // line of `listing` that holds the instruction at the entry's offset.
-inline JavapTables CheckJavapTables(const std::string& javap, const std::vector<std::string>& listing) {
-    JavapTables tables;
-    std::istringstream text(javap);
-    const std::regex line_entry(R"(^\s*line (\d+): (\d+)$)");
-    const std::regex compiled_from(R"re(^Compiled from "(.*)"$)re");
-    for (std::string line; std::getline(text, line);) {
-        tables.codes += line == "    Code:";
-        tables.line_tables += line == "    LineNumberTable:";
-        tables.variable_tables += line == "    LocalVariableTable:";
-        tables.type_tables += line == "    LocalVariableTypeTable:";
-        std::smatch m;
-        if (std::regex_match(line, m, compiled_from)) tables.source = m[1];
-        if (!std::regex_match(line, m, line_entry)) continue;
-        std::size_t number = std::stoul(m[1]);
-        ++tables.line_entries;
-        if (number == 0 || number > listing.size()) {
-            ADD_FAILURE() << "line " << number << " is not in the listing of " << listing.size() << " lines";
-            continue;
-        }
-        char address[16];
-        std::snprintf(address, sizeof address, "%08X: ", static_cast<unsigned>(std::stoul(m[2])));
-        EXPECT_EQ(listing[number - 1].substr(0, 10), address) << "line " << number;
-    }
-    return tables;
-}
+JavapTables CheckJavapTables(const std::string& javap, const std::vector<std::string>& listing);
 
 }  // namespace vel::test

@@ -147,31 +147,31 @@ TEST_P(RestoredProgramLocals, JdbShowsTheLocalsOfMain) {
     ASSERT_TRUE(jdb) << "no jdb";
     const std::string classes = program.classes.string();
     test::Interactive session({*jdb, "-sourcepath", classes, "-classpath", classes, "walk.Program"});
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(> )"))) << session.output();
+    ASSERT_TRUE(session.WaitFor(R"(> )")) << session.output();
     session.Send("stop in walk.Program.main");
-    ASSERT_TRUE(session.WaitFor(std::regex("Deferring breakpoint|Set breakpoint"))) << session.output();
+    ASSERT_TRUE(session.WaitFor("Deferring breakpoint|Set breakpoint")) << session.output();
     // Each command waits for the stop's listing line and the prompt after it.
     const std::string listed = R"(\s+\d+ +[0-9A-F]{8}: .*\n\s*main\[1\] )";
     std::size_t mark = session.output().size();
     session.Send("run");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(Breakpoint hit: .*walk\.Program\.main\(\), line=\d+ bci=0)" + listed), mark))
+    ASSERT_TRUE(session.WaitFor(R"(Breakpoint hit: .*walk\.Program\.main\(\), line=\d+ bci=0)" + listed, mark))
         << session.output();
     mark = session.output().size();
     session.Send("locals");
     ASSERT_TRUE(session.WaitFor(
-        std::regex(R"(Method arguments:\nlocal_00 = instance of java\.lang\.String\[0\] \(id=\d+\)\nLocal variables:\nmain\[1\] )"),
+        R"(Method arguments:\nlocal_00 = instance of java\.lang\.String\[0\] \(id=\d+\)\nLocal variables:\nmain\[1\] )",
         mark))
         << session.output().substr(mark);
     // new, dup, iconst_4, ldc, invokespecial, astore_1: one line each.
     for (int i = 0; i < 6; ++i) {
         mark = session.output().size();
         session.Send("next");
-        ASSERT_TRUE(session.WaitFor(std::regex(R"(Step completed: .*line=\d+ bci=\d+)" + listed), mark))
+        ASSERT_TRUE(session.WaitFor(R"(Step completed: .*line=\d+ bci=\d+)" + listed, mark))
             << session.output();
     }
     mark = session.output().size();
     session.Send("locals");
-    ASSERT_TRUE(session.WaitFor(std::regex(R"(Method arguments:\nlocal_00 = .*\nLocal variables:\nlocal_01 = instance of walk\.Program\(id=\d+\)\nmain\[1\] )"),
+    ASSERT_TRUE(session.WaitFor(R"(Method arguments:\nlocal_00 = .*\nLocal variables:\nlocal_01 = instance of walk\.Program\(id=\d+\)\nmain\[1\] )",
                                 mark))
         << session.output().substr(mark);
     EXPECT_EQ(session.output().find("Exception"), std::string::npos) << session.output();

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs each for SECONDS seconds, seeded
 # from tests/fuzz/corpus/<target>/ plus real classes compiled with javac. New findings are left in
-# build-fuzz/findings/<target>/. Usage: scripts/fuzz.sh SECONDS [TARGET...]
+# build-fuzz/findings/<target>/. With SECONDS 0 each target only runs its seeds once, without
+# fuzzing: CI does that so the targets keep building and starting. Usage: scripts/fuzz.sh SECONDS [TARGET...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/phase.sh"
 seconds=${1:?usage: scripts/fuzz.sh SECONDS [TARGET...]}
 shift
 build=${VELLMORA_FUZZ_DIR:-$root/build-fuzz}
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLMORA_FUZZ=ON > /dev/null
-cmake --build "$build"
+phase "fuzz build" cmake --build "$build"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -33,8 +35,15 @@ for target in "${targets[@]}"; do
   [ -d "$root/tests/fuzz/corpus/$name" ] && extra+=("$root/tests/fuzz/corpus/$name")
   [ "$name" = class_file ] && [ -d "$seeds/classes" ] && extra+=("$seeds/classes")
   [ "$name" = opcode_reference ] && [ -f "$root/build/bin/jvmspec.dat" ] && cp "$root/build/bin/jvmspec.dat" "$corpus/"
-  echo "== $target: $seconds s"
-  if ! "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # libFuzzer reads -max_total_time=0 as "no limit"; -runs=0 runs the seeds and stops.
+  if [ "$seconds" -eq 0 ]; then
+    limit=(-runs=0)
+    echo "== $target: the seeds only"
+  else
+    limit=(-max_total_time="$seconds")
+    echo "== $target: $seconds s"
+  fi
+  if ! "$build/fuzz/$target" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "${extra[@]}" > "$build/$name.log" 2>&1; then
     echo "   FINDING: see $build/$name.log and $findings/"
     status=1

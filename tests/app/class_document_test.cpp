@@ -214,6 +214,7 @@ TEST_F(ClassDocumentTest, BytesAfterTheClassAreNamedOnOpenAndAskedAboutBeforeThe
         u"12 bytes follow the end of the class. They are not part of it, the JVM refuses the file with them, and "
         u"saving leaves them out.";
 
+    ui_.message_answers = {MessageAnswer::kOk};
     EXPECT_EQ(OpenClassFile(context_, nullptr, U16(sample_)), OpenOutcome::kLoaded);
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].caption, u"Warning");
@@ -235,6 +236,7 @@ TEST_F(ClassDocumentTest, BytesAfterTheClassAreNamedOnOpenAndAskedAboutBeforeThe
     const fs::path elsewhere = temp_.path() / "Copy.class";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ui_.message_answers = {MessageAnswer::kOk};  // the note on open
         ASSERT_EQ(OpenClassFile(context_, nullptr, U16(sample_)), OpenOutcome::kLoaded);
         ui_.prompts.clear();
         ui_.message_answers = {c.answers.begin(), c.answers.end()};

@@ -51,6 +51,7 @@ TEST(OpenHelp, SaysInAMessageWhenTheHelpCannotBeShown) {
         test::ScriptedInteraction ui;
         test::RecordingLauncher launcher;
         launcher.accepts = c.desktop_accepts;
+        ui.message_answers = {MessageAnswer::kOk};
         OpenHelp(ui, launcher, nullptr, program.path());
         ASSERT_EQ(ui.prompts.size(), 1u);
         EXPECT_EQ(ui.prompts[0].caption, u"Help");

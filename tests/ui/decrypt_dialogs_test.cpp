@@ -246,6 +246,7 @@ TEST_F(DecryptDialogsTest, SingleRunOverItsTimeLimitIsStoppedWithAMessage) {
     CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
     dialog.SetScriptTimeLimit(std::chrono::milliseconds(1));
     TypeScript(dialog, kEndlessScript);
+    ui_.message_answers = {MessageAnswer::kOk};
     ClickAndWait(dialog, "Decrypt");
     EXPECT_EQ(PreviewBox(dialog).text(), "#VEL#: error");
     EXPECT_EQ(ui_.MessageTexts(),

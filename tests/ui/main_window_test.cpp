@@ -62,6 +62,10 @@ protected:
         other_ = temp_.path() / "Other.class";
         blocker_ = temp_.path() / "blocker";
         std::ofstream(blocker_) << "a file where a folder is expected: nothing can be written below it";
+        // The window runs only on settings that have their file, as the start-up makes them.
+        ShellVerb no_verb{ui_, temp_.path() / "no-verb.desktop", "/nowhere/vellmora"};
+        context_.settings.Create(no_verb);
+        ASSERT_FALSE(context_.settings.initialization_failed());
         window_ = std::make_unique<CDlgMain>(context_);
         window_->show();
     }
@@ -175,6 +179,7 @@ TEST_F(MainWindowTest, TabsHoldTheFourPagesAndShowTheClass) {
     EXPECT_EQ(rows_shown(1), pool_rows + 1);
 
     fs::remove(other_);
+    ui_.message_answers = {MessageAnswer::kOk};
     window_->OpenAfterSaveQuestion(U16(other_));
     EXPECT_EQ(ui_.MessageTexts().size(), 1u);
     EXPECT_EQ(rows_shown(1), pool_rows + 1) << "a failed open leaves the open class on the pages";
@@ -314,6 +319,7 @@ TEST_F(MainWindowTest, BytesAfterTheClassAreNamedAndSaveAsksBeforeLeavingThemOut
     auto bytes = test::ReadBytes(sample_);
     bytes.insert(bytes.end(), 5, 0x00);
     test::WriteBytes(sample_, bytes);
+    ui_.message_answers = {MessageAnswer::kOk};
     window_->OpenAfterSaveQuestion(U16(sample_));
     ASSERT_NE(context_.document.Class(), nullptr);
     ASSERT_EQ(ui_.prompts.size(), 1u);
@@ -471,6 +477,7 @@ TEST_F(MainWindowTest, EveryCommandWithNoClass) {
     EXPECT_TRUE(ui_.prompts.empty()) << "Save and Save As do nothing without a class";
     EXPECT_FALSE(Command(command::kSaveAs).isEnabled());
 
+    ui_.message_answers = {MessageAnswer::kOk};
     window_->RunCommand(command::kHelpTopics);
     EXPECT_TRUE(launcher_.files.empty()) << "no help file in this program folder";
     EXPECT_EQ(ui_.MessageTexts(), std::vector<std::u16string>{u"The help was not found: it belongs in " +
@@ -531,6 +538,8 @@ TEST_F(MainWindowTest, SettingsSaveGivesThePagesTheFontAndUpdatesTheShellVerbIte
     });
     window_->RunCommand(command::kSettings);
     EXPECT_EQ(context_.settings.font().height, -19);
+    EXPECT_NE(test::ReadText(fs::path(context_.settings.ini_path())).find("FontHeight=-19"), std::string::npos)
+        << "Save writes the settings file";
     for (int tab : {2, 3}) {
         auto* page = qobject_cast<MemberPage*>(window_->tabs().widget(tab));
         ASSERT_NE(page, nullptr);

@@ -355,9 +355,9 @@ TEST_F(RestoreDialogTest, FromTheWindowSavedAndSteppedThroughInTheDebugger) {
     EXPECT_TRUE(window.tabs().isVisible());
     EXPECT_TRUE(window.windowTitle().endsWith(" - *modified")) << window.windowTitle().toStdString();
 
-    ui_.file_answers = {class_path_.u16string()};
-    window.RunCommand(command::kSave);
+    window.RunCommand(command::kSave);  // back to the class's own file: no chooser
     ASSERT_FALSE(context_.document.Class()->Modified());
+    ASSERT_EQ(context_.document.Class()->FileName(), class_path_);
 
     test::ExpectDebuggerStepsThroughListing(*jdb, classes_);
 }

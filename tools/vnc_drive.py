@@ -6,6 +6,7 @@ window of the program, pop-ups included, into one frame that this client reads a
 
     vnc_drive.py PORT ACTION...
       click X Y | dclick X Y      left click / double click at a point of the frame
+      rclick X Y                  right click at a point of the frame
       key NAME                    a key or a combination: Return, Escape, ctrl+e, shift+Tab, a, 0
       type TEXT                   the characters of TEXT, one key each
       sleep SECONDS
@@ -101,11 +102,11 @@ class Session:
         self.pointer = (x, y)
         self.sock.sendall(struct.pack(">BBHH", 5, buttons, x, y))
 
-    def click(self, x, y, times=1):
+    def click(self, x, y, times=1, button=1):
         self.move(x, y)
         time.sleep(0.1)
         for _ in range(times):
-            self.move(x, y, 1)
+            self.move(x, y, button)
             self.move(x, y, 0)
             time.sleep(0.08)
 
@@ -141,8 +142,9 @@ def main(argv):
     args = argv[2:]
     while args:
         action, args = args[0], args[1:]
-        if action in ("click", "dclick"):
-            session.click(int(args[0]), int(args[1]), 2 if action == "dclick" else 1)
+        if action in ("click", "dclick", "rclick"):
+            # The button mask: 1 is the left button, 4 the right one.
+            session.click(int(args[0]), int(args[1]), 2 if action == "dclick" else 1, 4 if action == "rclick" else 1)
             args = args[2:]
         elif action == "key":
             session.key(args[0])

@@ -75,6 +75,8 @@ CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), 
     if (QAction* redo = FindCommand(*menuBar(), command::kRedo)) {
         redo->setShortcuts({QKeySequence(QStringLiteral("Ctrl+Shift+Z")), QKeySequence(QStringLiteral("Ctrl+Y"))});
     }
+    // There from the start, so that the first message does not move the pages.
+    statusBar();
     history_view_ = new HistoryView(context_, this);
     addDockWidget(Qt::RightDockWidgetArea, history_view_);
     history_view_->hide();

@@ -20,10 +20,10 @@ struct CommandLine {
     std::string error;
 };
 
-// The arguments as the program got them (element 0 the program itself, all UTF-8). "/rdi" must
-// come first and be followed by exactly one file; the window takes at most one file. An argument
-// that begins with "-" and is neither "--help" nor "-h" is an unknown option (a file of such a name
-// is given as "./-name").
+// The arguments as the program got them: element 0 the program itself, each the bytes the system
+// gave (a file name need not be UTF-8). "/rdi" must come first and be followed by exactly one file;
+// the window takes at most one file. An argument that begins with "-" and is neither "--help" nor
+// "-h" is an unknown option (a file of such a name is given as "./-name").
 CommandLine ParseCommandLine(std::span<const std::string> arguments);
 
 // The usage lines, each ending with a line feed.

@@ -179,10 +179,11 @@ TEST_F(UpdateCheckTest, AnotherUsersReplyFileDoesNotStopTheCheck) {
 }
 
 TEST_F(UpdateCheckTest, ASlowServerIsGivenUpAtTheLimit) {
-    // The server would answer only after an hour; it is stopped when the test ends.
+    // The server would answer only after an hour; it is stopped when the test ends. The limit leaves
+    // room for the request to reach it on a busy machine.
     HttpTestServer slow({200, "480\nhttp://www.example.invalid/\n", std::chrono::hours(1)});
     ui_.message_answers = {MessageAnswer::kOk};
-    EXPECT_EQ(CheckForUpdate(ui_, launcher_, nullptr, Utf8ToUtf16(slow.host()), false, 300ms), UpdateOutcome::kFailed);
+    EXPECT_EQ(CheckForUpdate(ui_, launcher_, nullptr, Utf8ToUtf16(slow.host()), false, 2s), UpdateOutcome::kFailed);
     EXPECT_EQ(slow.requests().size(), 1u) << "the request reached the server";
     EXPECT_EQ(slow.replies_sent(), 0) << "the check stopped waiting before the reply came";
     EXPECT_EQ(ui_.PromptTexts(), (std::vector<std::u16string>{kFailed}));

@@ -18,7 +18,7 @@ class ChooserCombo;
 class CDlgEditDynamic final : public QDialog {
     Q_OBJECT
 public:
-    CDlgEditDynamic(AppContext& context, QWidget* owner, std::uint16_t index);
+    CDlgEditDynamic(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
     // False when the entry is no Dynamic or InvokeDynamic; the dialog must not be run.
     bool CanOpen() const { return entry_ != nullptr; }
@@ -37,6 +37,6 @@ private:
 
 // Runs the editor over `owner`; true when it was saved. The class is marked modified only when the
 // entry changed.
-bool EditDynamic(AppContext& context, QWidget* owner, std::uint16_t index);
+bool EditDynamic(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
 }  // namespace vel

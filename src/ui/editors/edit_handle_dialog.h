@@ -17,7 +17,7 @@ class ChooserCombo;
 class CDlgEditHandle final : public QDialog {
     Q_OBJECT
 public:
-    CDlgEditHandle(AppContext& context, QWidget* owner, std::uint16_t index);
+    CDlgEditHandle(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
     // False when the entry is no MethodHandle; the dialog must not be run.
     bool CanOpen() const { return entry_ != nullptr; }
@@ -36,6 +36,6 @@ private:
 
 // Runs the editor over `owner`; true when it was saved. The class is marked modified only when the
 // entry changed.
-bool EditHandle(AppContext& context, QWidget* owner, std::uint16_t index);
+bool EditHandle(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
 }  // namespace vel

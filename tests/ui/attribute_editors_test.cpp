@@ -431,8 +431,8 @@ TEST_F(LocalVariableTableTest, StoresTypedFieldsAndRefusesBadNumbers) {
         EXPECT_TRUE(d.saveEntryButton()->isEnabled());  // still editing
         EXPECT_EQ(Fields(1), second);
         EXPECT_FALSE(Class().Modified());
-        // Escape stays open too, storing nothing.
-        Key(d, nullptr, Qt::Key_Escape);
+        // Save stays open too, storing nothing.
+        Click(d, d.saveButton());
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(Messages().size(), 2u);
         EXPECT_EQ(Fields(1), second);
@@ -443,7 +443,8 @@ TEST_F(LocalVariableTableTest, StoresTypedFieldsAndRefusesBadNumbers) {
         EXPECT_TRUE(d.isVisible());
         EXPECT_FALSE(d.saveEntryButton()->isEnabled());
         EXPECT_EQ(Rows(*d.list())[1], u"counter");
-        return Key(d, nullptr, Qt::Key_Escape);
+        EXPECT_FALSE(Class().Modified());  // the class changes only at Save
+        return Click(d, d.saveButton());
     });
     EXPECT_TRUE(Class().Modified());
     const auto stored = Fields(1);
@@ -460,28 +461,29 @@ TEST_F(LocalVariableTableTest, AddAndDeleteEntries) {
     const std::size_t count = Table().size();
     Open([&](CDlgEditLocalVariableTable& d) {
         Click(d, d.addButton());
-        EXPECT_EQ(Table().size(), count + 1);
+        EXPECT_EQ(Rows(*d.list()).size(), count + 1);
         EXPECT_EQ(d.list()->SelectedRow(), static_cast<int>(count));
         EXPECT_EQ(Rows(*d.list()).back(), u"NULL");
         EXPECT_EQ(d.field(CDlgEditLocalVariableTable::kStartPc)->text(), QString("0x0000"));
         EXPECT_EQ(d.field(CDlgEditLocalVariableTable::kName)->text(), QString("NULL"));
         d.RunCommand(command::kLocalVarDelete);
-        EXPECT_EQ(Table().size(), count);
+        EXPECT_EQ(Rows(*d.list()).size(), count);
         d.list()->SelectRow(0);
         d.RunCommand(command::kLocalVarDelete);
-        EXPECT_EQ(Table().size(), count - 1);
+        EXPECT_EQ(Rows(*d.list()).size(), count - 1);
         EXPECT_EQ(d.list()->SelectedRow(), 0);
-        while (!Table().empty()) Click(d, d.deleteButton());
+        while (!Rows(*d.list()).empty()) Click(d, d.deleteButton());
         EXPECT_EQ(d.list()->SelectedRow(), -1);
         EXPECT_TRUE(d.field(CDlgEditLocalVariableTable::kName)->text().isEmpty());
         // Nothing to choose a name for: no chooser opens.
         d.nameButton()->click();
         d.descriptorButton()->click();
         d.RunCommand(command::kLocalVarAdd);
-        EXPECT_EQ(Table().size(), 1u);
+        EXPECT_EQ(Rows(*d.list()).size(), 1u);
         return Click(d, d.saveButton());
     });
     EXPECT_TRUE(Class().Modified());
+    ASSERT_EQ(Table().size(), 1u);
     EXPECT_EQ(Fields(0), (std::array<std::uint16_t, 5>{0, 0, 0, 0, 0}));
 }
 
@@ -513,7 +515,8 @@ TEST_F(AttributeEditorsTest, InnerClassesRowsFieldsAddAndDelete) {
     interaction_.dialog_drivers.push_back([&](ModalDialog h) {
         auto& d = As<D>(h);
         Click(d, d.addButton());
-        EXPECT_EQ(items.size(), 3u);
+        EXPECT_EQ(Rows(*d.list()).size(), 3u);
+        EXPECT_EQ(items.size(), 2u);  // the class changes only at Save
         EXPECT_EQ(d.list()->SelectedRow(), 2);
         EXPECT_EQ(fields(d), (std::vector<QString>{"NULL", "NULL", "NULL", ""}));
         d.RunCommand(command::kInnerClassDelete);
@@ -728,9 +731,11 @@ TEST_F(AttributeEditorsTest, InnerClassesFieldsThroughTheChoosersAndTheFlagsEdit
     });
     EditAttribute(context_, &owner_, &attribute);
     EXPECT_TRUE(Class().Modified());
-    EXPECT_EQ(entry.OuterClassInfoIndex(), 0);
-    EXPECT_EQ(entry.InnerNameIndex(), other_name);
-    EXPECT_EQ(entry.InnerClassInfoIndex(), inner);
+    // The saved table replaced the entries.
+    const inner_class& saved = *attribute.BodyAs<CAttrInnerClasses>()->items()[0];
+    EXPECT_EQ(saved.OuterClassInfoIndex(), 0);
+    EXPECT_EQ(saved.InnerNameIndex(), other_name);
+    EXPECT_EQ(saved.InnerClassInfoIndex(), inner);
 }
 
 TEST_F(LocalVariableTableTest, NameAndDescriptorThroughTheUtf8Chooser) {
@@ -808,7 +813,7 @@ TEST_F(AttributeEditorsTest, EditedClassSavesReloadsAndRunsOnTheJvm) {
         d.list()->SelectRow(1);
         Click(d, d.editEntryButton());
         TypeInto(d.field(CDlgEditLocalVariableTable::kName), "problem");
-        return Key(d, nullptr, Qt::Key_Escape);
+        return Click(d, d.saveButton());
     });
     EditAttribute(context_, &owner_, &locals);
     EXPECT_TRUE(Messages().empty());

@@ -35,44 +35,44 @@ std::optional<std::uint16_t> ChooseValue(AppContext& context, QWidget* owner, co
     return ChooseIndex(context, owner, pool, UxMode::kUtf8, current);
 }
 
-// Runs the editor of a table body that points at `pool` (both drafts); true when it was saved.
-template <typename Dialog, typename Body>
-bool RunTableEditor(AppContext& context, QWidget* owner, ConstantPool& pool, Body& body) {
-    Dialog dialog(context, pool, body, owner);
-    return RunEditorDialog(context, dialog);
-}
-
-// Runs the editor of a table kind on `attribute`, whose body fits it and points at `pool`.
-bool RunTableEditorOf(AppContext& context, QWidget* owner, ConstantPool& pool, attribute_info& attribute,
-                      AttributeEditor editor) {
-    switch (editor) {
-    case AttributeEditor::kExceptions:
-        return RunTableEditor<CDlgEditAttrExceptions>(context, owner, pool, *attribute.BodyAs<CAttrExceptions>());
-    case AttributeEditor::kInnerClasses:
-        return RunTableEditor<CDlgEditInnerClasses>(context, owner, pool, *attribute.BodyAs<CAttrInnerClasses>());
-    case AttributeEditor::kLocalVariableTable:
-        return RunTableEditor<CDlgEditLocalVariableTable>(context, owner, pool,
-                                                          *attribute.BodyAs<CAttrLocalVariableTable>());
-    default:
-        return false;
-    }
-}
-
-// Edits a table body of the class in a draft (of the body and of the pool, which the editor may
-// add names to); a save applies the draft as the command `name`.
-template <typename Dialog, typename Entry>
-void EditTable(AppContext& context, QWidget* owner, const std::u16string& name, CAttrTable<Entry>& body) {
-    CClassFile& klass = *context.document.Class();
+// Runs `Dialog` on a draft of `body` and of `pool` (which the editor may add names to), so that
+// Cancel leaves both as they were; when it is saved, `put` gets the two drafts and tells whether it
+// put them in place. An error names the command `name` when no draft can be made.
+template <typename Dialog, typename Entry, typename Put>
+bool EditTableDraft(AppContext& context, QWidget* owner, const std::u16string& name, const ConstantPool& pool,
+                    const CAttrTable<Entry>& body, const Put& put) {
     CLogger* logger = context.logger.get();
-    std::optional<PoolDraft> draft = PoolDraft::Of(klass.Pool(), logger);
+    std::optional<PoolDraft> draft = PoolDraft::Of(pool, logger);
     std::unique_ptr<CAttrTable<Entry>> copy = draft ? CopyTable(body, draft->Pool(), logger) : nullptr;
     if (!copy) {
         ShowEditorError(context, owner, CommandFailedMessage(name));
-        return;
+        return false;
     }
-    if (!RunTableEditor<Dialog>(context, owner, draft->Pool(), *copy)) return;
-    ApplyCommand(context, owner, name, [&](CClassFile& file) {
-        return draft->MoveAddedTo(file.Pool()) && ReplaceTable(body, *copy, file.Pool(), logger);
+    Dialog dialog(context, draft->Pool(), *copy, owner);
+    if (!RunEditorDialog(context, dialog)) return false;
+    return put(*draft, *copy);
+}
+
+// Edits a table body of the class; a save applies the drafts as the command `name`.
+template <typename Dialog, typename Entry>
+void EditTable(AppContext& context, QWidget* owner, const std::u16string& name, CAttrTable<Entry>& body) {
+    CLogger* logger = context.logger.get();
+    EditTableDraft<Dialog>(context, owner, name, context.document.Class()->Pool(), body,
+                           [&](PoolDraft& pool, const CAttrTable<Entry>& edited) {
+                               ApplyCommand(context, owner, name, [&](CClassFile& file) {
+                                   return pool.MoveAddedTo(file.Pool()) && ReplaceTable(body, edited, file.Pool(), logger);
+                               });
+                               return true;
+                           });
+}
+
+// Edits a table body of an attribute being added, which points at `pool`, itself a draft.
+template <typename Dialog, typename Entry>
+void EditNewTable(AppContext& context, QWidget* owner, const std::u16string& name, ConstantPool& pool,
+                  CAttrTable<Entry>& body) {
+    CLogger* logger = context.logger.get();
+    EditTableDraft<Dialog>(context, owner, name, pool, body, [&](PoolDraft& added, const CAttrTable<Entry>& edited) {
+        return added.MoveAddedTo(pool) && ReplaceTable(body, edited, pool, logger);
     });
 }
 
@@ -121,10 +121,15 @@ void OpenEditor(AppContext& context, QWidget* owner, attribute_info& attribute, 
 
 bool IsRowOf(int row, std::size_t size) { return row >= 0 && static_cast<std::size_t>(row) < size; }
 
-// Gives an attribute just made (in a draft of the pool) the values of its first editor; false when
-// that editor was not saved. A table stays however its editor is closed.
-bool FillMade(AppContext& context, QWidget* owner, ConstantPool& pool, attribute_info& attribute,
-              AttributeEditor editor) {
+// Gives an attribute just made (in `pool`, a draft) the values of its first editor; false when that
+// editor was not saved. A table stays however its editor is closed, with the rows saved in it.
+bool FillMade(AppContext& context, QWidget* owner, const std::u16string& name, ConstantPool& pool,
+              attribute_info& attribute, AttributeEditor editor) {
+    if (editor != AttributeEditor::kNone && editor != AttributeEditor::kCode && editor != AttributeEditor::kEnclosingMethod &&
+        !BodyFitsEditor(attribute, editor)) {
+        ShowEditorError(context, owner, kMismatch);
+        return true;
+    }
     switch (editor) {
     case AttributeEditor::kConstantValue:
     case AttributeEditor::kUtf8Chooser: {
@@ -140,10 +145,13 @@ bool FillMade(AppContext& context, QWidget* owner, ConstantPool& pool, attribute
         return true;
     }
     case AttributeEditor::kExceptions:
+        EditNewTable<CDlgEditAttrExceptions>(context, owner, name, pool, *attribute.BodyAs<CAttrExceptions>());
+        return true;
     case AttributeEditor::kInnerClasses:
+        EditNewTable<CDlgEditInnerClasses>(context, owner, name, pool, *attribute.BodyAs<CAttrInnerClasses>());
+        return true;
     case AttributeEditor::kLocalVariableTable:
-        if (!BodyFitsEditor(attribute, editor)) ShowEditorError(context, owner, kMismatch);
-        else RunTableEditorOf(context, owner, pool, attribute, editor);
+        EditNewTable<CDlgEditLocalVariableTable>(context, owner, name, pool, *attribute.BodyAs<CAttrLocalVariableTable>());
         return true;
     case AttributeEditor::kCode:
     case AttributeEditor::kNone:
@@ -199,9 +207,9 @@ bool AddAttribute(AppContext& context, QWidget* owner, AttributeList& attributes
     std::unique_ptr<attribute_info> made = AttributeFromKind(*dialog.chosen(), draft->Pool(), logger);
     if (!made) return false;
     const AttributeEditor editor = EditorOf(*made);
-    if (!FillMade(context, owner, draft->Pool(), *made, editor)) return false;
     const std::u16string name =
         AddAttributeName(AttributeNameText(draft->Pool(), *made), AttributeListOwnerWhat(klass, attributes));
+    if (!FillMade(context, owner, name, draft->Pool(), *made, editor)) return false;
     const EditResult result = ApplyCommand(context, owner, name, [&](CClassFile& file) {
         if (!draft->MoveAddedTo(file.Pool())) return false;
         std::unique_ptr<attribute_info> added = CopyAttribute(*made, file.Pool(), logger);

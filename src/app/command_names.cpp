@@ -31,7 +31,7 @@ std::optional<std::u16string> MemberOwnerWhat(const ConstantPool& pool, const Me
         if (is_it(member->Attributes())) return MemberWhat(pool, *member, method);
         for (const auto& held : member->Attributes()) {
             const auto* code = held->BodyAs<CAttrCode>();
-            if (code && is_it(code->Attributes())) return u"Code of " + MemberWhat(pool, *member, method);
+            if (code && is_it(code->Attributes())) return u"the code of " + MemberWhat(pool, *member, method);
         }
     }
     return std::nullopt;
@@ -87,15 +87,6 @@ std::u16string AddAttributeName(std::u16string_view kind, std::u16string_view ow
 
 std::u16string DeletedMessage(std::u16string_view what) {
     return Joined(Joined(u"Deleted ", what), u". Ctrl+Z undoes it.");
-}
-
-// ---- Shared by every command ----
-
-std::u16string CommandFailedMessage(std::u16string_view name) {
-    std::u16string text = Joined(u"Can't ", name);
-    // The name starts a sentence in the menu and goes on one here.
-    if (text.size() > 6 && text[6] >= u'A' && text[6] <= u'Z') text[6] = static_cast<char16_t>(text[6] - u'A' + u'a');
-    return text + u": the class could not be written.";
 }
 
 }  // namespace vel

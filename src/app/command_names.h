@@ -20,8 +20,8 @@ std::u16string MemberWhat(const ConstantPool& pool, const field_info& member, bo
 std::u16string ConstantWhat(std::uint16_t index);
 // "interface java/lang/Runnable".
 std::u16string InterfaceWhat(const ConstantPool& pool, std::uint16_t class_index);
-// Whose attribute list `list` is: "class", "field count", "method run()", or "Code of method run()"
-// for the list of a Code attribute; "class" when the class does not hold it.
+// Whose attribute list `list` is: "class", "field count", "method run()", or "the code of method
+// run()" for the list of a Code attribute; "class" when the class does not hold it.
 std::u16string AttributeListOwnerWhat(const CClassFile& klass, const AttributeList& list);
 // "attribute SourceFile of class", the owner being that of the list that holds the attribute.
 std::u16string AttributeWhat(const CClassFile& klass, const attribute_info& attribute);
@@ -39,11 +39,5 @@ std::u16string AddAttributeName(std::u16string_view kind, std::u16string_view ow
 
 // The status line after a delete: "Deleted field count. Ctrl+Z undoes it."
 std::u16string DeletedMessage(std::u16string_view what);
-
-// ---- Shared by every command ----
-
-// The error after a command that could not be done: "Can't delete field count: the class could
-// not be written."
-std::u16string CommandFailedMessage(std::u16string_view name);
 
 }  // namespace vel

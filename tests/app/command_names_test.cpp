@@ -62,7 +62,7 @@ TEST_F(CommandNamesTest, NamesSayWhatTheCommandActsOnAsThePagesShowIt) {
         {ChangeName(u"super class"), u"Change super class"},
         {DeleteName(AttributeWhat(*klass_, *klass_->Attributes().front())), u"Delete attribute SourceFile of class"},
         {EditName(AttributeWhat(*klass_, code)), u"Edit attribute Code of method run()"},
-        {DeleteName(AttributeWhat(*klass_, lines)), u"Delete attribute LineNumberTable of Code of method run()"},
+        {DeleteName(AttributeWhat(*klass_, lines)), u"Delete attribute LineNumberTable of the code of method run()"},
         {AddAttributeName(u"Signature", AttributeListOwnerWhat(*klass_, klass_->Fields().front()->Attributes())),
          u"Add attribute Signature to field count"},
         {AddAttributeName(u"Deprecated", AttributeListOwnerWhat(*klass_, klass_->Attributes())),
@@ -71,12 +71,10 @@ TEST_F(CommandNamesTest, NamesSayWhatTheCommandActsOnAsThePagesShowIt) {
     for (const auto& c : cases) EXPECT_EQ(c.name, c.expected);
 }
 
-TEST_F(CommandNamesTest, DeleteAndFailureLinesQuoteTheCommand) {
+TEST_F(CommandNamesTest, DeleteLinesQuoteWhatWasDeleted) {
     EXPECT_EQ(DeletedMessage(u"field count"), u"Deleted field count. Ctrl+Z undoes it.");
     EXPECT_EQ(DeletedMessage(u"attribute SourceFile of class"),
               u"Deleted attribute SourceFile of class. Ctrl+Z undoes it.");
-    EXPECT_EQ(CommandFailedMessage(u"Delete field count"), u"Can't delete field count: the class could not be written.");
-    EXPECT_EQ(CommandFailedMessage(u"Add constant 0042"), u"Can't add constant 0042: the class could not be written.");
 }
 
 // A draft of the pool is an exact copy; what is appended to it moves to the real pool at the same

@@ -332,7 +332,7 @@ TEST_F(EditUndoTest, EachEditIsOneNamedCommandThatUndoAndRedoTakeBackAndDoAgainB
              });
              EditAttribute(context_, p.methods.get(), &LocalVariablesOfRun());
          },
-         [] { return std::u16string(u"Edit attribute LocalVariableTable of Code of method run()"); }},
+         [] { return std::u16string(u"Edit attribute LocalVariableTable of the code of method run()"); }},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.title);

@@ -7,11 +7,11 @@
 #include <QVBoxLayout>
 
 #include "app/add_constant.h"
+#include "app/apply_command.h"
 #include "app/command_names.h"
 #include "app/edit_draft.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
-#include "ui/editors/apply_command.h"
 #include "ui/editors/edit_constant.h"
 #include "ui/editors/editor_dialog.h"
 #include "ui/editors/editor_support.h"
@@ -41,7 +41,7 @@ void CDlgAddCPItem::Add() {
     if (kinds_->currentIndex() < 0 || !context_.document.Class()) return;
     std::optional<PoolDraft> draft = PoolDraft::Of(context_.document.Class()->Pool(), context_.logger.get());
     if (!draft) {
-        ShowEditorError(context_, this, CommandFailedMessage(u"Add constant"));
+        ShowEditorError(context_, this, CommandFailedText(u"Add constant"));
         reject();
         return;
     }
@@ -57,7 +57,7 @@ void CDlgAddCPItem::Add() {
         reject();
         return;
     }
-    const EditResult result = ApplyCommand(context_, this, AddName(ConstantWhat(index)),
+    const EditResult result = ApplyCommand(context_, OwnerOf(this), AddName(ConstantWhat(index)),
                                            [&](CClassFile& file) { return draft->MoveAddedTo(file.Pool()); });
     if (result == EditResult::kApplied) accept();
     else reject();

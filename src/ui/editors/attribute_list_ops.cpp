@@ -2,16 +2,16 @@
 
 #include <QPointer>
 
+#include "app/apply_command.h"
 #include "app/command_names.h"
 #include "app/edit_draft.h"
 #include "model/attribute_types.h"
 #include "text/attribute_editors.h"
 #include "text/class_overview.h"
-#include "ui/common/list_view.h"
 #include "ui/code/code_dialog.h"
+#include "ui/common/list_view.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/editors/add_attribute_dialog.h"
-#include "ui/editors/apply_command.h"
 #include "ui/editors/constant_value_dialog.h"
 #include "ui/editors/edit_ref_dialog.h"
 #include "ui/editors/edit_ux_dialog.h"
@@ -45,7 +45,7 @@ bool EditTableDraft(AppContext& context, QWidget* owner, const std::u16string& n
     std::optional<PoolDraft> draft = PoolDraft::Of(pool, logger);
     std::unique_ptr<CAttrTable<Entry>> copy = draft ? CopyTable(body, draft->Pool(), logger) : nullptr;
     if (!copy) {
-        ShowEditorError(context, owner, CommandFailedMessage(name));
+        ShowEditorError(context, owner, CommandFailedText(name));
         return false;
     }
     Dialog dialog(context, draft->Pool(), *copy, owner);
@@ -59,7 +59,7 @@ void EditTable(AppContext& context, QWidget* owner, const std::u16string& name, 
     CLogger* logger = context.logger.get();
     EditTableDraft<Dialog>(context, owner, name, context.document.Class()->Pool(), body,
                            [&](PoolDraft& pool, const CAttrTable<Entry>& edited) {
-                               ApplyCommand(context, owner, name, [&](CClassFile& file) {
+                               ApplyCommand(context, OwnerOf(owner), name, [&](CClassFile& file) {
                                    return pool.MoveAddedTo(file.Pool()) && ReplaceTable(body, edited, file.Pool(), logger);
                                });
                                return true;
@@ -87,7 +87,7 @@ void OpenEditor(AppContext& context, QWidget* owner, attribute_info& attribute, 
         auto& body = *attribute.BodyAs<CAttrU16>();
         std::optional<std::uint16_t> chosen = ChooseValue(context, owner, klass.Pool(), editor, body.Value());
         if (!chosen) return;
-        ApplyCommand(context, owner, name, [&body, &chosen](CClassFile&) {
+        ApplyCommand(context, OwnerOf(owner), name, [&body, &chosen](CClassFile&) {
             body.SetValue(*chosen);
             return true;
         });
@@ -105,7 +105,7 @@ void OpenEditor(AppContext& context, QWidget* owner, attribute_info& attribute, 
     case AttributeEditor::kEnclosingMethod: {
         std::optional<RefChoice> chosen = EditRef(context, owner, klass.Pool(), RefMode::kEnclosingMethod, 0, &attribute);
         if (!chosen) return;
-        ApplyCommand(context, owner, name, [&attribute, &chosen](CClassFile&) {
+        ApplyCommand(context, OwnerOf(owner), name, [&attribute, &chosen](CClassFile&) {
             StorePair(*attribute.BodyAs<CAttrU16U16>(), chosen->first, chosen->second);
             return true;
         });
@@ -186,7 +186,7 @@ std::optional<std::u16string> DeleteAttributeCommand(AppContext& context, QWidge
     attribute_info* attribute = SelectedAttribute(list, attributes);
     if (!attribute) return std::nullopt;
     std::u16string what = AttributeWhat(*context.document.Class(), *attribute);
-    const EditResult result = ApplyCommand(context, owner, DeleteName(what), [&list, &attributes](CClassFile&) {
+    const EditResult result = ApplyCommand(context, OwnerOf(owner), DeleteName(what), [&list, &attributes](CClassFile&) {
         return DeleteSelectedAttribute(list, attributes);
     });
     if (result != EditResult::kApplied) return std::nullopt;
@@ -201,7 +201,7 @@ bool AddAttribute(AppContext& context, QWidget* owner, AttributeList& attributes
     // The attribute is made in a draft of the pool, to which it may add its name.
     std::optional<PoolDraft> draft = PoolDraft::Of(klass.Pool(), logger);
     if (!draft) {
-        ShowEditorError(context, owner, CommandFailedMessage(u"Add attribute"));
+        ShowEditorError(context, owner, CommandFailedText(u"Add attribute"));
         return false;
     }
     std::unique_ptr<attribute_info> made = AttributeFromKind(*dialog.chosen(), draft->Pool(), logger);
@@ -210,7 +210,7 @@ bool AddAttribute(AppContext& context, QWidget* owner, AttributeList& attributes
     const std::u16string name =
         AddAttributeName(AttributeNameText(draft->Pool(), *made), AttributeListOwnerWhat(klass, attributes));
     if (!FillMade(context, owner, name, draft->Pool(), *made, editor)) return false;
-    const EditResult result = ApplyCommand(context, owner, name, [&](CClassFile& file) {
+    const EditResult result = ApplyCommand(context, OwnerOf(owner), name, [&](CClassFile& file) {
         if (!draft->MoveAddedTo(file.Pool())) return false;
         std::unique_ptr<attribute_info> added = CopyAttribute(*made, file.Pool(), logger);
         if (!added) return false;

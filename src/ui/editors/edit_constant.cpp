@@ -1,9 +1,10 @@
 #include "ui/editors/edit_constant.h"
 
+#include "app/apply_command.h"
 #include "app/command_names.h"
 #include "app/constant_editor_kind.h"
 #include "app/edit_draft.h"
-#include "ui/editors/apply_command.h"
+#include "ui/common/qt_user_interaction.h"
 #include "ui/editors/edit_dynamic_dialog.h"
 #include "ui/editors/edit_handle_dialog.h"
 #include "ui/editors/edit_ref_dialog.h"
@@ -64,14 +65,14 @@ EditOutcome EditConstant(AppContext& context, QWidget* owner, std::uint16_t inde
     const std::u16string name = EditName(ConstantWhat(index));
     std::optional<PoolDraft> draft = PoolDraft::Of(klass->Pool(), context.logger.get());
     if (!draft) {
-        ShowEditorError(context, owner, CommandFailedMessage(name));
+        ShowEditorError(context, owner, CommandFailedText(name));
         return EditOutcome::kNotSaved;
     }
     const EditOutcome outcome = EditConstantIn(context, owner, draft->Pool(), index);
     if (outcome != EditOutcome::kSaved) return outcome;
     // The edited entry takes the place of the old one; an entry that was saved as it was leaves
     // the class unchanged and no command behind.
-    ApplyCommand(context, owner, name, [&](CClassFile& file) {
+    ApplyCommand(context, OwnerOf(owner), name, [&](CClassFile& file) {
         file.Pool()[index] = std::move(draft->Pool()[index]);
         return true;
     });

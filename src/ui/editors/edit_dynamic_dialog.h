@@ -35,8 +35,8 @@ private:
     ChooserCombo* name_and_type_ = nullptr;
 };
 
-// Runs the editor over `owner`; true when it was saved. The class is marked modified only when the
-// entry changed.
+// Runs the editor of entry `index` of `pool` (a draft of the class's pool, see EditConstant) over
+// `owner`; true when it was saved, and then the entry holds what was saved.
 bool EditDynamic(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
 }  // namespace vel

@@ -34,8 +34,8 @@ private:
     ChooserCombo* references_ = nullptr;
 };
 
-// Runs the editor over `owner`; true when it was saved. The class is marked modified only when the
-// entry changed.
+// Runs the editor of entry `index` of `pool` (a draft of the class's pool, see EditConstant) over
+// `owner`; true when it was saved, and then the entry holds what was saved.
 bool EditHandle(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
 }  // namespace vel

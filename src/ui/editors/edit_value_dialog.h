@@ -41,8 +41,8 @@ private:
     QCheckBox* hex_mark_ = nullptr;
 };
 
-// Runs the editor over `owner`; true when it was saved. The class is marked modified only when the
-// value's bits changed.
+// Runs the editor of entry `index` of `pool` (a draft of the class's pool, see EditConstant) over
+// `owner`; true when it was saved, and then the entry holds what was saved.
 bool EditValue(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
 }  // namespace vel

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/apply_command.h"
 #include "app/command_names.h"
 #include "model/attribute_types.h"
 #include "text/attribute_text.h"
@@ -20,9 +21,9 @@
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/qt_user_interaction.h"
 #include "ui/common/row_text_model.h"
 #include "ui/editors/access_flags_dialog.h"
-#include "ui/editors/apply_command.h"
 #include "ui/editors/attribute_list_ops.h"
 #include "ui/editors/edit_ref_dialog.h"
 #include "ui/editors/edit_ux_dialog.h"
@@ -291,7 +292,7 @@ void MemberPage::AddMember() {
     if (!chosen) return;
     auto member = std::make_unique<field_info>(context().logger.get(), &klass.Pool(), 0, chosen->first, chosen->second);
     const std::u16string name = AddName(MemberWhat(klass.Pool(), *member, method));
-    const EditResult result = ApplyCommand(context(), this, name, [this, &member](CClassFile&) {
+    const EditResult result = ApplyCommand(context(), OwnerOf(this), name, [this, &member](CClassFile&) {
         Members()->push_back(std::move(member));
         return true;
     });
@@ -335,7 +336,7 @@ void MemberPage::EditDetail(Detail detail) {
     }
     // Saving the value it had is no command.
     if (!value || *value == now) return;
-    ApplyCommand(context(), this, std::move(name), [member, set, &value](CClassFile&) {
+    ApplyCommand(context(), OwnerOf(this), name, [member, set, &value](CClassFile&) {
         (member->*set)(*value);
         return true;
     });
@@ -349,7 +350,7 @@ void MemberPage::DeleteMember() {
     if (!member) return;
     const int row = members_list_->SelectedRow();
     const std::u16string what = MemberWhat(context().document.Class()->Pool(), *member, kind_ == Kind::kMethods);
-    const EditResult result = ApplyCommand(context(), this, DeleteName(what), [this, row](CClassFile&) {
+    const EditResult result = ApplyCommand(context(), OwnerOf(this), DeleteName(what), [this, row](CClassFile&) {
         Members()->erase(Members()->begin() + row);
         return true;
     });

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/apply_command.h"
 #include "app/command_names.h"
 #include "text/class_overview.h"
 #include "ui/common/clipboard.h"
@@ -17,10 +18,9 @@
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
-#include "ui/common/row_text_model.h"
 #include "ui/common/qt_user_interaction.h"
+#include "ui/common/row_text_model.h"
 #include "ui/editors/access_flags_dialog.h"
-#include "ui/editors/apply_command.h"
 #include "ui/editors/attribute_list_ops.h"
 #include "ui/editors/edit_ux_dialog.h"
 #include "ui/editors/simple_edit_dec.h"
@@ -241,7 +241,7 @@ void OverviewPage::EditField(Field field) {
 }
 
 EditResult OverviewPage::ApplyEdit(std::u16string name, const Document::Change& change) {
-    const EditResult result = ApplyCommand(context(), this, std::move(name), change);
+    const EditResult result = ApplyCommand(context(), OwnerOf(this), name, change);
     Refresh();
     emit classChanged();
     return result;

@@ -90,8 +90,4 @@ PlaceholderResult AppendPlaceholder(ConstantPool& pool, std::uint8_t tag, CLogge
     return result;
 }
 
-void RemovePlaceholder(ConstantPool& pool, const AppendedPlaceholder& placeholder) {
-    if (pool.size() > placeholder.size_before) pool.resize(placeholder.size_before);
-}
-
 }  // namespace vel

@@ -1,6 +1,6 @@
 #pragma once
-// Adding a constant pool entry: the kinds offered, the placeholder appended for the kind chosen
-// (whose editor then gives it its value), and taking it away again when the editor is cancelled.
+// Adding a constant pool entry: the kinds offered and the placeholder appended for the kind chosen
+// (to a draft of the pool, whose editor then gives it its value).
 // New entries are only ever appended, so every index held elsewhere keeps its meaning.
 
 #include <cstdint>
@@ -24,7 +24,7 @@ inline constexpr std::u16string_view kAddMethodrefFirstMessage = u"You've to add
 inline constexpr std::u16string_view kPoolFullMessage =
     u"The constant pool is full: a class file holds at most 65535 constant pool slots.";
 
-// The placeholder appended and how to take it away again.
+// Where the placeholder was appended.
 struct AppendedPlaceholder {
     std::uint16_t index;      // where the new entry is
     std::size_t size_before;  // the pool's slot count before anything was appended
@@ -42,8 +42,5 @@ struct PlaceholderResult {
 // kind the entry needs (Utf8, Class, NameAndType, Methodref), or when the pool would pass 65,535
 // slots (the padding a pool ending in a Long or Double may need included).
 PlaceholderResult AppendPlaceholder(ConstantPool& pool, std::uint8_t tag, CLogger* logger);
-
-// Takes away everything AppendPlaceholder appended, padding included.
-void RemovePlaceholder(ConstantPool& pool, const AppendedPlaceholder& placeholder);
 
 }  // namespace vel

@@ -105,12 +105,10 @@ TEST(AppendPlaceholder, EachKindWithAndWithoutWhatItNeeds) {
         EXPECT_EQ(result.appended->size_before, before.size());
         EXPECT_EQ(Slots(pool.pool)[result.appended->index], c.entry);
         EXPECT_EQ(pool.pool.size(), before.size() + (TakesTwoSlots(c.tag) ? 2 : 1));
-        RemovePlaceholder(pool.pool, *result.appended);
-        EXPECT_EQ(Slots(pool.pool), before);
     }
 }
 
-TEST(AppendPlaceholder, APoolEndingInALongWithoutItsSlotIsPaddedAndUnpadded) {
+TEST(AppendPlaceholder, APoolEndingInALongWithoutItsSlotIsPadded) {
     PoolOf pool;
     pool.Utf8();
     // A Long as the class file may end its pool: no empty slot after it.
@@ -120,8 +118,8 @@ TEST(AppendPlaceholder, APoolEndingInALongWithoutItsSlotIsPaddedAndUnpadded) {
     ASSERT_TRUE(result.appended);
     EXPECT_EQ(result.appended->index, 4);
     EXPECT_EQ(pool.pool[3], nullptr);
-    RemovePlaceholder(pool.pool, *result.appended);
-    EXPECT_EQ(Slots(pool.pool), before);
+    const std::vector<std::string> after = Slots(pool.pool);
+    EXPECT_EQ(std::vector<std::string>(after.begin(), after.begin() + 3), before);  // nothing before it moved
 }
 
 TEST(AppendPlaceholder, RefusedPastTheLastSlot) {

@@ -225,9 +225,10 @@ TEST_F(AttributeEditorsTest, AddEachKindThenSaveAndReload) {
         {"Synthetic", nullptr},
         {"Deprecated", nullptr},
         {"ConstantValue", ConstantValue(0, max_value, Close::kSave)},
-        {"Exceptions", [](ModalDialog h) { auto& d = As<CDlgEditAttrExceptions>(h); return Click(d, d.closeButton()); }},
-        {"InnerClasses", [](ModalDialog h) { auto& d = As<CDlgEditInnerClasses>(h); return Click(d, d.addButton()), Key(d, nullptr, Qt::Key_Escape); }},
-        {"LocalVariableTable", [](ModalDialog h) { auto& d = As<CDlgEditLocalVariableTable>(h); return Click(d, d.addButton()), Click(d, d.closeButton()); }},
+        {"Exceptions", [](ModalDialog h) { auto& d = As<CDlgEditAttrExceptions>(h); return Click(d, d.saveButton()); }},
+        {"InnerClasses", [](ModalDialog h) { auto& d = As<CDlgEditInnerClasses>(h); return Click(d, d.addButton()), Click(d, d.saveButton()); }},
+        // A table stays however its editor is closed; Escape drops the rows added in it.
+        {"LocalVariableTable", [](ModalDialog h) { auto& d = As<CDlgEditLocalVariableTable>(h); return Click(d, d.addButton()), Key(d, nullptr, Qt::Key_Escape); }},
         // The Code editor closed at once leaves an empty Code attribute.
         {"Code", [](ModalDialog h) { auto& d = As<CDlgCode>(h); return Key(d, nullptr, Qt::Key_Escape); }},
     };
@@ -244,7 +245,7 @@ TEST_F(AttributeEditorsTest, AddEachKindThenSaveAndReload) {
     ASSERT_EQ(attributes.size(), count + std::size(cases));
     EXPECT_EQ(attributes[count + 2]->BodyAs<CAttrU16>()->Value(), max_value);
     EXPECT_EQ(attributes[count + 4]->BodyAs<CAttrInnerClasses>()->items().size(), 1u);
-    EXPECT_EQ(attributes[count + 5]->BodyAs<CAttrLocalVariableTable>()->items().size(), 1u);
+    EXPECT_EQ(attributes[count + 5]->BodyAs<CAttrLocalVariableTable>()->items().size(), 0u);
 
     const auto saved = Bytes();
     CClassFile reloaded(context_.logger.get());
@@ -382,7 +383,7 @@ TEST_F(LocalVariableTableTest, OpenedAndClosedOnOddEntriesLeavesTheClassAsItWas)
     const auto before = Bytes();
     const std::size_t pool_size = pool.size();
     const std::function<int(CDlgEditLocalVariableTable&)> ways[] = {
-        [](auto& d) { return Click(d, d.closeButton()); },
+        [](auto& d) { return Click(d, d.saveButton()); },
         [](auto& d) { return Key(d, nullptr, Qt::Key_Escape); },
         [](auto& d) { return d.close(), d.result(); },
         [](auto& d) {
@@ -403,7 +404,7 @@ TEST_F(LocalVariableTableTest, OpenedAndClosedOnOddEntriesLeavesTheClassAsItWas)
             EXPECT_EQ(Rows(*d.list()), (std::vector<std::u16string>{u"this", u"NULL", u"NULL"}));
             EXPECT_EQ(d.field(CDlgEditLocalVariableTable::kName)->text(), QString("this"));
             int result = ways[i](d);
-            if (d.isVisible()) result = Click(d, d.closeButton());
+            if (d.isVisible()) result = Click(d, d.saveButton());
             return result;
         });
         ExpectUnchanged(before);
@@ -432,8 +433,8 @@ TEST_F(LocalVariableTableTest, StoresTypedFieldsAndRefusesBadNumbers) {
         EXPECT_TRUE(d.saveEntryButton()->isEnabled());  // still editing
         EXPECT_EQ(Fields(1), second);
         EXPECT_FALSE(Class().Modified());
-        // Escape stays open too, storing nothing.
-        Key(d, nullptr, Qt::Key_Escape);
+        // Save stays open too, storing nothing.
+        Click(d, d.saveButton());
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(Messages().size(), 2u);
         EXPECT_EQ(Fields(1), second);
@@ -444,7 +445,8 @@ TEST_F(LocalVariableTableTest, StoresTypedFieldsAndRefusesBadNumbers) {
         EXPECT_TRUE(d.isVisible());
         EXPECT_FALSE(d.saveEntryButton()->isEnabled());
         EXPECT_EQ(Rows(*d.list())[1], u"counter");
-        return Key(d, nullptr, Qt::Key_Escape);
+        EXPECT_FALSE(Class().Modified());  // the class changes only at Save
+        return Click(d, d.saveButton());
     });
     EXPECT_TRUE(Class().Modified());
     const auto stored = Fields(1);
@@ -461,28 +463,29 @@ TEST_F(LocalVariableTableTest, AddAndDeleteEntries) {
     const std::size_t count = Table().size();
     Open([&](CDlgEditLocalVariableTable& d) {
         Click(d, d.addButton());
-        EXPECT_EQ(Table().size(), count + 1);
+        EXPECT_EQ(Rows(*d.list()).size(), count + 1);
         EXPECT_EQ(d.list()->SelectedRow(), static_cast<int>(count));
         EXPECT_EQ(Rows(*d.list()).back(), u"NULL");
         EXPECT_EQ(d.field(CDlgEditLocalVariableTable::kStartPc)->text(), QString("0x0000"));
         EXPECT_EQ(d.field(CDlgEditLocalVariableTable::kName)->text(), QString("NULL"));
         d.RunCommand(command::kLocalVarDelete);
-        EXPECT_EQ(Table().size(), count);
+        EXPECT_EQ(Rows(*d.list()).size(), count);
         d.list()->SelectRow(0);
         d.RunCommand(command::kLocalVarDelete);
-        EXPECT_EQ(Table().size(), count - 1);
+        EXPECT_EQ(Rows(*d.list()).size(), count - 1);
         EXPECT_EQ(d.list()->SelectedRow(), 0);
-        while (!Table().empty()) Click(d, d.deleteButton());
+        while (!Rows(*d.list()).empty()) Click(d, d.deleteButton());
         EXPECT_EQ(d.list()->SelectedRow(), -1);
         EXPECT_TRUE(d.field(CDlgEditLocalVariableTable::kName)->text().isEmpty());
         // Nothing to choose a name for: no chooser opens.
         d.nameButton()->click();
         d.descriptorButton()->click();
         d.RunCommand(command::kLocalVarAdd);
-        EXPECT_EQ(Table().size(), 1u);
-        return Click(d, d.closeButton());
+        EXPECT_EQ(Rows(*d.list()).size(), 1u);
+        return Click(d, d.saveButton());
     });
     EXPECT_TRUE(Class().Modified());
+    ASSERT_EQ(Table().size(), 1u);
     EXPECT_EQ(Fields(0), (std::array<std::uint16_t, 5>{0, 0, 0, 0, 0}));
 }
 
@@ -514,7 +517,8 @@ TEST_F(AttributeEditorsTest, InnerClassesRowsFieldsAddAndDelete) {
     interaction_.dialog_drivers.push_back([&](ModalDialog h) {
         auto& d = As<D>(h);
         Click(d, d.addButton());
-        EXPECT_EQ(items.size(), 3u);
+        EXPECT_EQ(Rows(*d.list()).size(), 3u);
+        EXPECT_EQ(items.size(), 2u);  // the class changes only at Save
         EXPECT_EQ(d.list()->SelectedRow(), 2);
         EXPECT_EQ(fields(d), (std::vector<QString>{"NULL", "NULL", "NULL", ""}));
         d.RunCommand(command::kInnerClassDelete);
@@ -607,7 +611,7 @@ TEST_F(AttributeEditorsTest, PagesRunTheAttributeCommands) {
     // Editing the InnerClasses attribute from the list.
     const int inner_row = static_cast<int>(std::find(attributes.begin(), attributes.end(), u"InnerClasses") - attributes.begin());
     Select(*overview.attributesList(), inner_row);
-    interaction_.dialog_drivers.push_back([](ModalDialog h) { auto& d = As<CDlgEditInnerClasses>(h); return Click(d, d.closeButton()); });
+    interaction_.dialog_drivers.push_back([](ModalDialog h) { auto& d = As<CDlgEditInnerClasses>(h); return Click(d, d.saveButton()); });
     overview.RunCommand(command::kAttributeEdit);
     EXPECT_EQ(overview.attributesList()->SelectedRow(), inner_row);
 }
@@ -661,7 +665,7 @@ TEST_F(AttributeEditorsTest, ExceptionsAddAndEditThroughTheClassChooser) {
         interaction_.dialog_drivers.push_back(ChooseIndexRow(0, runtime, Close::kEscape));
         Click(d, d.addButton());
         EXPECT_EQ(Rows(*d.list()).size(), 1u);
-        return Click(d, d.closeButton());
+        return Click(d, d.saveButton());
     });
     EditAttribute(context_, &owner_, &attribute);
     ExpectUnchanged(before);
@@ -675,7 +679,7 @@ TEST_F(AttributeEditorsTest, ExceptionsAddAndEditThroughTheClassChooser) {
         interaction_.dialog_drivers.push_back(ChooseIndexRow(exception, 0));
         Click(d, d.editButton());
         EXPECT_EQ(Rows(*d.list())[0], u"#VEL#: error");
-        return Click(d, d.closeButton());
+        return Click(d, d.saveButton());
     });
     EditAttribute(context_, &owner_, &attribute);
     EXPECT_TRUE(Class().Modified());
@@ -701,7 +705,7 @@ TEST_F(AttributeEditorsTest, InnerClassesFieldsThroughTheChoosersAndTheFlagsEdit
         interaction_.dialog_drivers.push_back(ChooseIndexRow(name, std::nullopt));
         interaction_.dialog_drivers.push_back([](ModalDialog f) { auto& flags = As<CDlgEditFlags>(f); return Click(flags, flags.saveButton()); });
         for (int i = 0; i < D::kFieldCount; ++i) d.chooseButton(static_cast<D::Field>(i))->click();
-        return Click(d, d.closeButton());
+        return Click(d, d.saveButton());
     });
     EditAttribute(context_, &owner_, &attribute);
     ExpectUnchanged(before);
@@ -725,13 +729,15 @@ TEST_F(AttributeEditorsTest, InnerClassesFieldsThroughTheChoosersAndTheFlagsEdit
             return Click(flags, flags.saveButton());
         });
         d.chooseButton(D::kAccessFlags)->click();
-        return Click(d, d.closeButton());
+        return Click(d, d.saveButton());
     });
     EditAttribute(context_, &owner_, &attribute);
     EXPECT_TRUE(Class().Modified());
-    EXPECT_EQ(entry.OuterClassInfoIndex(), 0);
-    EXPECT_EQ(entry.InnerNameIndex(), other_name);
-    EXPECT_EQ(entry.InnerClassInfoIndex(), inner);
+    // The saved table replaced the entries.
+    const inner_class& saved = *attribute.BodyAs<CAttrInnerClasses>()->items()[0];
+    EXPECT_EQ(saved.OuterClassInfoIndex(), 0);
+    EXPECT_EQ(saved.InnerNameIndex(), other_name);
+    EXPECT_EQ(saved.InnerClassInfoIndex(), inner);
 }
 
 TEST_F(LocalVariableTableTest, NameAndDescriptorThroughTheUtf8Chooser) {
@@ -748,7 +754,7 @@ TEST_F(LocalVariableTableTest, NameAndDescriptorThroughTheUtf8Chooser) {
         interaction_.dialog_drivers.push_back(ChooseIndexRow(before_fields[3], args, Close::kEscape));
         d.nameButton()->click();
         d.descriptorButton()->click();
-        return Click(d, d.closeButton());
+        return Click(d, d.saveButton());
     });
     ExpectUnchanged(before);
     Open([&](CDlgEditLocalVariableTable& d) {
@@ -760,7 +766,7 @@ TEST_F(LocalVariableTableTest, NameAndDescriptorThroughTheUtf8Chooser) {
         EXPECT_EQ(d.field(CDlgEditLocalVariableTable::kName)->text(), QString("args"));
         EXPECT_EQ(Rows(*d.list())[1], u"args");
         EXPECT_EQ(d.field(CDlgEditLocalVariableTable::kLength)->text(), QString("0x1"));  // still typed
-        return Click(d, d.closeButton());
+        return Click(d, d.saveButton());
     });
     EXPECT_TRUE(Class().Modified());
     EXPECT_EQ(Fields(1)[2], args);
@@ -799,7 +805,7 @@ TEST_F(AttributeEditorsTest, EditedClassSavesReloadsAndRunsOnTheJvm) {
         auto& d = As<CDlgEditAttrExceptions>(h);
         interaction_.dialog_drivers.push_back(ChooseIndexRow(0, runtime));
         Click(d, d.addButton());
-        return Click(d, d.closeButton());
+        return Click(d, d.saveButton());
     });
     EXPECT_TRUE(AddAttribute(context_, &owner_, twice));
     attribute_info& locals = *Find(CodeOf(u"run").Attributes(), kAttrLocalVariableTable);
@@ -809,7 +815,7 @@ TEST_F(AttributeEditorsTest, EditedClassSavesReloadsAndRunsOnTheJvm) {
         d.list()->SelectRow(1);
         Click(d, d.editEntryButton());
         TypeInto(d.field(CDlgEditLocalVariableTable::kName), "problem");
-        return Key(d, nullptr, Qt::Key_Escape);
+        return Click(d, d.saveButton());
     });
     EditAttribute(context_, &owner_, &locals);
     EXPECT_TRUE(Messages().empty());
@@ -848,7 +854,7 @@ TEST_F(AttributeEditorsTest, AddAtTheLimitOfTheConstantPool) {
     ExpectUnchanged(before);
     EXPECT_TRUE(Messages().empty());
     interaction_.dialog_drivers.push_back(AddKind("Exceptions"));
-    interaction_.dialog_drivers.push_back([](ModalDialog h) { auto& d = As<CDlgEditAttrExceptions>(h); return Click(d, d.closeButton()); });
+    interaction_.dialog_drivers.push_back([](ModalDialog h) { auto& d = As<CDlgEditAttrExceptions>(h); return Click(d, d.saveButton()); });
     EXPECT_TRUE(AddAttribute(context_, &owner_, attributes));
     EXPECT_EQ(pool.size(), kMaxConstantPoolSlots);
     const auto saved = Bytes();

@@ -9,6 +9,7 @@
 #include "model/attribute_bodies.h"
 #include "ui/common/qt_text.h"
 #include "ui/editors/chooser_combo.h"
+#include "ui/editors/edit_constant.h"
 #include "ui/editors/edit_ref_dialog.h"
 #include "ui/editors/edit_ux_dialog.h"
 
@@ -185,7 +186,8 @@ TEST_F(EditRefTest, NoOpSaveCancelAndEscapeLeaveTheClassByteIdentical) {
             Work(dialog, *dialog.firstList(), c.act);
         });
         const std::uint16_t index = c.mode == RefMode::kEntry ? IndexOf(c.tag, c.needle) : c.position;
-        EXPECT_EQ(EditRef(context_, nullptr, c.mode, index, attribute), c.saved);
+        EXPECT_EQ(EditRef(context_, nullptr, context_.document.Class()->Pool(), c.mode, index, attribute).has_value(),
+                  c.saved);
         EXPECT_TRUE(ui_.dialog_drivers.empty());
         EXPECT_EQ(Bytes(), before);
         EXPECT_FALSE(context_.document.Class()->Modified());
@@ -193,9 +195,9 @@ TEST_F(EditRefTest, NoOpSaveCancelAndEscapeLeaveTheClassByteIdentical) {
     EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(EditRefTest, SaveStoresTheChosenRows) {
-    // Repoint the Methodref "make" at the NameAndType of run and at class Outer, then the field
-    // "big" at name "ratio" and descriptor "D".
+TEST_F(EditRefTest, SaveGivesTheChosenRowsAndTheConstantEditorStoresThem) {
+    // Repoint the Methodref "make" at the NameAndType of run and at class Outer, then name a new
+    // field "ratio" with descriptor "D".
     const std::uint16_t methodref = IndexOf(kTagMethodref, u"make");
     const std::uint16_t run_type = IndexOf(kTagNameAndType, u"name: run");
     const std::uint16_t outer = IndexOf(kTagClass, u"p/Outer");
@@ -204,7 +206,7 @@ TEST_F(EditRefTest, SaveStoresTheChosenRows) {
         dialog.secondList()->setCurrentIndex(dialog.secondList()->RowOf(run_type));
         Press(dialog, "Save");
     });
-    ASSERT_TRUE(EditRef(context_, nullptr, RefMode::kEntry, methodref, nullptr));
+    ASSERT_EQ(EditConstant(context_, nullptr, methodref), EditOutcome::kSaved);
     EXPECT_TRUE(context_.document.Class()->Modified());
     auto* entry = ExactCast<const CONSTANT_U16U16_info>(ConstantAt(context_.document.Class()->Pool(), methodref));
     EXPECT_EQ(entry->First(), outer);
@@ -217,27 +219,31 @@ TEST_F(EditRefTest, SaveStoresTheChosenRows) {
         dialog.secondList()->setCurrentIndex(dialog.secondList()->RowOf(d));
         Press(dialog, "Save");
     });
-    ASSERT_TRUE(EditRef(context_, nullptr, RefMode::kField, 1, nullptr));
+    const std::vector<std::uint8_t> before = Bytes();
+    std::optional<RefChoice> chosen = EditRef(context_, nullptr, context_.document.Class()->Pool(), RefMode::kField, 0, nullptr);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->first, ratio);
+    EXPECT_EQ(chosen->second, d);
+    EXPECT_EQ(Bytes(), before);  // the caller stores them
     std::unique_ptr<CClassFile> reloaded = SaveAndReload();
-    EXPECT_EQ(reloaded->Fields()[1]->NameIndex(), ratio);
-    EXPECT_EQ(reloaded->Fields()[1]->DescriptorIndex(), d);
+    auto* reloaded_entry = ExactCast<const CONSTANT_U16U16_info>(ConstantAt(reloaded->Pool(), methodref));
+    EXPECT_EQ(reloaded_entry->First(), outer);
+    EXPECT_EQ(reloaded_entry->Second(), run_type);
 }
 
 TEST_F(EditRefTest, NewMemberStartsOnTheFirstRowsAndSaveStoresThem) {
     const std::uint16_t first_utf8 = FindTag(context_.document.Class()->Pool(), kTagUtf8);
     for (RefMode mode : {RefMode::kField, RefMode::kMethod}) {
-        MemberList& members = mode == RefMode::kField ? context_.document.Class()->Fields() : context_.document.Class()->Methods();
-        members.push_back(std::make_unique<field_info>(context_.logger.get(), &context_.document.Class()->Pool(), 0, 0, 0));
         Drive<CDlgEditRef>([&](CDlgEditRef& dialog) {
             EXPECT_EQ(dialog.firstList()->ChosenIndex(), first_utf8);
             EXPECT_EQ(dialog.secondList()->ChosenIndex(), first_utf8);
             EXPECT_EQ(dialog.firstList()->RowOf(0), -1) << "no NULL row for a new member";
             Press(dialog, "Save");
         });
-        EXPECT_TRUE(EditRef(context_, nullptr, mode, static_cast<std::uint16_t>(members.size() - 1), nullptr));
-        EXPECT_EQ(members.back()->NameIndex(), first_utf8);
-        EXPECT_EQ(members.back()->DescriptorIndex(), first_utf8);
-        EXPECT_TRUE(context_.document.Class()->Modified());
+        std::optional<RefChoice> chosen = EditRef(context_, nullptr, context_.document.Class()->Pool(), mode, 0, nullptr);
+        ASSERT_TRUE(chosen);
+        EXPECT_EQ(chosen->first, first_utf8);
+        EXPECT_EQ(chosen->second, first_utf8);
     }
 }
 
@@ -253,12 +259,12 @@ TEST_F(EditRefTest, NothingToEditOpensNothing) {
         {RefMode::kEntry, IndexOf(kTagClass, u"p/Outer"), nullptr},
         {RefMode::kEntry, 0, nullptr},
         {RefMode::kEntry, 65000, nullptr},
-        {RefMode::kField, 99, nullptr},
-        {RefMode::kMethod, 99, nullptr},
         {RefMode::kEnclosingMethod, 0, source_file},
     };
     ui_.message_answers = {MessageAnswer::kOk};  // the mismatch; the other cases open nothing
-    for (const Case& c : cases) EXPECT_FALSE(EditRef(context_, nullptr, c.mode, c.index, c.attribute));
+    for (const Case& c : cases) {
+        EXPECT_FALSE(EditRef(context_, nullptr, context_.document.Class()->Pool(), c.mode, c.index, c.attribute));
+    }
     EXPECT_EQ(Messages(), std::vector<std::u16string>{u"#ERROR# Attribute name or type mismatch"});
 }
 

@@ -130,8 +130,8 @@ TEST_P(MemberPageTest, MenusKeepCommandsWithoutTheirDialogsDisabled) {
 }
 
 // After a delete the details and the attribute text are those of the member that moved into the
-// row, never those of the member that is gone.
-TEST_P(MemberPageTest, DeleteMemberSelectsTheRowThatMovedUpOrNoneAtTheEnd) {
+// row (or of the new last member), never those of the member that is gone.
+TEST_P(MemberPageTest, DeleteMemberSelectsTheRowThatMovedUpOrTheNewLast) {
     QSignalSpy changed(page_.get(), &ClassPage::classChanged);
     const int delete_command = GetParam() == MemberPage::Kind::kMethods ? command::kMethodDelete : command::kFieldDelete;
     const std::size_t count = Model().size();
@@ -150,15 +150,14 @@ TEST_P(MemberPageTest, DeleteMemberSelectsTheRowThatMovedUpOrNoneAtTheEnd) {
     Select(*page_->membersList(), static_cast<int>(count) - 2);
     page_->RunCommand(delete_command);
     EXPECT_EQ(Model().size(), count - 2);
-    EXPECT_EQ(page_->membersList()->SelectedRow(), -1);
-    EXPECT_TRUE(Detail(MemberPage::kName).empty());
-    EXPECT_EQ(page_->attributesList()->model()->rowCount(), 0);
-    EXPECT_EQ(page_->propertiesList()->model()->rowCount(), 0);
+    EXPECT_EQ(page_->membersList()->SelectedRow(), static_cast<int>(count) - 3);
+    EXPECT_EQ(Detail(MemberPage::kName), NameOf(Members()[count - 2]));  // the members from 2 on moved up
+    EXPECT_EQ(Rows(*page_->propertiesList()), TextOfAttribute(count - 3, 0));
 }
 
 // Deleting an attribute shows the attribute that moved into its row (none after the last): the
-// text of the deleted one does not stay. Every delete marks the class modified, even one with no
-// attribute row selected.
+// text of the deleted one does not stay. Without an attribute row selected nothing is deleted and
+// no command is made.
 TEST_P(MemberPageTest, DeleteAttributeShowsTheAttributeThatMovedUp) {
     // The member with the most attributes.
     std::size_t member = 0;
@@ -181,9 +180,9 @@ TEST_P(MemberPageTest, DeleteAttributeShowsTheAttributeThatMovedUp) {
         EXPECT_TRUE(context_.document.Class()->Modified());
     }
     EXPECT_EQ(page_->propertiesList()->model()->rowCount(), 0);
-    context_.document.Class()->SetModified(false);
+    const std::size_t commands = context_.document.CommandNames().size();
     page_->RunCommand(command::kAttributeDelete);  // no attribute row selected now
-    EXPECT_TRUE(context_.document.Class()->Modified());
+    EXPECT_EQ(context_.document.CommandNames().size(), commands);
 }
 
 TEST_P(MemberPageTest, CopySelectionCopyAllAndViewAttribute) {

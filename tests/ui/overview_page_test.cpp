@@ -82,17 +82,22 @@ TEST_F(OverviewPageTest, CopyAndDeleteInterface) {
     EXPECT_EQ(context_.document.Class()->Interfaces().size(), 1u);
 }
 
-TEST_F(OverviewPageTest, DeleteAttributeMarksModifiedEvenWithoutASelection) {
+// Without a selection there is nothing to delete and no command; with one, the attribute that moved
+// into the row is selected.
+TEST_F(OverviewPageTest, DeleteAttributeDeletesOnlyTheSelectedOneAndKeepsARowSelected) {
     const std::size_t count = context_.document.Class()->Attributes().size();
     ASSERT_GE(count, 2u);
     page_->RunCommand(command::kAttributeDelete);
     EXPECT_EQ(context_.document.Class()->Attributes().size(), count);
-    EXPECT_TRUE(context_.document.Class()->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
+    EXPECT_FALSE(context_.document.CanUndo());
     Select(*page_->attributesList(), 0);
     page_->RunCommand(command::kAttributeDelete);
     EXPECT_EQ(context_.document.Class()->Attributes().size(), count - 1);
     EXPECT_EQ(Rows(*page_->attributesList()).size(), count - 1);
     EXPECT_EQ(Field(OverviewPage::kAttributesCount), ToU16(QString::number(count - 1)));
+    EXPECT_EQ(page_->attributesList()->SelectedRow(), 0);
+    EXPECT_TRUE(context_.document.Class()->Modified());
 }
 
 TEST_F(OverviewPageTest, ViewAttributeShowsItsLinesInTheListWindow) {

@@ -7,6 +7,9 @@
 #include <QVBoxLayout>
 
 #include "app/add_constant.h"
+#include "app/apply_command.h"
+#include "app/command_names.h"
+#include "app/edit_draft.h"
 #include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/editors/edit_constant.h"
@@ -36,21 +39,28 @@ CDlgAddCPItem::CDlgAddCPItem(AppContext& context, QWidget* owner)
 
 void CDlgAddCPItem::Add() {
     if (kinds_->currentIndex() < 0 || !context_.document.Class()) return;
-    ConstantPool& pool = context_.document.Class()->Pool();
+    std::optional<PoolDraft> draft = PoolDraft::Of(context_.document.Class()->Pool(), context_.logger.get());
+    if (!draft) {
+        ShowEditorError(context_, this, CommandFailedText(u"Add constant"));
+        reject();
+        return;
+    }
     const auto tag = static_cast<std::uint8_t>(kinds_->currentData().toUInt());
-    PlaceholderResult placeholder = AppendPlaceholder(pool, tag, context_.logger.get());
+    PlaceholderResult placeholder = AppendPlaceholder(draft->Pool(), tag, context_.logger.get());
     for (std::u16string_view message : placeholder.messages) {
         context_.interaction->ShowMessage(OwnerOf(this), u"Info", message, MessageIcon::kInformation,
                                           MessageButtons::kOk);
     }
     if (!placeholder.appended) return;
-    if (EditConstant(context_, this, placeholder.appended->index) == EditOutcome::kSaved) {
-        context_.document.Class()->SetModified();
-        accept();
-    } else {
-        RemovePlaceholder(pool, *placeholder.appended);
+    const std::uint16_t index = placeholder.appended->index;
+    if (EditConstantIn(context_, this, draft->Pool(), index) != EditOutcome::kSaved) {
         reject();
+        return;
     }
+    const EditResult result = ApplyCommand(context_, OwnerOf(this), AddName(ConstantWhat(index)),
+                                           [&](CClassFile& file) { return draft->MoveAddedTo(file.Pool()); });
+    if (result == EditResult::kApplied) accept();
+    else reject();
 }
 
 bool AddConstant(AppContext& context, QWidget* owner) {

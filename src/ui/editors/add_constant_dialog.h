@@ -1,7 +1,8 @@
 #pragma once
-// Adds a constant pool entry: the user picks its kind, a placeholder of that kind is appended and
-// the kind's editor opens on it; the entry stays when the editor is saved and goes again, with
-// every slot appended for it, when it is not.
+// Adds a constant pool entry: the user picks its kind, a placeholder of that kind is appended to a
+// draft of the pool and the kind's editor opens on it; when the editor is saved, the entry (with
+// any padding slot before it) is added to the class as the command "Add constant XXXX", and when
+// it is not, the class is as it was.
 
 #include <QDialog>
 

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,11 +25,20 @@ std::vector<std::u16string> AttributeListRows(const AttributeList& attributes, c
 attribute_info* SelectedAttribute(const ListView& list, AttributeList& attributes);
 
 // Removes and destroys the attribute at the selected row, asking nothing; false when there is none.
-// The caller marks the class modified and fills the list again.
+// For a list that is itself a draft; the list of the open class is changed by
+// DeleteAttributeCommand.
 bool DeleteSelectedAttribute(const ListView& list, AttributeList& attributes);
 
-// Runs "Add Attribute" on the list; true when an attribute was added (the class is then marked
-// modified). The caller fills the list again.
+// Deletes the attribute at the selected row of a list of the open class, asking nothing, as the
+// command "Delete attribute X of Y": the "attribute X of Y" deleted, for the status line; none
+// when no row is selected or the command failed. The caller fills the list again.
+std::optional<std::u16string> DeleteAttributeCommand(AppContext& context, QWidget* owner, const ListView& list,
+                                                    AttributeList& attributes);
+
+// Runs "Add Attribute" on a list of the open class: the kind chosen is made and given its first
+// editor's values in a draft, then added as the command "Add attribute X to Y" (a Code attribute's
+// editor opens on it afterwards). True when an attribute was added. The caller fills the list
+// again.
 bool AddAttribute(AppContext& context, QWidget* owner, AttributeList& attributes);
 
 // The attribute's lines in the list window, modal; nothing without an attribute.
@@ -39,8 +49,8 @@ bool HasEditor(const ListView& list, AttributeList& attributes);
 
 // Opens the editor of the attribute's kind, modal. Nothing without an attribute, for a name that is
 // no Utf8 entry or a kind without editor; "#ERROR# Attribute name or type mismatch" when the body
-// is not of the class the kind needs. The editors mark the class modified when they change it; the
-// caller fills its lists again and refreshes the title.
+// is not of the class the kind needs. What the editor saves is applied as the command "Edit
+// attribute X of Y" (the Code editor makes commands of its own); the caller fills its lists again.
 void EditAttribute(AppContext& context, QWidget* owner, attribute_info* attribute);
 
 }  // namespace vel

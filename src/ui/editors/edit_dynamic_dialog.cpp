@@ -13,10 +13,8 @@
 
 namespace vel {
 
-CDlgEditDynamic::CDlgEditDynamic(AppContext& context, QWidget* owner, std::uint16_t index)
+CDlgEditDynamic::CDlgEditDynamic(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index)
     : QDialog(owner), context_(context) {
-    if (!context.document.Class()) return;
-    ConstantPool& pool = context.document.Class()->Pool();
     cp_info* slot = ConstantAt(pool, index);
     if (!slot || (slot->tag() != kTagDynamic && slot->tag() != kTagInvokeDynamic)) return;
     entry_ = ExactCast<CONSTANT_U16U16_info>(slot);
@@ -46,12 +44,12 @@ void CDlgEditDynamic::Save() {
         ShowEditorError(context_, this, kNoSelectionMessage);
         return;
     }
-    if (StorePair(*entry_, static_cast<std::uint16_t>(*bootstrap), *name_and_type)) context_.document.Class()->SetModified();
+    StorePair(*entry_, static_cast<std::uint16_t>(*bootstrap), *name_and_type);
     accept();
 }
 
-bool EditDynamic(AppContext& context, QWidget* owner, std::uint16_t index) {
-    CDlgEditDynamic dialog(context, owner, index);
+bool EditDynamic(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index) {
+    CDlgEditDynamic dialog(context, owner, pool, index);
     return dialog.CanOpen() && RunEditorDialog(context, dialog);
 }
 

@@ -18,7 +18,7 @@ class ChooserCombo;
 class CDlgEditDynamic final : public QDialog {
     Q_OBJECT
 public:
-    CDlgEditDynamic(AppContext& context, QWidget* owner, std::uint16_t index);
+    CDlgEditDynamic(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
     // False when the entry is no Dynamic or InvokeDynamic; the dialog must not be run.
     bool CanOpen() const { return entry_ != nullptr; }
@@ -35,8 +35,8 @@ private:
     ChooserCombo* name_and_type_ = nullptr;
 };
 
-// Runs the editor over `owner`; true when it was saved. The class is marked modified only when the
-// entry changed.
-bool EditDynamic(AppContext& context, QWidget* owner, std::uint16_t index);
+// Runs the editor of entry `index` of `pool` (a draft of the class's pool, see EditConstant) over
+// `owner`; true when it was saved, and then the entry holds what was saved.
+bool EditDynamic(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
 }  // namespace vel

@@ -69,7 +69,7 @@ void CDlgEditException::Ok() {
     const std::u16string start = ToU16(start_->text()), end = ToU16(end_->text()), handler = ToU16(handler_->text());
     ExceptionEntryTexts texts{start, end, handler, std::nullopt};
     if (row >= 0 && row < static_cast<int>(row_index_.size())) texts.catch_type = row_index_[static_cast<std::size_t>(row)];
-    if (StoreExceptionEntry(entry_, texts)) context_.document.Class()->SetModified();
+    StoreExceptionEntry(entry_, texts);
     accept();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The exception entry editor: the three PCs of one entry of a Code attribute's exception table and
-// its catch type. OK stores into the entry itself and sets the class's modified flag.
+// its catch type. OK stores into the entry itself; the caller applies the change to the class.
 
 #include <QDialog>
 

@@ -21,10 +21,8 @@ constexpr std::uint8_t kLastReferenceKind = 9;
 
 }  // namespace
 
-CDlgEditHandle::CDlgEditHandle(AppContext& context, QWidget* owner, std::uint16_t index)
+CDlgEditHandle::CDlgEditHandle(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index)
     : QDialog(owner), context_(context) {
-    if (!context.document.Class()) return;
-    ConstantPool& pool = context.document.Class()->Pool();
     auto* entry = ConstantAs<CONSTANT_U8U16_info>(pool, index, kTagMethodHandle);
     if (!entry) return;
     entry_ = entry;
@@ -58,12 +56,12 @@ void CDlgEditHandle::Save() {
         return;
     }
     const auto kind = static_cast<std::uint8_t>(kinds_->currentData().toUInt());
-    if (StorePair(*entry_, kind, *reference)) context_.document.Class()->SetModified();
+    StorePair(*entry_, kind, *reference);
     accept();
 }
 
-bool EditHandle(AppContext& context, QWidget* owner, std::uint16_t index) {
-    CDlgEditHandle dialog(context, owner, index);
+bool EditHandle(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index) {
+    CDlgEditHandle dialog(context, owner, pool, index);
     return dialog.CanOpen() && RunEditorDialog(context, dialog);
 }
 

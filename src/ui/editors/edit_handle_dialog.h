@@ -17,7 +17,7 @@ class ChooserCombo;
 class CDlgEditHandle final : public QDialog {
     Q_OBJECT
 public:
-    CDlgEditHandle(AppContext& context, QWidget* owner, std::uint16_t index);
+    CDlgEditHandle(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
     // False when the entry is no MethodHandle; the dialog must not be run.
     bool CanOpen() const { return entry_ != nullptr; }
@@ -34,8 +34,8 @@ private:
     ChooserCombo* references_ = nullptr;
 };
 
-// Runs the editor over `owner`; true when it was saved. The class is marked modified only when the
-// entry changed.
-bool EditHandle(AppContext& context, QWidget* owner, std::uint16_t index);
+// Runs the editor of entry `index` of `pool` (a draft of the class's pool, see EditConstant) over
+// `owner`; true when it was saved, and then the entry holds what was saved.
+bool EditHandle(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
 }  // namespace vel

@@ -19,29 +19,20 @@ struct RefOpening {
     QString second_label;
     ChooserQuery first;
     ChooserQuery second;
-    CDlgEditRef::Store store;
 };
 
 namespace {
 
 using Opening = RefOpening;
 
-// Stores `value` through `set` when it differs from `now`; tells whether it did.
-template <typename Set>
-bool StoreChanged(std::uint16_t now, std::uint16_t value, Set set) {
-    if (now == value) return false;
-    set(value);
-    return true;
-}
-
 const QString kClassLabel = QStringLiteral("Class:");
 const QString kNameAndTypeLabel = QStringLiteral("Name and Type:");
 const QString kNameLabel = QStringLiteral("Name:");
 const QString kDescriptorLabel = QStringLiteral("Descriptor:");
 
-std::optional<Opening> EntryOpening(ConstantPool& pool, std::uint16_t index) {
-    cp_info* slot = ConstantAt(pool, index);
-    auto* entry = slot ? ExactCast<CONSTANT_U16U16_info>(slot) : nullptr;
+std::optional<Opening> EntryOpening(const ConstantPool& pool, std::uint16_t index) {
+    const cp_info* slot = ConstantAt(pool, index);
+    const auto* entry = slot ? ExactCast<const CONSTANT_U16U16_info>(slot) : nullptr;
     if (!entry) return std::nullopt;
     Opening opening;
     switch (entry->tag()) {
@@ -62,64 +53,48 @@ std::optional<Opening> EntryOpening(ConstantPool& pool, std::uint16_t index) {
         opening.first = {.tags = {kTagClass}, .current = entry->First()};
         opening.second = {.tags = {kTagNameAndType}, .current = entry->Second()};
     }
-    opening.store = [entry](std::uint16_t first, std::uint16_t second) { return StorePair(*entry, first, second); };
     return opening;
 }
 
-std::optional<Opening> EnclosingMethodOpening(CAttrU16U16* body) {
+std::optional<Opening> EnclosingMethodOpening(const CAttrU16U16* body) {
     if (!body) return std::nullopt;
     // A class that is not enclosed by a method has method index 0: the method list offers "NULL".
     return Opening{QStringLiteral("Edit EnclosingMethods attribute"),
                    kClassLabel,
                    kNameAndTypeLabel,
                    {.tags = {kTagClass}, .current = body->First()},
-                   {.tags = {kTagNameAndType}, .null_row = true, .current = body->Second()},
-                   [body](std::uint16_t first, std::uint16_t second) { return StorePair(*body, first, second); }};
+                   {.tags = {kTagNameAndType}, .null_row = true, .current = body->Second()}};
 }
 
-std::optional<Opening> MemberOpening(MemberList& members, std::uint16_t position, bool method) {
-    if (position >= members.size() || !members[position]) return std::nullopt;
-    field_info* member = members[position].get();
-    // A member just added has name and descriptor 0: its lists start on their first rows.
+Opening MemberOpening(bool method) {
+    // A new member has no name or descriptor yet: its lists start on their first rows.
     return Opening{method ? QStringLiteral("Add method") : QStringLiteral("Add field"),
                    kNameLabel,
                    kDescriptorLabel,
-                   {.tags = {kTagUtf8}, .current = member->NameIndex(), .keep_current = member->NameIndex() != 0},
-                   {.tags = {kTagUtf8},
-                    .current = member->DescriptorIndex(),
-                    .keep_current = member->DescriptorIndex() != 0},
-                   [member](std::uint16_t first, std::uint16_t second) {
-                       const bool a = StoreChanged(member->NameIndex(), first,
-                                                   [member](std::uint16_t v) { member->SetNameIndex(v); });
-                       const bool b = StoreChanged(member->DescriptorIndex(), second,
-                                                   [member](std::uint16_t v) { member->SetDescriptorIndex(v); });
-                       return a || b;
-                   }};
+                   {.tags = {kTagUtf8}, .current = 0, .keep_current = false},
+                   {.tags = {kTagUtf8}, .current = 0, .keep_current = false}};
 }
 
 }  // namespace
 
-CDlgEditRef::CDlgEditRef(AppContext& context, QWidget* owner, RefMode mode, std::uint16_t index,
-                         attribute_info* attribute)
+CDlgEditRef::CDlgEditRef(AppContext& context, QWidget* owner, const ConstantPool& pool, RefMode mode,
+                         std::uint16_t index, const attribute_info* attribute)
     : QDialog(owner), context_(context), index_(index) {
-    if (!context.document.Class()) return;
-    CClassFile& klass = *context.document.Class();
     std::optional<Opening> opening;
     switch (mode) {
-    case RefMode::kEntry: opening = EntryOpening(klass.Pool(), index); break;
+    case RefMode::kEntry: opening = EntryOpening(pool, index); break;
     case RefMode::kEnclosingMethod:
         if (!attribute) return;
         opening = EnclosingMethodOpening(attribute->BodyAs<CAttrU16U16>());
         if (!opening) ShowEditorError(context, owner, u"#ERROR# Attribute name or type mismatch");
         break;
-    case RefMode::kField: opening = MemberOpening(klass.Fields(), index, false); break;
-    case RefMode::kMethod: opening = MemberOpening(klass.Methods(), index, true); break;
+    case RefMode::kField: opening = MemberOpening(false); break;
+    case RefMode::kMethod: opening = MemberOpening(true); break;
     }
-    if (opening) Build(*opening, mode);
+    if (opening) Build(pool, *opening, mode);
 }
 
-void CDlgEditRef::Build(const RefOpening& opening, RefMode mode) {
-    const ConstantPool& pool = context_.document.Class()->Pool();
+void CDlgEditRef::Build(const ConstantPool& pool, const RefOpening& opening, RefMode mode) {
     const bool hex = context_.settings.flags.cp_hex_indexes;
     setWindowTitle(opening.caption);
     first_ = new ChooserCombo(pool, hex, MakeChooserRows(pool, opening.first));
@@ -136,7 +111,6 @@ void CDlgEditRef::Build(const RefOpening& opening, RefMode mode) {
     references_->setVisible(mode == RefMode::kEntry);
     save_ = buttons.save;
     connect(save_, &QPushButton::clicked, this, &CDlgEditRef::Save);
-    store_ = opening.store;
 }
 
 void CDlgEditRef::Save() {
@@ -146,13 +120,15 @@ void CDlgEditRef::Save() {
         ShowEditorError(context_, this, kNoSelectionMessage);
         return;
     }
-    if (store_(*first, *second)) context_.document.Class()->SetModified();
+    chosen_ = RefChoice{*first, *second};
     accept();
 }
 
-bool EditRef(AppContext& context, QWidget* owner, RefMode mode, std::uint16_t index, attribute_info* attribute) {
-    CDlgEditRef dialog(context, owner, mode, index, attribute);
-    return dialog.CanOpen() && RunEditorDialog(context, dialog);
+std::optional<RefChoice> EditRef(AppContext& context, QWidget* owner, const ConstantPool& pool, RefMode mode,
+                                 std::uint16_t index, const attribute_info* attribute) {
+    CDlgEditRef dialog(context, owner, pool, mode, index, attribute);
+    if (!dialog.CanOpen() || !RunEditorDialog(context, dialog)) return std::nullopt;
+    return dialog.Chosen();
 }
 
 }  // namespace vel

@@ -18,10 +18,9 @@
 
 namespace vel {
 
-CDlgEditUtf8::CDlgEditUtf8(AppContext& context, QWidget* owner, std::uint16_t index)
+CDlgEditUtf8::CDlgEditUtf8(AppContext& context, QWidget* owner, const ConstantPool& pool, std::uint16_t index)
     : QDialog(owner), context_(context), index_(index) {
-    if (!context.document.Class()) return;
-    original_ = Utf8At(context.document.Class()->Pool(), index);
+    original_ = Utf8At(pool, index);
     if (!original_) return;
     setWindowTitle(QStringLiteral("Edit CONSTANT_Utf8"));
     edit_ = new QPlainTextEdit;
@@ -82,8 +81,9 @@ void CDlgEditUtf8::Save() {
     accept();
 }
 
-std::unique_ptr<CONSTANT_Utf8_info> EditUtf8(AppContext& context, QWidget* owner, std::uint16_t index) {
-    CDlgEditUtf8 dialog(context, owner, index);
+std::unique_ptr<CONSTANT_Utf8_info> EditUtf8(AppContext& context, QWidget* owner, const ConstantPool& pool,
+                                             std::uint16_t index) {
+    CDlgEditUtf8 dialog(context, owner, pool, index);
     if (!dialog.CanOpen() || !RunEditorDialog(context, dialog)) return nullptr;
     return dialog.TakeResult();
 }

@@ -17,7 +17,7 @@ namespace vel {
 class CDlgEditUtf8 final : public QDialog {
     Q_OBJECT
 public:
-    CDlgEditUtf8(AppContext& context, QWidget* owner, std::uint16_t index);
+    CDlgEditUtf8(AppContext& context, QWidget* owner, const ConstantPool& pool, std::uint16_t index);
 
     // False when there is no Utf8 entry at the index; the dialog must not be run.
     bool CanOpen() const { return original_ != nullptr; }
@@ -43,6 +43,7 @@ private:
 
 // Runs the editor over `owner`: the new entry after Save (the constant's own bytes when the text
 // was not changed); null otherwise.
-std::unique_ptr<CONSTANT_Utf8_info> EditUtf8(AppContext& context, QWidget* owner, std::uint16_t index);
+std::unique_ptr<CONSTANT_Utf8_info> EditUtf8(AppContext& context, QWidget* owner, const ConstantPool& pool,
+                                             std::uint16_t index);
 
 }  // namespace vel

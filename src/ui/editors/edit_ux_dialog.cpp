@@ -43,10 +43,8 @@ std::optional<UxOpening> OpeningOf(const ConstantPool& pool, UxMode mode, std::u
 
 }  // namespace
 
-CDlgEditUx::CDlgEditUx(AppContext& context, QWidget* owner, UxMode mode, std::uint16_t index)
+CDlgEditUx::CDlgEditUx(AppContext& context, QWidget* owner, const ConstantPool& pool, UxMode mode, std::uint16_t index)
     : QDialog(owner), context_(context), index_(index) {
-    if (!context.document.Class()) return;
-    const ConstantPool& pool = context.document.Class()->Pool();
     std::optional<UxOpening> opening = OpeningOf(pool, mode, index);
     if (!opening) return;
     setWindowTitle(opening->caption);
@@ -72,7 +70,13 @@ void CDlgEditUx::Save() {
 }
 
 std::optional<std::uint16_t> ChooseIndex(AppContext& context, QWidget* owner, UxMode mode, std::uint16_t current) {
-    CDlgEditUx dialog(context, owner, mode, current);
+    if (!context.document.Class()) return std::nullopt;
+    return ChooseIndex(context, owner, context.document.Class()->Pool(), mode, current);
+}
+
+std::optional<std::uint16_t> ChooseIndex(AppContext& context, QWidget* owner, const ConstantPool& pool, UxMode mode,
+                                         std::uint16_t current) {
+    CDlgEditUx dialog(context, owner, pool, mode, current);
     if (!dialog.CanOpen() || !RunEditorDialog(context, dialog)) return std::nullopt;
     return dialog.ChosenIndex();
 }

@@ -21,7 +21,7 @@ class CDlgEditUx final : public QDialog {
     Q_OBJECT
 public:
     // kEntry: `index` is the entry being edited; kClass, kUtf8: the current value.
-    CDlgEditUx(AppContext& context, QWidget* owner, UxMode mode, std::uint16_t index);
+    CDlgEditUx(AppContext& context, QWidget* owner, const ConstantPool& pool, UxMode mode, std::uint16_t index);
 
     // False when the dialog has nothing to edit (kEntry on an entry without a Utf8 operand) and must
     // not be run.
@@ -47,5 +47,8 @@ private:
 // Runs the chooser over `owner`: the chosen index (0 for "NULL") after Save; none otherwise. For
 // kEntry `current` is the entry being edited and the result is its new operand.
 std::optional<std::uint16_t> ChooseIndex(AppContext& context, QWidget* owner, UxMode mode, std::uint16_t current);
+// The same over `pool` (an editor's draft) in place of the open class's pool.
+std::optional<std::uint16_t> ChooseIndex(AppContext& context, QWidget* owner, const ConstantPool& pool, UxMode mode,
+                                         std::uint16_t current);
 
 }  // namespace vel

@@ -28,10 +28,8 @@ QString CaptionOf(ValueKind kind) {
 
 }  // namespace
 
-CDlgEditVal::CDlgEditVal(AppContext& context, QWidget* owner, std::uint16_t index)
+CDlgEditVal::CDlgEditVal(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index)
     : QDialog(owner), context_(context), index_(index) {
-    if (!context.document.Class()) return;
-    ConstantPool& pool = context.document.Class()->Pool();
     cp_info* entry = ConstantAt(pool, index);
     std::optional<ValueKind> kind = ValueKindOf(entry);
     if (!kind) return;
@@ -90,12 +88,12 @@ void CDlgEditVal::Save() {
         ShowEditorError(context_, this, kIncorrectValuesMessage);
         return;
     }
-    if (StoreValueBits(*entry_, *bits)) context_.document.Class()->SetModified();
+    StoreValueBits(*entry_, *bits);
     accept();
 }
 
-bool EditValue(AppContext& context, QWidget* owner, std::uint16_t index) {
-    CDlgEditVal dialog(context, owner, index);
+bool EditValue(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index) {
+    CDlgEditVal dialog(context, owner, pool, index);
     return dialog.CanOpen() && RunEditorDialog(context, dialog);
 }
 

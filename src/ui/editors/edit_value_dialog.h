@@ -17,7 +17,7 @@ namespace vel {
 class CDlgEditVal final : public QDialog {
     Q_OBJECT
 public:
-    CDlgEditVal(AppContext& context, QWidget* owner, std::uint16_t index);
+    CDlgEditVal(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
     // False when the entry is no number constant; the dialog must not be run.
     bool CanOpen() const { return entry_ != nullptr; }
@@ -41,8 +41,8 @@ private:
     QCheckBox* hex_mark_ = nullptr;
 };
 
-// Runs the editor over `owner`; true when it was saved. The class is marked modified only when the
-// value's bits changed.
-bool EditValue(AppContext& context, QWidget* owner, std::uint16_t index);
+// Runs the editor of entry `index` of `pool` (a draft of the class's pool, see EditConstant) over
+// `owner`; true when it was saved, and then the entry holds what was saved.
+bool EditValue(AppContext& context, QWidget* owner, ConstantPool& pool, std::uint16_t index);
 
 }  // namespace vel

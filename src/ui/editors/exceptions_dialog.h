@@ -1,7 +1,8 @@
 #pragma once
 // "Edit Exceptions": the classes of an Exceptions attribute (a method's throws clause), added,
-// changed and deleted one by one through the Class chooser. Every change is made in the body at
-// once and marks the class modified.
+// changed and deleted one by one through the Class chooser, in a draft of the body: "Save" accepts
+// the dialog, whose caller applies the draft as one command; "Cancel", Escape and closing the
+// window leave the class as it was.
 
 #include <QDialog>
 
@@ -21,22 +22,24 @@ class RowTextModel;
 class CDlgEditAttrExceptions final : public QDialog {
     Q_OBJECT
 public:
-    CDlgEditAttrExceptions(AppContext& context, CAttrExceptions& body, QWidget* parent);
+    // `body` is a draft whose entries point at `pool`.
+    CDlgEditAttrExceptions(AppContext& context, ConstantPool& pool, CAttrExceptions& body, QWidget* parent);
 
     ListView* list() const { return list_; }
     QPushButton* addButton() const { return add_; }
     QPushButton* editButton() const { return edit_; }
     QPushButton* deleteButton() const { return delete_; }
-    QPushButton* closeButton() const { return close_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* saveButton() const { return save_; }
 
 private:
     void Fill();
     void Add();
     void Edit();
     void Delete();
-    void Changed();
 
     AppContext& context_;
+    ConstantPool& pool_;
     CAttrExceptions& body_;
     std::vector<std::u16string> rows_;
     RowTextModel* model_;
@@ -44,7 +47,8 @@ private:
     QPushButton* add_;
     QPushButton* edit_;
     QPushButton* delete_;
-    QPushButton* close_;
+    QPushButton* cancel_;
+    QPushButton* save_;
 };
 
 }  // namespace vel

@@ -30,8 +30,9 @@ constexpr std::array<FieldAccess, CDlgEditInnerClasses::kFieldCount> kAccess{{
 
 }  // namespace
 
-CDlgEditInnerClasses::CDlgEditInnerClasses(AppContext& context, CAttrInnerClasses& body, QWidget* parent)
-    : CDlgTableAttribute(context, QStringLiteral("Edit InnerClasses"),
+CDlgEditInnerClasses::CDlgEditInnerClasses(AppContext& context, ConstantPool& pool, CAttrInnerClasses& body,
+                                           QWidget* parent)
+    : CDlgTableAttribute(context, pool, QStringLiteral("Edit InnerClasses"),
                          {"innerclasses_menu", command::kInnerClassAdd, command::kInnerClassDelete}, parent),
       body_(body) {
     for (int i = 0; i < kFieldCount; ++i) {
@@ -41,7 +42,7 @@ CDlgEditInnerClasses::CDlgEditInnerClasses(AppContext& context, CAttrInnerClasse
         choose_[static_cast<std::size_t>(i)] = choose;
         connect(choose, &QPushButton::clicked, this, [this, i] { Choose(static_cast<Field>(i)); });
     }
-    connect(closeButton(), &QPushButton::clicked, this, &QDialog::accept);
+    connect(saveButton(), &QPushButton::clicked, this, &QDialog::accept);
     Finish();
 }
 
@@ -52,7 +53,7 @@ inner_class* CDlgEditInnerClasses::Selected() {
 
 void CDlgEditInnerClasses::AppendEmptyEntry() {
     body_.items().push_back(
-        std::make_unique<inner_class>(context_.logger.get(), &context_.document.Class()->Pool(), 0, 0, 0, 0));
+        std::make_unique<inner_class>(context_.logger.get(), &pool_, 0, 0, 0, 0));
 }
 
 void CDlgEditInnerClasses::EraseEntry(std::size_t row) {
@@ -65,7 +66,7 @@ void CDlgEditInnerClasses::ShowSelected() {
         for (QLineEdit* edit : fields_) edit->clear();
         return;
     }
-    const ConstantPool& pool = context_.document.Class()->Pool();
+    const ConstantPool& pool = pool_;
     fields_[kInnerClassInfo]->setText(ToQString(IndexText(pool, entry->InnerClassInfoIndex())));
     fields_[kOuterClassInfo]->setText(ToQString(IndexText(pool, entry->OuterClassInfoIndex())));
     fields_[kInnerName]->setText(ToQString(IndexText(pool, entry->InnerNameIndex())));
@@ -79,11 +80,9 @@ void CDlgEditInnerClasses::Choose(Field which) {
     const std::uint16_t current = (entry->*access.get)();
     std::optional<std::uint16_t> chosen =
         which == kAccessFlags ? EditAccessFlags(context_, this, FlagsOwner::kInnerClass, current)
-                              : ChooseIndex(context_, this, which == kInnerName ? UxMode::kUtf8 : UxMode::kClass, current);
-    // Saving the value it had changes nothing, not even the modified flag.
+                              : ChooseIndex(context_, this, pool_, which == kInnerName ? UxMode::kUtf8 : UxMode::kClass, current);
     if (!chosen || *chosen == current) return;
     (entry->*access.set)(*chosen);
-    context_.document.Class()->SetModified();
     if (which == kInnerName) Fill();
     ShowSelected();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // "Edit InnerClasses": the entries of an InnerClasses attribute, listed by inner name, with the
-// selected entry's four fields, each changed through its chooser or the flags editor. Every change
-// is made in the body at once and marks the class modified.
+// selected entry's four fields, each changed through its chooser or the flags editor. It works on a
+// draft of the body (see CDlgTableAttribute).
 
 #include <array>
 
@@ -15,7 +15,8 @@ class CDlgEditInnerClasses final : public CDlgTableAttribute {
 public:
     enum Field { kInnerClassInfo, kOuterClassInfo, kInnerName, kAccessFlags, kFieldCount };
 
-    CDlgEditInnerClasses(AppContext& context, CAttrInnerClasses& body, QWidget* parent);
+    // `body` is a draft whose entries point at `pool`.
+    CDlgEditInnerClasses(AppContext& context, ConstantPool& pool, CAttrInnerClasses& body, QWidget* parent);
 
     QLineEdit* field(Field which) const { return fields_[which]; }
     QPushButton* chooseButton(Field which) const { return choose_[which]; }

@@ -21,9 +21,9 @@ constexpr std::array<const char*, CDlgEditLocalVariableTable::kFieldCount> kLabe
 
 }  // namespace
 
-CDlgEditLocalVariableTable::CDlgEditLocalVariableTable(AppContext& context, CAttrLocalVariableTable& body,
-                                                       QWidget* parent)
-    : CDlgTableAttribute(context, QStringLiteral("Edit LocalVariableTable"),
+CDlgEditLocalVariableTable::CDlgEditLocalVariableTable(AppContext& context, ConstantPool& pool,
+                                                       CAttrLocalVariableTable& body, QWidget* parent)
+    : CDlgTableAttribute(context, pool, QStringLiteral("Edit LocalVariableTable"),
                          {"localvars_menu", command::kLocalVarAdd, command::kLocalVarDelete}, parent),
       body_(body) {
     for (int i = 0; i < kFieldCount; ++i) {
@@ -45,7 +45,7 @@ CDlgEditLocalVariableTable::CDlgEditLocalVariableTable(AppContext& context, CAtt
 
     connect(edit_entry_, &QPushButton::clicked, this, [this] { SetEditMode(true); });
     connect(save_entry_, &QPushButton::clicked, this, &CDlgEditLocalVariableTable::SaveEntry);
-    connect(closeButton(), &QPushButton::clicked, this, &CDlgEditLocalVariableTable::reject);
+    connect(saveButton(), &QPushButton::clicked, this, &CDlgEditLocalVariableTable::accept);
     connect(choose_name_, &QPushButton::clicked, this, [this] { ChooseName(false); });
     connect(choose_descriptor_, &QPushButton::clicked, this, [this] { ChooseName(true); });
     Finish();
@@ -58,7 +58,7 @@ local_vars* CDlgEditLocalVariableTable::Shown() {
 
 void CDlgEditLocalVariableTable::AppendEmptyEntry() {
     body_.items().push_back(
-        std::make_unique<local_vars>(context_.logger.get(), &context_.document.Class()->Pool(), 0, 0, 0, 0, 0));
+        std::make_unique<local_vars>(context_.logger.get(), &pool_, 0, 0, 0, 0, 0));
 }
 
 void CDlgEditLocalVariableTable::EraseEntry(std::size_t row) {
@@ -73,7 +73,7 @@ void CDlgEditLocalVariableTable::ShowSelected() {
         return;
     }
     shown_row_ = row;
-    shown_ = LocalVariableTextsOf(context_.document.Class()->Pool(), *body_.items()[static_cast<std::size_t>(row)]);
+    shown_ = LocalVariableTextsOf(pool_, *body_.items()[static_cast<std::size_t>(row)]);
     const std::array<const std::u16string*, kFieldCount> texts{&shown_.start_pc, &shown_.length, &shown_.index,
                                                                &shown_.name, &shown_.descriptor};
     for (std::size_t i = 0; i < texts.size(); ++i) fields_[i]->setText(ToQString(*texts[i]));
@@ -84,9 +84,9 @@ void CDlgEditLocalVariableTable::SetEditMode(bool editing) {
     for (QLineEdit* edit : fields_) edit->setEnabled(editing);
     for (QPushButton* button : {choose_name_, choose_descriptor_, save_entry_}) button->setEnabled(editing);
     edit_entry_->setEnabled(!editing);
-    // Enter saves the entry while it is edited, and closes the editor otherwise.
-    (editing ? save_entry_ : closeButton())->setDefault(true);
-    (editing ? closeButton() : save_entry_)->setDefault(false);
+    // Enter saves the entry while it is edited, and saves the editor otherwise.
+    (editing ? save_entry_ : saveButton())->setDefault(true);
+    (editing ? saveButton() : save_entry_)->setDefault(false);
 }
 
 bool CDlgEditLocalVariableTable::StoreShown() {
@@ -95,15 +95,9 @@ bool CDlgEditLocalVariableTable::StoreShown() {
     LocalVariableTexts edited{ToU16(fields_[kStartPc]->text()), ToU16(fields_[kLength]->text()),
                               ToU16(fields_[kIndex]->text()), ToU16(fields_[kName]->text()),
                               ToU16(fields_[kDescriptor]->text())};
-    switch (StoreLocalVariableTexts(context_.document.Class()->Pool(), context_.logger.get(), *entry, shown_, edited)) {
-    case LocalVariableStore::kRefused:
+    if (StoreLocalVariableTexts(pool_, context_.logger.get(), *entry, shown_, edited) == LocalVariableStore::kRefused) {
         ShowEditorError(context_, this, kIncorrectValuesMessage);
         return false;
-    case LocalVariableStore::kChanged:
-        context_.document.Class()->SetModified();
-        break;
-    case LocalVariableStore::kUnchanged:
-        break;
     }
     shown_ = std::move(edited);
     return true;
@@ -115,17 +109,17 @@ void CDlgEditLocalVariableTable::SaveEntry() {
     Fill();
 }
 
-void CDlgEditLocalVariableTable::reject() {
-    if (StoreShown()) QDialog::reject();
+void CDlgEditLocalVariableTable::accept() {
+    if (StoreShown()) QDialog::accept();
 }
 
 void CDlgEditLocalVariableTable::ChooseName(bool descriptor) {
     local_vars* entry = Shown();
     if (!entry) return;
     const std::uint16_t current = descriptor ? entry->DescriptorIndex() : entry->NameIndex();
-    std::optional<std::uint16_t> chosen = ChooseIndex(context_, this, UxMode::kUtf8, current);
+    std::optional<std::uint16_t> chosen = ChooseIndex(context_, this, pool_, UxMode::kUtf8, current);
     if (!chosen || *chosen == current) return;
-    std::u16string text = IndexText(context_.document.Class()->Pool(), *chosen);
+    std::u16string text = IndexText(pool_, *chosen);
     fields_[descriptor ? kDescriptor : kName]->setText(ToQString(text));
     if (descriptor) {
         entry->SetDescriptorIndex(*chosen);
@@ -134,7 +128,6 @@ void CDlgEditLocalVariableTable::ChooseName(bool descriptor) {
         entry->SetNameIndex(*chosen);
         shown_.name = std::move(text);
     }
-    context_.document.Class()->SetModified();
     if (!descriptor) Fill();
 }
 

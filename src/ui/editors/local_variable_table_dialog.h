@@ -1,9 +1,9 @@
 #pragma once
 // "Edit LocalVariableTable": the entries of a LocalVariableTable attribute, listed by name, with
-// the selected entry's five fields. "Edit entry" unlocks the fields; "Save entry", "Close", Escape
-// and closing the window store what the user changed in them (nothing else: opening and closing
-// the editor leaves the class as it was). Every change is made in the body at once and marks the
-// class modified.
+// the selected entry's five fields. "Edit entry" unlocks the fields; "Save entry" and "Save" store
+// what the user changed in them (nothing else: opening and saving the editor leaves the class as
+// it was). It works on a draft of the body and of the pool, to which new names are added (see
+// CDlgTableAttribute).
 
 #include <array>
 
@@ -18,7 +18,8 @@ class CDlgEditLocalVariableTable final : public CDlgTableAttribute {
 public:
     enum Field { kStartPc, kLength, kIndex, kName, kDescriptor, kFieldCount };
 
-    CDlgEditLocalVariableTable(AppContext& context, CAttrLocalVariableTable& body, QWidget* parent);
+    // `body` is a draft whose entries point at `pool`, a draft of the pool.
+    CDlgEditLocalVariableTable(AppContext& context, ConstantPool& pool, CAttrLocalVariableTable& body, QWidget* parent);
 
     QLineEdit* field(Field which) const { return fields_[which]; }
     QPushButton* nameButton() const { return choose_name_; }
@@ -26,9 +27,9 @@ public:
     QPushButton* editEntryButton() const { return edit_entry_; }
     QPushButton* saveEntryButton() const { return save_entry_; }
 
-    // Escape, "Close" and closing the window: stores the fields, then closes; stays open with a
-    // message when a changed number is not one.
-    void reject() override;
+    // "Save": stores the fields, then closes saved; stays open with a message when a changed number
+    // is not one.
+    void accept() override;
 
 private:
     std::size_t EntryCount() const override { return body_.items().size(); }

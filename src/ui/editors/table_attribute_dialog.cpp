@@ -20,15 +20,18 @@ constexpr int kSmallButtonWidth = 28;
 
 }  // namespace
 
-CDlgTableAttribute::CDlgTableAttribute(AppContext& context, const QString& title, ListMenu menu, QWidget* parent)
+CDlgTableAttribute::CDlgTableAttribute(AppContext& context, ConstantPool& pool, const QString& title, ListMenu menu,
+                                       QWidget* parent)
     : QDialog(parent),
       context_(context),
+      pool_(pool),
       commands_(menu),
       model_(EditorRowsModel(rows_, this)),
       list_(new ListView(this)),
       add_(new QPushButton(QStringLiteral("+"), this)),
       delete_(new QPushButton(QStringLiteral("-"), this)),
-      close_(new QPushButton(QStringLiteral("Close"), this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)),
+      save_(new QPushButton(QStringLiteral("Save"), this)),
       menu_(CreateContextMenu(menu.menu_name, this)),
       layout_(new QGridLayout(this)) {
     setWindowTitle(title);
@@ -38,7 +41,8 @@ CDlgTableAttribute::CDlgTableAttribute(AppContext& context, const QString& title
         button->setAutoDefault(false);
         button->setFixedWidth(kSmallButtonWidth);
     }
-    close_->setDefault(true);
+    cancel_->setAutoDefault(false);
+    save_->setDefault(true);
 }
 
 CDlgTableAttribute::FieldControls CDlgTableAttribute::AddField(const char* label, bool with_chooser) {
@@ -67,7 +71,8 @@ void CDlgTableAttribute::Finish() {
     buttons->addWidget(add_);
     buttons->addWidget(delete_);
     buttons->addStretch();
-    buttons->addWidget(close_);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(save_);
     // The space left over goes between the fields and the buttons.
     layout_->setRowStretch(next_row_, 1);
     layout_->addLayout(buttons, next_row_ + 1, 1, 1, 2);
@@ -77,6 +82,7 @@ void CDlgTableAttribute::Finish() {
 
     connect(add_, &QPushButton::clicked, this, &CDlgTableAttribute::Add);
     connect(delete_, &QPushButton::clicked, this, &CDlgTableAttribute::Delete);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { ShowSelected(); });
     connect(list_, &ListView::rightClicked, this, [this](const QPoint& at) { menu_->popup(at); });
     connect(menu_, &QMenu::triggered, this, [this](QAction* action) { RunCommand(action->data().toInt()); });
@@ -98,11 +104,10 @@ int CDlgTableAttribute::SelectedEntry() const {
 
 void CDlgTableAttribute::Fill() {
     const int selected = list_->SelectedRow();
-    const ConstantPool& pool = context_.document.Class()->Pool();
     const std::size_t count = EntryCount();
     rows_.clear();
     rows_.reserve(count);
-    for (std::size_t row = 0; row < count; ++row) rows_.push_back(NameRowText(pool, EntryNameIndex(row)));
+    for (std::size_t row = 0; row < count; ++row) rows_.push_back(NameRowText(pool_, EntryNameIndex(row)));
     QSignalBlocker blocker(list_->selectionModel());
     model_->Reset();
     list_->SelectRow(selected);
@@ -110,7 +115,6 @@ void CDlgTableAttribute::Fill() {
 
 void CDlgTableAttribute::Add() {
     AppendEmptyEntry();
-    context_.document.Class()->SetModified();
     Fill();
     list_->SelectRow(static_cast<int>(rows_.size()) - 1);
     ShowSelected();
@@ -120,7 +124,6 @@ void CDlgTableAttribute::Delete() {
     const int row = SelectedEntry();
     if (row < 0) return;
     EraseEntry(static_cast<std::size_t>(row));
-    context_.document.Class()->SetModified();
     Fill();
     ShowSelected();
 }

@@ -1,8 +1,10 @@
 #pragma once
 // What the editors of a table attribute (InnerClasses, LocalVariableTable) share: the entries
 // listed by name on the left, the selected entry's fields in a grid on the right, "+" and "-" (and
-// the list's menu) to append an empty entry and to delete the selected one, and "Close" below.
-// Adding and deleting change the body at once and mark the class modified.
+// the list's menu) to append an empty entry and to delete the selected one, and "Cancel" and
+// "Save" below. The editor works on a draft of the body and of the constant pool: "Save" accepts
+// the dialog, whose caller applies the draft as one command; "Cancel", Escape and closing the
+// window leave the class as it was.
 
 #include <QDialog>
 
@@ -29,7 +31,8 @@ public:
     ListView* list() const { return list_; }
     QPushButton* addButton() const { return add_; }
     QPushButton* deleteButton() const { return delete_; }
-    QPushButton* closeButton() const { return close_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* saveButton() const { return save_; }
     QMenu* menu() const { return menu_; }
 
     // A command of the list's menu: its add or its delete command.
@@ -50,7 +53,8 @@ protected:
         QPushButton* choose;
     };
 
-    CDlgTableAttribute(AppContext& context, const QString& title, ListMenu menu, QWidget* parent);
+    // `pool` is the draft of the constant pool that the body's entries point at.
+    CDlgTableAttribute(AppContext& context, ConstantPool& pool, const QString& title, ListMenu menu, QWidget* parent);
 
     // Adds the next field row of the grid: its label, its edit and, when asked, a "..." button.
     FieldControls AddField(const char* label, bool with_chooser);
@@ -67,6 +71,7 @@ protected:
     void Fill();
 
     AppContext& context_;
+    ConstantPool& pool_;
 
 private:
     virtual std::size_t EntryCount() const = 0;
@@ -86,7 +91,8 @@ private:
     ListView* list_;
     QPushButton* add_;
     QPushButton* delete_;
-    QPushButton* close_;
+    QPushButton* cancel_;
+    QPushButton* save_;
     QMenu* menu_;
     QGridLayout* layout_;
     int next_row_ = 0;

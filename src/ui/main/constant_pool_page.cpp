@@ -207,8 +207,13 @@ void ConstantPoolPage::EditItem() {
 }
 
 void ConstantPoolPage::AddItem() {
-    AddConstant(context(), this);
+    const std::size_t size_before = Pool() ? Pool()->size() : 0;
+    const bool added = AddConstant(context(), this);
     Refresh();
+    // The new entry (the first slot beyond the old pool that the list shows) is selected.
+    auto row = std::find_if(row_to_index_.begin(), row_to_index_.end(),
+                            [size_before](std::uint16_t index) { return index >= size_before; });
+    if (added && row != row_to_index_.end()) list_->ShowRow(static_cast<int>(row - row_to_index_.begin()));
     emit classChanged();
 }
 

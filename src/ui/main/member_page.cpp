@@ -6,6 +6,11 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <algorithm>
+#include <limits>
+
+#include "app/apply_command.h"
+#include "app/command_names.h"
 #include "model/attribute_types.h"
 #include "text/attribute_text.h"
 #include "text/class_overview.h"
@@ -16,6 +21,7 @@
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
+#include "ui/common/qt_user_interaction.h"
 #include "ui/common/row_text_model.h"
 #include "ui/editors/access_flags_dialog.h"
 #include "ui/editors/attribute_list_ops.h"
@@ -277,61 +283,81 @@ void MemberPage::RunCommand(int command) {
 }
 
 void MemberPage::AddMember() {
-    MemberList* members = Members();
+    // A class holds at most 65,535 members of a kind.
+    if (Members()->size() >= 0xFFFF) return;
     CClassFile& klass = *context().document.Class();
-    members->push_back(std::make_unique<field_info>(context().logger.get(), &klass.Pool(), 0, 0, 0));
-    const auto position = static_cast<std::uint16_t>(members->size() - 1);
-    const RefMode mode = kind_ == Kind::kMethods ? RefMode::kMethod : RefMode::kField;
-    // A class holds at most 65,535 members of a kind; the editor is not offered a position past them.
-    if (members->size() > 0xFFFF || !EditRef(context(), this, mode, position, nullptr)) {
-        members->pop_back();
-        return;
-    }
-    klass.SetModified();
+    const bool method = kind_ == Kind::kMethods;
+    std::optional<RefChoice> chosen =
+        EditRef(context(), this, klass.Pool(), method ? RefMode::kMethod : RefMode::kField, 0, nullptr);
+    if (!chosen) return;
+    auto member = std::make_unique<field_info>(context().logger.get(), &klass.Pool(), 0, chosen->first, chosen->second);
+    const std::u16string name = AddName(MemberWhat(klass.Pool(), *member, method));
+    const EditResult result = ApplyCommand(context(), OwnerOf(this), name, [this, &member](CClassFile&) {
+        Members()->push_back(std::move(member));
+        return true;
+    });
     emit classChanged();
-    FillMembers(static_cast<int>(members->size() - 1));
+    // The new member is shown; after a failure the list shows the class as it is.
+    const int select = result == EditResult::kApplied ? static_cast<int>(Members()->size()) - 1 : 0;
+    FillMembers(select);
     SelectionChanged();
 }
 
 void MemberPage::EditDetail(Detail detail) {
     field_info* member = SelectedMember();
     if (!member) return;
+    const ConstantPool& pool = context().document.Class()->Pool();
+    const bool method = kind_ == Kind::kMethods;
     std::optional<std::uint16_t> value;
     std::uint16_t now = 0;
+    void (field_info::*set)(std::uint16_t) = nullptr;
+    std::u16string name;
     switch (detail) {
     case kName:
         now = member->NameIndex();
         value = ChooseIndex(context(), this, UxMode::kUtf8, now);
-        if (value && *value != now) member->SetNameIndex(*value);
+        set = &field_info::SetNameIndex;
+        name = RenameName(MemberWhat(pool, *member, method));
         break;
     case kDescriptor:
         now = member->DescriptorIndex();
         value = ChooseIndex(context(), this, UxMode::kUtf8, now);
-        if (value && *value != now) member->SetDescriptorIndex(*value);
+        set = &field_info::SetDescriptorIndex;
+        name = ChangeDescriptorName(MemberWhat(pool, *member, method));
         break;
     case kAccessFlags:
         now = member->AccessFlags();
-        value = EditAccessFlags(context(), this, kind_ == Kind::kMethods ? FlagsOwner::kMethod : FlagsOwner::kField,
-                                now);
-        if (value && *value != now) member->SetAccessFlags(*value);
+        value = EditAccessFlags(context(), this, method ? FlagsOwner::kMethod : FlagsOwner::kField, now);
+        set = &field_info::SetAccessFlags;
+        name = ChangeFlagsName(MemberWhat(pool, *member, method));
         break;
     default:
         return;
     }
-    if (value && *value != now) context().document.Class()->SetModified();
+    // Saving the value it had is no command.
+    if (!value || *value == now) return;
+    ApplyCommand(context(), OwnerOf(this), name, [member, set, &value](CClassFile&) {
+        (member->*set)(*value);
+        return true;
+    });
     emit classChanged();
     FillMembers(members_list_->SelectedRow());
     SelectionChanged();
 }
 
 void MemberPage::DeleteMember() {
-    MemberList* members = Members();
+    field_info* member = SelectedMember();
+    if (!member) return;
     const int row = members_list_->SelectedRow();
-    if (!IsRowOf(row, members->size())) return;
-    members->erase(members->begin() + row);
-    context().document.Class()->SetModified();
+    const std::u16string what = MemberWhat(context().document.Class()->Pool(), *member, kind_ == Kind::kMethods);
+    const EditResult result = ApplyCommand(context(), OwnerOf(this), DeleteName(what), [this, row](CClassFile&) {
+        Members()->erase(Members()->begin() + row);
+        return true;
+    });
     emit classChanged();
-    FillMembers(row);
+    if (result == EditResult::kApplied) emit statusMessage(ToQString(DeletedMessage(what)));
+    // The member that moved into the row is selected, or the new last one.
+    FillMembers(std::min(row, static_cast<int>(Members()->size()) - 1));
     SelectionChanged();
 }
 
@@ -344,36 +370,43 @@ void MemberPage::EditAttribute(bool first) {
     context().editedMemberName = ConstantEntryText(context().document.Class()->Pool(), member->NameIndex(), false);
     vel::EditAttribute(context(), this, first ? attributes.front().get() : SelectedAttribute(*attributes_list_, attributes));
     context().editedMemberName.reset();
-    // The editors may have changed the names the lists show.
-    const int row = attributes_list_->SelectedRow();
-    FillMembers(members_list_->SelectedRow());
-    FillAttributes(*member);
-    SelectAttribute(row);
-    emit classChanged();
+    // The editors may have changed the names the lists show, and a command that failed has given
+    // the class new objects: everything is fetched again.
+    ShowChangedAttributes(attributes_list_->SelectedRow());
 }
 
 void MemberPage::AddAttribute() {
     field_info* member = SelectedMember();
     if (!member) return;
     const int row = attributes_list_->SelectedRow();
-    vel::AddAttribute(context(), this, member->Attributes());
-    FillAttributes(*member);
-    SelectAttribute(row);
-    emit classChanged();
+    const bool added = vel::AddAttribute(context(), this, member->Attributes());
+    // The new attribute, the last of the list, is shown.
+    ShowChangedAttributes(added ? std::numeric_limits<int>::max() : row);
 }
 
 void MemberPage::DeleteAttribute() {
     field_info* member = SelectedMember();
     if (!member) return;
     const int row = attributes_list_->SelectedRow();
-    DeleteSelectedAttribute(*attributes_list_, member->Attributes());
-    // Marked modified also when nothing was selected.
-    context().document.Class()->SetModified();
-    emit classChanged();
-    FillAttributes(*member);
-    // The attribute that moved into the row is shown, or none after the last: never the text of the
+    std::optional<std::u16string> what = DeleteAttributeCommand(context(), this, *attributes_list_, member->Attributes());
+    if (what) emit statusMessage(ToQString(DeletedMessage(*what)));
+    // The attribute that moved into the row is shown, or the new last one: never the text of the
     // attribute that is gone.
-    SelectAttribute(row);
+    ShowChangedAttributes(row);
+}
+
+void MemberPage::ShowChangedAttributes(int attribute_row) {
+    emit classChanged();
+    FillMembers(members_list_->SelectedRow());
+    field_info* member = SelectedMember();
+    if (!member) {
+        SelectionChanged();
+        return;
+    }
+    ShowMember(*member);
+    FillAttributes(*member);
+    const int last = static_cast<int>(member->Attributes().size()) - 1;
+    SelectAttribute(attribute_row < 0 ? attribute_row : std::min(attribute_row, last));
 }
 
 void MemberPage::ViewAttribute() {

@@ -74,6 +74,9 @@ private:
     void EditAttribute(bool first);
     void AddAttribute();
     void DeleteAttribute();
+    // After an attribute command: the lists, the member's details and its attributes fetched again,
+    // with the attribute row `attribute_row` (or the last, when beyond) selected.
+    void ShowChangedAttributes(int attribute_row);
     void ViewAttribute();
     void CopyProperties(bool selected_only);
 

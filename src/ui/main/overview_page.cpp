@@ -8,14 +8,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+#include "app/apply_command.h"
+#include "app/command_names.h"
 #include "text/class_overview.h"
 #include "ui/common/clipboard.h"
 #include "ui/common/font.h"
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_text.h"
-#include "ui/common/row_text_model.h"
 #include "ui/common/qt_user_interaction.h"
+#include "ui/common/row_text_model.h"
 #include "ui/editors/access_flags_dialog.h"
 #include "ui/editors/attribute_list_ops.h"
 #include "ui/editors/edit_ux_dialog.h"
@@ -192,42 +196,55 @@ void OverviewPage::EditField(Field field) {
     if (!klass) return;
     std::optional<std::uint16_t> value;
     std::uint16_t now = 0;
+    void (CClassFile::*set)(std::uint16_t) = nullptr;
+    std::u16string name;
     switch (field) {
     case kMinorVersion:
         now = klass->MinorVersion();
         value = U16(EditDecimalValue(context(), this, now));
-        if (value && *value != now) klass->SetMinorVersion(*value);
+        set = &CClassFile::SetMinorVersion;
+        name = ChangeName(u"minor version");
         break;
     case kMajorVersion:
         now = klass->MajorVersion();
         value = U16(EditDecimalValue(context(), this, now));
-        if (value && *value != now) klass->SetMajorVersion(*value);
+        set = &CClassFile::SetMajorVersion;
+        name = ChangeName(u"major version");
         break;
     case kAccessFlags:
         now = klass->AccessFlags();
         value = EditAccessFlags(context(), this, FlagsOwner::kClass, now);
-        if (value && *value != now) klass->SetAccessFlags(*value);
+        set = &CClassFile::SetAccessFlags;
+        name = ChangeFlagsName(u"class");
         break;
     case kThisClass:
         now = klass->ThisClass();
         value = ChooseIndex(context(), this, UxMode::kClass, now);
-        if (value && *value != now) klass->SetThisClass(*value);
+        set = &CClassFile::SetThisClass;
+        name = ChangeName(u"this class");
         break;
     case kSuperClass:
         now = klass->SuperClass();
         value = ChooseIndex(context(), this, UxMode::kClass, now);
-        if (value && *value != now) klass->SetSuperClass(*value);
+        set = &CClassFile::SetSuperClass;
+        name = ChangeName(u"super class");
         break;
     default:
         return;
     }
-    StoreDone(value && *value != now);
+    // Saving the value it had is no command.
+    if (!value || *value == now) return;
+    ApplyEdit(std::move(name), [set, &value](CClassFile& file) {
+        (file.*set)(*value);
+        return true;
+    });
 }
 
-void OverviewPage::StoreDone(bool changed) {
-    if (changed) context().document.Class()->SetModified();
+EditResult OverviewPage::ApplyEdit(std::u16string name, const Document::Change& change) {
+    const EditResult result = ApplyCommand(context(), OwnerOf(this), name, change);
     Refresh();
     emit classChanged();
+    return result;
 }
 
 // The chosen Class index for an interface; none when cancelled or when "NULL" was chosen.
@@ -244,39 +261,52 @@ std::optional<std::uint16_t> OverviewPage::ChooseInterface(std::uint16_t current
 void OverviewPage::AddInterface() {
     std::optional<std::uint16_t> chosen = ChooseInterface(0);
     if (!chosen) return;
-    context().document.Class()->Interfaces().push_back(*chosen);
-    StoreDone(true);
+    const EditResult result =
+        ApplyEdit(AddName(InterfaceWhat(context().document.Class()->Pool(), *chosen)), [&chosen](CClassFile& file) {
+            file.Interfaces().push_back(*chosen);
+            return true;
+        });
+    // The new interface, the last of the list, is selected.
+    if (result == EditResult::kApplied) interfaces_list_->SelectRow(static_cast<int>(interfaces_.size()) - 1);
 }
 
 void OverviewPage::EditInterface() {
-    auto& interfaces = context().document.Class()->Interfaces();
+    const auto& interfaces = context().document.Class()->Interfaces();
     const int row = interfaces_list_->SelectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= interfaces.size()) return;
     const std::uint16_t now = interfaces[static_cast<std::size_t>(row)];
     std::optional<std::uint16_t> chosen = ChooseInterface(now);
-    if (!chosen) return;
+    if (!chosen || *chosen == now) return;
     // The list may have been refreshed meanwhile; the position is still the one chosen for.
-    interfaces[static_cast<std::size_t>(row)] = *chosen;
-    StoreDone(*chosen != now);
+    ApplyEdit(EditName(InterfaceWhat(context().document.Class()->Pool(), now)), [row, &chosen](CClassFile& file) {
+        file.Interfaces()[static_cast<std::size_t>(row)] = *chosen;
+        return true;
+    });
     interfaces_list_->SelectRow(row);
 }
 
 void OverviewPage::DeleteInterface() {
-    auto& interfaces = context().document.Class()->Interfaces();
+    const auto& interfaces = context().document.Class()->Interfaces();
     const int row = interfaces_list_->SelectedRow();
     if (row < 0 || static_cast<std::size_t>(row) >= interfaces.size()) return;
-    interfaces.erase(interfaces.begin() + row);
-    context().document.Class()->SetModified();
-    Refresh();
-    emit classChanged();
+    const std::u16string what = InterfaceWhat(context().document.Class()->Pool(), interfaces[static_cast<std::size_t>(row)]);
+    const EditResult result = ApplyEdit(DeleteName(what), [row](CClassFile& file) {
+        file.Interfaces().erase(file.Interfaces().begin() + row);
+        return true;
+    });
+    if (result == EditResult::kApplied) emit statusMessage(ToQString(DeletedMessage(what)));
+    // The interface that moved into the row is selected, or the new last one.
+    interfaces_list_->SelectRow(std::min(row, static_cast<int>(interfaces_.size()) - 1));
 }
 
 void OverviewPage::DeleteAttribute() {
-    DeleteSelectedAttribute(*attributes_list_, context().document.Class()->Attributes());
-    // Marked modified also when nothing was selected, as the command always has been.
-    context().document.Class()->SetModified();
+    const int row = attributes_list_->SelectedRow();
+    std::optional<std::u16string> what =
+        DeleteAttributeCommand(context(), this, *attributes_list_, context().document.Class()->Attributes());
     Refresh();
     emit classChanged();
+    if (what) emit statusMessage(ToQString(DeletedMessage(*what)));
+    attributes_list_->SelectRow(std::min(row, static_cast<int>(context().document.Class()->Attributes().size()) - 1));
 }
 
 void OverviewPage::EditAttribute() {
@@ -288,8 +318,11 @@ void OverviewPage::EditAttribute() {
 }
 
 void OverviewPage::AddAttribute() {
-    vel::AddAttribute(context(), this, context().document.Class()->Attributes());
+    const int row = attributes_list_->SelectedRow();
+    const bool added = vel::AddAttribute(context(), this, context().document.Class()->Attributes());
     Refresh();
+    // The new attribute, the last of the list, is selected.
+    attributes_list_->SelectRow(added ? static_cast<int>(context().document.Class()->Attributes().size()) - 1 : row);
     emit classChanged();
 }
 

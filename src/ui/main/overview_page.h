@@ -57,8 +57,8 @@ public:
 
 private:
     void EditField(Field field);
-    // Marks the class modified when `changed`, shows it again and tells the main window.
-    void StoreDone(bool changed);
+    // Runs `change` as the command `name`, then shows the class as it is.
+    EditResult ApplyEdit(std::u16string name, const Document::Change& change);
     std::optional<std::uint16_t> ChooseInterface(std::uint16_t current);
     void AddInterface();
     void EditInterface();

@@ -10,8 +10,8 @@
 namespace vel {
 
 // Runs `change` as the command `name` (see app/command_names.h). When it fails, the class is as
-// before it and an error box over `owner` says so: "Can't patch code of run() at 0x0012: the
-// class could not be written."
+// before it and an error box over `owner` says so: "Can't patch code of method run() at
+// 0x0012: the class could not be written."
 EditResult ApplyCommand(AppContext& context, OwnerWindow owner, const std::u16string& name,
                         const Document::Change& change);
 

@@ -68,10 +68,10 @@ CAttrCode* CodeAt(CClassFile& klass, const CodeLocation& location) {
 
 std::u16string CodeOwnerText(const CClassFile& klass, const CodeLocation& location) {
     const MemberList& members = location.owner == CodeLocation::Owner::kField ? klass.Fields() : klass.Methods();
-    if (location.owner == CodeLocation::Owner::kClass || location.member >= members.size()) return u"the class";
+    if (location.owner == CodeLocation::Owner::kClass || location.member >= members.size()) return u"class";
     const field_info& member = *members[location.member];
-    if (location.owner == CodeLocation::Owner::kMethod) return MemberRowText(klass.Pool(), member);
-    return ConstantEntryText(klass.Pool(), member.NameIndex(), false).value_or(u"#VEL#: error");
+    if (location.owner == CodeLocation::Owner::kMethod) return u"method " + MemberRowText(klass.Pool(), member);
+    return u"field " + ConstantEntryText(klass.Pool(), member.NameIndex(), false).value_or(u"#VEL#: error");
 }
 
 }  // namespace vel

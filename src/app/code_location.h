@@ -32,8 +32,8 @@ std::optional<CodeLocation> LocateCode(const CClassFile& klass, const CAttrCode&
 const CAttrCode* CodeAt(const CClassFile& klass, const CodeLocation& location);
 CAttrCode* CodeAt(CClassFile& klass, const CodeLocation& location);
 
-// Whose code it is, as the command names say it: a method's row in the member list ("run()"), a
-// field's name, or "the class".
+// Whose code it is, as the command names say it: "method " and the method's row in the member list
+// ("method run()"), "field " and a field's name, or "class".
 std::u16string CodeOwnerText(const CClassFile& klass, const CodeLocation& location);
 
 }  // namespace vel

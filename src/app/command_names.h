@@ -12,22 +12,24 @@
 namespace vel {
 
 // --- The Code editor, the restore run and the decrypters ---------------------------------------
-// `owner` says whose code it is: the method's row text ("run()"), a field's name or "the class".
+// `owner` says whose code it is: "method run()" (the method as the member list shows it), "field
+// count" or "class".
 
-// "Change max stack of run()" / "Change max locals of run()".
+// "Change max stack of method run()" / "Change max locals of method run()".
 std::u16string ChangeMaxValueName(bool stack, std::u16string_view owner);
 
 enum class ExceptionTableEdit { kEdit, kAdd, kDelete, kMoveUp, kMoveDown };
 
-// "Edit exception handler 2 of run()", "Add exception handler to run()", "Delete exception handler 2
-// of run()", "Move exception handler 2 of run() up": `position` counts the table's entries from 0
-// and is shown counted from 1; an add names none.
+// "Edit exception handler 2 of method run()", "Add exception handler to method run()", "Delete
+// exception handler 2 of method run()", "Move exception handler 2 of method run() up": `position`
+// counts the table's entries from 0 and is shown counted from 1; an add names none.
 std::u16string ExceptionTableEditName(ExceptionTableEdit edit, std::size_t position, std::u16string_view owner);
 
-// "Patch code of run() at 0x0012".
+// "Patch code of method run() at 0x0012".
 std::u16string PatchCodeName(std::u16string_view owner, std::uint16_t offset);
 
-// "Delete LineNumberTable from the code of run()": an attribute of a Code attribute's own list.
+// "Delete LineNumberTable from the code of method run()": an attribute of a Code attribute's own
+// list.
 std::u16string DeleteCodeAttributeName(std::u16string_view attribute, std::u16string_view owner);
 
 // "Restore debug info".

@@ -49,7 +49,7 @@ protected:
         for (const auto& method : Class().Methods()) {
             const CAttrCode* code = FindCodeAttribute(*method);
             std::optional<CodeLocation> location = code ? LocateCode(Class(), *code) : std::nullopt;
-            if (location && CodeOwnerText(Class(), *location) == u"pick(int)") return *location;
+            if (location && CodeOwnerText(Class(), *location) == u"method pick(int)") return *location;
         }
         ADD_FAILURE() << "no pick(int)";
         return {};
@@ -73,12 +73,13 @@ TEST_F(CodeEditsTest, EveryCodeIsFoundAgainByItsLocationAfterAReload) {
         found.emplace_back(*location, CodeOwnerText(Class(), *location));
     }
     ASSERT_EQ(found.size(), 3u);
-    EXPECT_EQ(found[0].second, u"<init>()");
-    EXPECT_EQ(found[1].second, u"pick(int)");
-    EXPECT_EQ(found[2].second, u"name(String, int)");
+    EXPECT_EQ(found[0].second, u"method <init>()");
+    EXPECT_EQ(found[1].second, u"method pick(int)");
+    EXPECT_EQ(found[2].second, u"method name(String, int)");
 
     const Bytes bytes = Written();
-    ASSERT_TRUE(Class().LoadFromBytes(bytes, Class().FileName()));
+    const fs::path file_name = Class().FileName();
+    ASSERT_TRUE(Class().LoadFromBytes(bytes, file_name));
     for (std::size_t i = 0; i < found.size(); ++i) {
         EXPECT_EQ(CodeAt(Class(), found[i].first), FindCodeAttribute(*Class().Methods()[i]));
     }
@@ -157,7 +158,7 @@ TEST_F(CodeEditsTest, AFailedCommandSaysSoInOneErrorBox) {
     context.document.Reset(document_.Release());
     const Bytes before = context.document.Class()->Serialize().value_or(Bytes{});
     ui.message_answers = {MessageAnswer::kOk};
-    const std::u16string name = PatchCodeName(u"pick(int)", 0x12);
+    const std::u16string name = PatchCodeName(u"method pick(int)", 0x12);
     // It changed the class before it failed: taken back whole.
     EXPECT_EQ(ApplyCommand(context, nullptr, name,
                            [](CClassFile& klass) {
@@ -169,7 +170,7 @@ TEST_F(CodeEditsTest, AFailedCommandSaysSoInOneErrorBox) {
     ASSERT_EQ(ui.prompts.size(), 1u);
     EXPECT_EQ(ui.prompts[0].caption, u"Error");
     EXPECT_EQ(ui.prompts[0].icon, MessageIcon::kError);
-    EXPECT_EQ(ui.prompts[0].text, u"Can't patch code of pick(int) at 0x0012: the class could not be written.");
+    EXPECT_EQ(ui.prompts[0].text, u"Can't patch code of method pick(int) at 0x0012: the class could not be written.");
     EXPECT_EQ(ApplyCommand(context, nullptr, name, SetMaxValueChange(pick, true, 1)), EditResult::kApplied);
     EXPECT_EQ(ui.prompts.size(), 1u);
 }

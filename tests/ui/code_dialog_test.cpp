@@ -758,15 +758,15 @@ TEST_F(CodeDialogTest, EveryEditIsOneCommandThatUndoAndRedoTakeBackByteForByte) 
         std::function<void(CDlgCode&)> edit;
         std::u16string undo_name;  // empty: no command
     } cases[] = {
-        {"max stack", [&](CDlgCode& d) { max_value(d, true, "9"); }, u"Change max stack of pick(int)"},
-        {"max locals", [&](CDlgCode& d) { max_value(d, false, "7"); }, u"Change max locals of pick(int)"},
+        {"max stack", [&](CDlgCode& d) { max_value(d, true, "9"); }, u"Change max stack of method pick(int)"},
+        {"max locals", [&](CDlgCode& d) { max_value(d, false, "7"); }, u"Change max locals of method pick(int)"},
         {"max stack cancelled", [&](CDlgCode& d) { max_value(d, true, QString()); }, u""},
         {"edit exception",
          [&](CDlgCode& d) {
              ScriptException(ui_, QString(), QString(), "0x0001", -1);
              on_row(d, 1, command::kExceptionEdit);
          },
-         u"Edit exception handler 2 of pick(int)"},
+         u"Edit exception handler 2 of method pick(int)"},
         {"edit exception cancelled",
          [&](CDlgCode& d) {
              ScriptException(ui_, QString(), QString(), "0x0001", -1, false);
@@ -778,28 +778,28 @@ TEST_F(CodeDialogTest, EveryEditIsOneCommandThatUndoAndRedoTakeBackByteForByte) 
              ScriptException(ui_, "0x0000", "0x0002", "0x0003", 0);
              d.RunCommand(command::kExceptionAdd);
          },
-         u"Add exception handler to pick(int)"},
+         u"Add exception handler to method pick(int)"},
         {"add handler for the selected code",
          [&](CDlgCode& d) {
              SelectRows(*d.listing()->table(), {1, 2});
              ScriptException(ui_, QString(), QString(), "0x0001", 0);
              d.listing()->RunCommand(command::kCodeAddExceptionHandler);
          },
-         u"Add exception handler to pick(int)"},
+         u"Add exception handler to method pick(int)"},
         {"delete exception", [&](CDlgCode& d) { on_row(d, 0, command::kExceptionDelete); },
-         u"Delete exception handler 1 of pick(int)"},
+         u"Delete exception handler 1 of method pick(int)"},
         {"move exception down", [&](CDlgCode& d) { on_row(d, 0, command::kExceptionMoveDown); },
-         u"Move exception handler 1 of pick(int) down"},
+         u"Move exception handler 1 of method pick(int) down"},
         {"move exception up", [&](CDlgCode& d) { on_row(d, 1, command::kExceptionMoveUp); },
-         u"Move exception handler 2 of pick(int) up"},
-        {"patch", [&](CDlgCode& d) { patch(d, 0, "1B", Qt::Key_Return); }, u"Patch code of pick(int) at 0x0000"},
+         u"Move exception handler 2 of method pick(int) up"},
+        {"patch", [&](CDlgCode& d) { patch(d, 0, "1B", Qt::Key_Return); }, u"Patch code of method pick(int) at 0x0000"},
         {"patch cancelled", [&](CDlgCode& d) { patch(d, 0, "1B", Qt::Key_Escape); }, u""},
         {"delete attribute",
          [&](CDlgCode& d) {
              d.attributeList()->SelectRow(0);
              d.RunCommand(command::kAttributeDelete);
          },
-         u"Delete LineNumberTable from the code of pick(int)"},
+         u"Delete LineNumberTable from the code of method pick(int)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -22,6 +22,7 @@
 #include "ui_test_support.h"
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
+#include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/main/constant_pool_page.h"
 #include "ui/main/script_progress.h"

@@ -15,6 +15,13 @@ Document::Change OnCode(CodeLocation location, Edit edit) {
     };
 }
 
+template <typename List>
+bool EraseAt(List& list, std::size_t position) {
+    if (position >= list.size()) return false;
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(position));
+    return true;
+}
+
 void Store(exception_entry& entry, const ExceptionEntryValues& values) {
     entry.SetStartPc(values.start_pc);
     entry.SetEndPc(values.end_pc);
@@ -61,12 +68,8 @@ Document::Change AddExceptionChange(CodeLocation location, ExceptionEntryValues 
 }
 
 Document::Change DeleteExceptionChange(CodeLocation location, std::size_t position) {
-    return OnCode(std::move(location), [position](CClassFile&, CAttrCode& code) {
-        auto& table = code.Exceptions();
-        if (position >= table.size()) return false;
-        table.erase(table.begin() + static_cast<std::ptrdiff_t>(position));
-        return true;
-    });
+    return OnCode(std::move(location),
+                  [position](CClassFile&, CAttrCode& code) { return EraseAt(code.Exceptions(), position); });
 }
 
 Document::Change MoveExceptionChange(CodeLocation location, std::size_t position, bool up) {
@@ -79,12 +82,8 @@ Document::Change MoveExceptionChange(CodeLocation location, std::size_t position
 }
 
 Document::Change DeleteCodeAttributeChange(CodeLocation location, std::size_t position) {
-    return OnCode(std::move(location), [position](CClassFile&, CAttrCode& code) {
-        auto& attributes = code.Attributes();
-        if (position >= attributes.size()) return false;
-        attributes.erase(attributes.begin() + static_cast<std::ptrdiff_t>(position));
-        return true;
-    });
+    return OnCode(std::move(location),
+                  [position](CClassFile&, CAttrCode& code) { return EraseAt(code.Attributes(), position); });
 }
 
 }  // namespace vel

@@ -32,6 +32,7 @@
 #include <memory>
 
 #include "app/app_context.h"
+#include "app/code_location.h"
 #include "base/text_convert.h"
 #include "generated_classes.h"
 #include "java_build.h"
@@ -259,17 +260,19 @@ struct CodeBench {
         bench.context.interaction = &interaction;
         code = FindCodeAttribute(*bench.context.document.Class()->Methods().front());
         if (!code || code->Code().size() != 65535) std::abort();
+        location = LocateCode(*bench.context.document.Class(), *code).value();
     }
     BenchContext bench;
     AcceptingInteraction interaction;
     CAttrCode* code = nullptr;
+    CodeLocation location;
 };
 
 void Paint(QTableView& table) { table.viewport()->repaint(); }
 
 void BM_CodeListingFill(benchmark::State& state) {
     CodeBench bench;
-    CDlgCodeEditor listing(bench.bench.context, *bench.code, nullptr);
+    CDlgCodeEditor listing(bench.bench.context, bench.location, nullptr);
     Show(listing);
     for (auto _ : state) {
         listing.Fill();
@@ -281,7 +284,7 @@ BENCHMARK(BM_CodeListingFill)->Unit(benchmark::kMillisecond);
 
 void BM_CodeListingSelectAll(benchmark::State& state) {
     CodeBench bench;
-    CDlgCodeEditor listing(bench.bench.context, *bench.code, nullptr);
+    CDlgCodeEditor listing(bench.bench.context, bench.location, nullptr);
     Show(listing);
     for (auto _ : state) {
         listing.table()->selectAll();
@@ -295,7 +298,7 @@ BENCHMARK(BM_CodeListingSelectAll)->Unit(benchmark::kMillisecond);
 
 void BM_CodeListingFindNoHit(benchmark::State& state) {
     CodeBench bench;
-    CDlgCodeEditor listing(bench.bench.context, *bench.code, nullptr);
+    CDlgCodeEditor listing(bench.bench.context, bench.location, nullptr);
     Show(listing);
     listing.RunCommand(command::kCodeFind);
     listing.findDialog()->textEdit()->setText(QStringLiteral("no row has this"));
@@ -309,7 +312,7 @@ BENCHMARK(BM_CodeListingFindNoHit)->Unit(benchmark::kMillisecond);
 
 void BM_CodeListingCopyAll(benchmark::State& state) {
     CodeBench bench;
-    CDlgCodeEditor listing(bench.bench.context, *bench.code, nullptr);
+    CDlgCodeEditor listing(bench.bench.context, bench.location, nullptr);
     Show(listing);
     for (auto _ : state) listing.RunCommand(command::kCodeCopyAll);
     state.counters["chars"] = static_cast<double>(QGuiApplication::clipboard()->text().size());

@@ -34,18 +34,21 @@ std::optional<std::u16string> UnstorableDecryption(const CONSTANT_Utf8_info& res
     return message;
 }
 
-void StoreDecryptedConstants(CClassFile& klass, std::vector<DecryptedConstant>& decrypted) {
+bool StoreDecryptedConstants(CClassFile& klass, std::vector<DecryptedConstant>& decrypted) {
     ConstantPool& pool = klass.Pool();
-    for (DecryptedConstant& constant : decrypted) {
-        if (constant.index < pool.size()) pool[constant.index] = std::move(constant.entry);
+    for (const DecryptedConstant& constant : decrypted) {
+        if (constant.index == 0 || constant.index >= pool.size()) return false;
     }
-    if (!decrypted.empty()) klass.SetModified();
+    for (DecryptedConstant& constant : decrypted) pool[constant.index] = std::move(constant.entry);
     decrypted.clear();
+    return true;
 }
 
-void ReplaceUtf8Bytes(CClassFile& klass, CONSTANT_Utf8_info& target, const CONSTANT_Utf8_info& result) {
-    target.Bytes() = result.Bytes();
-    klass.SetModified();
+bool ReplaceUtf8Bytes(CClassFile& klass, std::uint16_t index, const CONSTANT_Utf8_info& result) {
+    auto* target = ConstantAs<CONSTANT_Utf8_info>(klass.Pool(), index, kTagUtf8);
+    if (!target) return false;
+    target->Bytes() = result.Bytes();
+    return true;
 }
 
 }  // namespace vel

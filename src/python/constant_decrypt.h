@@ -29,11 +29,11 @@ std::optional<std::u16string> UnstorableDecryption(const CONSTANT_Utf8_info& res
                                                    std::optional<std::uint16_t> index = std::nullopt);
 
 // Puts each new constant into the slot of its index, in order (the old constant is deleted), and
-// marks the class modified when there was any. `decrypted` is emptied.
-void StoreDecryptedConstants(CClassFile& klass, std::vector<DecryptedConstant>& decrypted);
+// empties `decrypted`; false, storing nothing, when an index is no slot of the pool.
+bool StoreDecryptedConstants(CClassFile& klass, std::vector<DecryptedConstant>& decrypted);
 
-// Gives `target` the bytes of `result` (the constant stays in its slot) and marks the class
-// modified.
-void ReplaceUtf8Bytes(CClassFile& klass, CONSTANT_Utf8_info& target, const CONSTANT_Utf8_info& result);
+// Gives the Utf8 constant at `index` the bytes of `result` (the constant stays in its slot); false
+// when the slot holds no Utf8 constant.
+bool ReplaceUtf8Bytes(CClassFile& klass, std::uint16_t index, const CONSTANT_Utf8_info& result);
 
 }  // namespace vel

@@ -65,4 +65,30 @@ RestoreRunResult RunRestore(CClassFile& klass, const RestoreChoice& choice, CLog
     return result;
 }
 
+RestoredCopy RunRestoreOnCopy(std::span<const std::uint8_t> bytes, const std::filesystem::path& file_name,
+                              const RestoreChoice& choice, CLogger* object_logger, CLogger* messages) {
+    RestoredCopy restored;
+    CClassFile copy(object_logger);
+    if (!copy.LoadFromBytes(bytes, file_name)) {
+        messages->Error("The class could not be copied for the run.\n");
+        return restored;
+    }
+    restored.result = RunRestore(copy, choice, object_logger, messages);
+    const auto succeeded = [](const std::optional<RestoreResult>& half) {
+        return half && *half != RestoreResult::kFailed;
+    };
+    if (!succeeded(restored.result.line_numbers) && !succeeded(restored.result.local_variables)) return restored;
+    restored.bytes = copy.Serialize();
+    if (!restored.bytes) messages->Error("The restored class could not be written.\n");
+    return restored;
+}
+
+bool LoadRestoredBytes(CClassFile& klass, std::span<const std::uint8_t> bytes) {
+    const std::filesystem::path file_name = klass.FileName();
+    const std::uint64_t trailing = klass.TrailingByteCount();
+    if (!klass.LoadFromBytes(bytes, file_name)) return false;
+    klass.SetTrailingByteCount(trailing);
+    return true;
+}
+
 }  // namespace vel

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/logger.h"
 #include "base/text_convert.h"
+#include "model/constant_pool.h"
 
 namespace vel::test {
 namespace {
@@ -66,6 +68,42 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(UnstorableDecryption, WithoutAnIndexTheMessageNamesNoConstant) {
     CONSTANT_Utf8_info entry(nullptr, std::vector<std::uint8_t>{'x', 0});
     EXPECT_EQ(UnstorableDecryption(entry), u"The decrypted string holds a zero byte at position 1" + kTail);
+}
+
+// Storing decrypted strings: each in the slot of its constant; a slot that is no Utf8 constant (for
+// one string) or no slot of the pool (for many) stores nothing.
+TEST(StoreDecryption, StoresInTheSlotsOrNothing) {
+    CLogDummy logger;
+    CClassFile klass(&logger);
+    ConstantPool& pool = klass.Pool();
+    const std::uint16_t first = AppendConstant(pool, std::make_unique<CONSTANT_Utf8_info>(u"one", &logger));
+    const std::uint16_t second = AppendConstant(pool, std::make_unique<CONSTANT_Utf8_info>(u"two", &logger));
+    const std::uint16_t string = AppendConstant(pool, std::make_unique<CONSTANT_U16_info>(&logger, kTagString, first));
+    ASSERT_TRUE(first && second && string);
+    const auto text = [&](std::uint16_t index) { return Utf8At(pool, index)->Text(); };
+
+    const CONSTANT_Utf8_info result(u"plain", &logger);
+    EXPECT_TRUE(ReplaceUtf8Bytes(klass, second, result));
+    EXPECT_EQ(text(second), u"plain");
+    EXPECT_FALSE(ReplaceUtf8Bytes(klass, string, result));
+    EXPECT_FALSE(ReplaceUtf8Bytes(klass, 0, result));
+    EXPECT_FALSE(ReplaceUtf8Bytes(klass, 99, result));
+    EXPECT_EQ(pool[string]->tag(), kTagString);
+
+    std::vector<DecryptedConstant> past_the_pool;
+    past_the_pool.push_back({first, std::make_unique<CONSTANT_Utf8_info>(u"new one", &logger)});
+    past_the_pool.push_back({static_cast<std::uint16_t>(pool.size()), std::make_unique<CONSTANT_Utf8_info>(u"x", &logger)});
+    EXPECT_FALSE(StoreDecryptedConstants(klass, past_the_pool));
+    EXPECT_EQ(text(first), u"one");
+    EXPECT_EQ(past_the_pool.size(), 2u);
+
+    std::vector<DecryptedConstant> decrypted;
+    decrypted.push_back({first, std::make_unique<CONSTANT_Utf8_info>(u"new one", &logger)});
+    decrypted.push_back({second, std::make_unique<CONSTANT_Utf8_info>(u"new two", &logger)});
+    EXPECT_TRUE(StoreDecryptedConstants(klass, decrypted));
+    EXPECT_TRUE(decrypted.empty());
+    EXPECT_EQ(text(first), u"new one");
+    EXPECT_EQ(text(second), u"new two");
 }
 
 }  // namespace

@@ -98,6 +98,52 @@ TEST_F(RestoreRunTest, LineNumbersRefuseAnEmptyPathOrTheClassFileAndLocalVariabl
     }
 }
 
+// A run on a copy gives the bytes that the same run on the class itself leaves; a run in which no
+// chosen half succeeds gives none. Loaded back, the bytes keep the class's file and the count of
+// bytes that followed it there.
+TEST_F(RestoreRunTest, RunOnACopyGivesWhatTheRunOnTheClassGives) {
+    const struct {
+        const char* name;
+        bool line_numbers, local_variables;
+        bool same_file;  // the listing would be the class file: the line numbers fail
+        bool gives_bytes;
+    } cases[] = {
+        {"both halves", true, true, false, true},
+        {"local variables only", false, true, false, true},
+        {"line numbers only, failing", true, false, true, false},
+        {"line numbers failing, local variables done", true, true, true, true},
+        {"no half", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        messages_.clear();
+        const RestoreChoice choice{c.same_file ? ClassPath() : OutputPath(), c.line_numbers, c.local_variables};
+        const auto bytes = klass_->Serialize();
+        ASSERT_TRUE(bytes);
+        CLogMemory copy_messages{1};
+        const RestoredCopy restored = RunRestoreOnCopy(*bytes, ClassPath(), choice, &objects_, &copy_messages);
+        EXPECT_EQ(restored.result.line_numbers.has_value(), c.line_numbers);
+        EXPECT_EQ(restored.result.local_variables.has_value(), c.local_variables);
+        RunRestore(*klass_, choice, &objects_, &messages_);
+        EXPECT_EQ(copy_messages.raw(), messages_.raw());
+        ASSERT_EQ(restored.bytes.has_value(), c.gives_bytes);
+        if (!c.gives_bytes) continue;
+        EXPECT_EQ(restored.bytes, klass_->Serialize());
+
+        CClassFile shown(&objects_);
+        auto file = class_bytes_;
+        file.insert(file.end(), {0xCA, 0xFE});
+        test::WriteBytes(ClassPath(), file);
+        ASSERT_TRUE(shown.Load(ClassPath()));
+        ASSERT_EQ(shown.TrailingByteCount(), 2u);
+        ASSERT_TRUE(LoadRestoredBytes(shown, *restored.bytes));
+        EXPECT_EQ(shown.Serialize(), restored.bytes);
+        EXPECT_EQ(shown.FileName(), ClassPath());
+        EXPECT_EQ(shown.TrailingByteCount(), 2u);
+    }
+}
+
 TEST(RestoreRunSameFile, TellsTheSameFileThroughLinksAndSpellings) {
     test::TempDir temp;
     const fs::path klass = temp.path() / "A.class";

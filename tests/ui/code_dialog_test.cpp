@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include "app/code_location.h"
 #include "base/text_convert.h"
 #include "java_build.h"
 #include "scripted_context.h"
@@ -106,8 +107,14 @@ protected:
         return *FindCodeAttribute(*context_.document.Class()->Methods().front());
     }
 
+    CodeLocation LocationOf(const CAttrCode& code) {
+        std::optional<CodeLocation> location = LocateCode(*context_.document.Class(), code);
+        EXPECT_TRUE(location) << "the code is not in the class";
+        return location.value_or(CodeLocation{});
+    }
+
     std::unique_ptr<CDlgCode> Open(CAttrCode& code) {
-        auto dialog = std::make_unique<CDlgCode>(context_, code, nullptr);
+        auto dialog = std::make_unique<CDlgCode>(context_, LocationOf(code), nullptr);
         dialog->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
         return dialog;
@@ -181,7 +188,7 @@ TEST_F(CodeDialogTest, ShowsTheCodeInOneTableOfThreeColumns) {
     EXPECT_TRUE(dialog->listing()->table()->selectionModel()->selectedRows().isEmpty());
 
     context_.editedMemberName.reset();
-    CDlgCode plain(context_, code, nullptr);
+    CDlgCode plain(context_, LocationOf(code), nullptr);
     EXPECT_EQ(plain.windowTitle(), "Code editor");
 }
 
@@ -471,7 +478,7 @@ TEST_F(CodeDialogTest, ExceptionTableEditsSetTheModifiedFlag) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        context_.document.Class()->SetModified(false);
+        context_.document.MarkSaved();
         dialog->exceptionList()->SelectRow(step.row);
         dialog->RunCommand(step.command);
         std::vector<std::uint16_t> types;
@@ -484,7 +491,7 @@ TEST_F(CodeDialogTest, ExceptionTableEditsSetTheModifiedFlag) {
     }
 
     // Add: Cancel adds nothing; OK appends the entry and selects it.
-    context_.document.Class()->SetModified(false);
+    context_.document.MarkSaved();
     ScriptException(ui_, "0x1", "0x2", "0x3", 0, false);
     dialog->RunCommand(command::kExceptionAdd);
     EXPECT_EQ(table.size(), 1u);
@@ -497,12 +504,15 @@ TEST_F(CodeDialogTest, ExceptionTableEditsSetTheModifiedFlag) {
     EXPECT_EQ(dialog->exceptionList()->SelectedRow(), 1);
     EXPECT_EQ(dialog->exceptionsCountEdit()->text(), "2");
 
-    // Edit by double click; OK without a change still marks the class modified.
-    context_.document.Class()->SetModified(false);
+    // Edit by double click; OK without a change leaves the class unmodified and the history as it
+    // was.
+    context_.document.MarkSaved();
+    const std::size_t commands = context_.document.CommandNames().size();
     ScriptException(ui_, QString(), QString(), QString(), -1);
     const QPoint row1 = dialog->exceptionList()->visualRect(dialog->exceptionList()->model()->index(1, 3)).center();
     QTest::mouseDClick(dialog->exceptionList()->viewport(), Qt::LeftButton, {}, row1);
-    EXPECT_TRUE(context_.document.Class()->Modified());
+    EXPECT_FALSE(context_.document.Class()->Modified());
+    EXPECT_EQ(context_.document.CommandNames().size(), commands);
     EXPECT_EQ(table[1]->EndPc(), 0x10);
     EXPECT_EQ(dialog->exceptionList()->SelectedRow(), 1);
 
@@ -554,7 +564,7 @@ TEST_F(CodeDialogTest, MaxValuesAtAndPastTheBounds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.front().toStdString());
-        context_.document.Class()->SetModified(false);
+        context_.document.MarkSaved();
         ui_.prompts.clear();
         const std::uint16_t before = c.stack ? code.MaxStack() : code.MaxLocals();
         ui_.message_answers.assign(c.typed.size() - 1, MessageAnswer::kOk);  // each refusal
@@ -708,13 +718,144 @@ TEST_F(CodeDialogTest, CodeAttributesListViewAddAndDelete) {
     EXPECT_EQ(dialog->attributesCountEdit()->text(), "2");
     EXPECT_TRUE(context_.document.Class()->Modified());
 
-    context_.document.Class()->SetModified(false);
+    context_.document.MarkSaved();
     list.SelectRow(0);
     dialog->RunCommand(command::kAttributeDelete);
     ASSERT_EQ(code.Attributes().size(), 1u);
     EXPECT_EQ(list.model()->index(0, 0).data().toString(), "Synthetic");
     EXPECT_EQ(dialog->attributesCountEdit()->text(), "1");
     EXPECT_TRUE(context_.document.Class()->Modified());
+}
+
+// Every edit of the Code editor, made through its widgets, is one command named after what it did
+// to whose code: undo gives the class's bytes from before it, redo those after it. An editor that is
+// cancelled leaves no command.
+TEST_F(CodeDialogTest, EveryEditIsOneCommandThatUndoAndRedoTakeBackByteForByte) {
+    const auto max_value = [this](CDlgCode& dialog, bool stack, QString typed) {
+        ui_.dialog_drivers.push_back([typed](ModalDialog handle) {
+            auto& editor = Shown<CDlgSimpleEditDec>(handle);
+            if (typed.isNull()) {
+                QTest::keyClick(&editor, Qt::Key_Escape);
+            } else {
+                editor.valueEdit()->setText(typed);
+                QTest::keyClick(editor.valueEdit(), Qt::Key_Return);
+            }
+            return editor.result();
+        });
+        QTest::mouseClick(stack ? dialog.maxStackButton() : dialog.maxLocalsButton(), Qt::LeftButton);
+    };
+    const auto on_row = [](CDlgCode& dialog, int row, int command) {
+        dialog.exceptionList()->SelectRow(row);
+        dialog.RunCommand(command);
+    };
+    const auto patch = [this](CDlgCode& dialog, int row, std::string typed, Qt::Key key) {
+        SelectRows(*dialog.listing()->table(), {row});
+        ScriptPatch(std::move(typed), key);
+        dialog.listing()->RunCommand(command::kCodeEditOpcode);
+    };
+    const struct {
+        const char* name;
+        std::function<void(CDlgCode&)> edit;
+        std::u16string undo_name;  // empty: no command
+    } cases[] = {
+        {"max stack", [&](CDlgCode& d) { max_value(d, true, "9"); }, u"Change max stack of method pick(int)"},
+        {"max locals", [&](CDlgCode& d) { max_value(d, false, "7"); }, u"Change max locals of method pick(int)"},
+        {"max stack cancelled", [&](CDlgCode& d) { max_value(d, true, QString()); }, u""},
+        {"edit exception",
+         [&](CDlgCode& d) {
+             ScriptException(ui_, QString(), QString(), "0x0001", -1);
+             on_row(d, 1, command::kExceptionEdit);
+         },
+         u"Edit exception handler 2 of method pick(int)"},
+        {"edit exception cancelled",
+         [&](CDlgCode& d) {
+             ScriptException(ui_, QString(), QString(), "0x0001", -1, false);
+             on_row(d, 1, command::kExceptionEdit);
+         },
+         u""},
+        {"add exception",
+         [&](CDlgCode& d) {
+             ScriptException(ui_, "0x0000", "0x0002", "0x0003", 0);
+             d.RunCommand(command::kExceptionAdd);
+         },
+         u"Add exception handler to method pick(int)"},
+        {"add handler for the selected code",
+         [&](CDlgCode& d) {
+             SelectRows(*d.listing()->table(), {1, 2});
+             ScriptException(ui_, QString(), QString(), "0x0001", 0);
+             d.listing()->RunCommand(command::kCodeAddExceptionHandler);
+         },
+         u"Add exception handler to method pick(int)"},
+        {"delete exception", [&](CDlgCode& d) { on_row(d, 0, command::kExceptionDelete); },
+         u"Delete exception handler 1 of method pick(int)"},
+        {"move exception down", [&](CDlgCode& d) { on_row(d, 0, command::kExceptionMoveDown); },
+         u"Move exception handler 1 of method pick(int) down"},
+        {"move exception up", [&](CDlgCode& d) { on_row(d, 1, command::kExceptionMoveUp); },
+         u"Move exception handler 2 of method pick(int) up"},
+        {"patch", [&](CDlgCode& d) { patch(d, 0, "1B", Qt::Key_Return); }, u"Patch code of method pick(int) at 0x0000"},
+        {"patch cancelled", [&](CDlgCode& d) { patch(d, 0, "1B", Qt::Key_Escape); }, u""},
+        {"delete attribute",
+         [&](CDlgCode& d) {
+             d.attributeList()->SelectRow(0);
+             d.RunCommand(command::kAttributeDelete);
+         },
+         u"Delete LineNumberTable from the code of method pick(int)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        context_.document.Reset(std::make_unique<CClassFile>(context_.logger.get()));
+        ASSERT_TRUE(context_.document.Class()->Load(U16(class_path_)));
+        const auto before = context_.document.Class()->Serialize();
+        auto dialog = Open(CodeOf(u"pick"));
+        c.edit(*dialog);
+        EXPECT_TRUE(ui_.dialog_drivers.empty());
+        const auto after = context_.document.Class()->Serialize();
+        if (c.undo_name.empty()) {
+            EXPECT_TRUE(context_.document.CommandNames().empty());
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(context_.document.CommandNames(), std::vector<std::u16string>{c.undo_name});
+        EXPECT_NE(after, before);
+        dialog.reset();  // the main window undoes once the editor is closed
+        ASSERT_TRUE(context_.document.Undo());
+        EXPECT_EQ(context_.document.Class()->Serialize(), before);
+        ASSERT_TRUE(context_.document.Redo());
+        EXPECT_EQ(context_.document.Class()->Serialize(), after);
+    }
+}
+
+// A command that fails reloads the class, and every object of it, from its bytes: the open editor
+// finds its code again and goes on editing the class as it is, showing what it holds.
+TEST_F(CodeDialogTest, AfterAFailedCommandReloadedTheClassTheEditorEditsTheReloadedCode) {
+    auto dialog = Open(CodeOf(u"pick"));
+    const std::uint64_t revision = context_.document.Revision();
+    EXPECT_EQ(context_.document.Apply(u"Fails", [](CClassFile& klass) {
+                  klass.SetMajorVersion(static_cast<std::uint16_t>(klass.MajorVersion() + 1));
+                  return false;
+              }),
+              EditResult::kFailed);
+    ASSERT_NE(context_.document.Revision(), revision) << "the class was not reloaded";
+    CAttrCode& code = CodeOf(u"pick");
+
+    ui_.dialog_drivers.push_back([](ModalDialog handle) {
+        auto& editor = Shown<CDlgSimpleEditDec>(handle);
+        editor.valueEdit()->setText("9");
+        QTest::keyClick(editor.valueEdit(), Qt::Key_Return);
+        return editor.result();
+    });
+    QTest::mouseClick(dialog->maxStackButton(), Qt::LeftButton);
+    EXPECT_EQ(code.MaxStack(), 9);
+    EXPECT_EQ(dialog->maxStackEdit()->text(), "9");
+    dialog->exceptionList()->SelectRow(0);
+    dialog->RunCommand(command::kExceptionDelete);
+    EXPECT_EQ(code.Exceptions().size(), 1u);
+    EXPECT_EQ(dialog->exceptionsCountEdit()->text(), "1");
+    SelectRows(*dialog->listing()->table(), {0});
+    ScriptPatch("1B");
+    dialog->listing()->RunCommand(command::kCodeEditOpcode);
+    EXPECT_EQ(code.Code().front(), 0x1B);
+    EXPECT_EQ(context_.document.CommandNames().size(), 3u);
 }
 
 TEST_F(CodeDialogTest, PatchSaveReloadJavapAndRun) {

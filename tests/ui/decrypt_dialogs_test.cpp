@@ -22,6 +22,7 @@
 #include "ui_test_support.h"
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
+#include "ui/common/qt_text.h"
 #include "ui/common/qt_user_interaction.h"
 #include "ui/main/constant_pool_page.h"
 #include "ui/main/script_progress.h"
@@ -612,6 +613,70 @@ TEST_F(DecryptDialogsTest, FromThePageOnAStringTheSavedClassRunsDecrypted) {
     auto java = test::RunCommand({*test::JdkTool("java"), "-cp", folder_.path().string(), "Secret"});
     EXPECT_EQ(java.exit_code, 0) << java.output;
     EXPECT_EQ(java.output, "Hello, world bad\n");
+}
+
+// Each Save of a decrypter is one command named after what it decrypted: undo gives the class's
+// bytes from before it and redo those after it; a Save the user declines leaves no command.
+TEST_F(DecryptDialogsTest, SaveIsOneCommandThatUndoAndRedoTakeBackByteForByte) {
+    const auto hex = [](std::uint16_t index) { return ToU16(QString("%1").arg(index, 4, 16, QChar('0')).toUpper()); };
+    const std::string exclaim = "def vm_decryptUTF8(inBuf):\n    return list(inBuf[:-1]) + [33]\n";
+    // Ticks `indexes` in the multi decrypter and answers its preview with `button`.
+    const auto multi = [&](std::vector<std::uint16_t> indexes, const char* button) {
+        CDlgPythonMultiDecrypt dialog(context_);
+        ui_.file_answers = {ScriptFile("exclaim.py", exclaim)};
+        Button(dialog, "Load Script").click();
+        for (std::uint16_t index : indexes) dialog.rows().SetChecked(dialog.rows().RowOf(index), true);
+        ui_.dialog_drivers.push_back([button](ModalDialog handle) {
+            auto& preview = dynamic_cast<CDlgPythonMultiPreview&>(DialogOf(handle));
+            Button(preview, button).click();
+            return preview.result();
+        });
+        ClickAndWait(dialog, "Save");
+    };
+    const auto single = [&](MessageAnswer answer) {
+        CDlgPythonStringDecrypt dialog(context_, Utf8(secret_));
+        TypeScript(dialog, QString::fromStdString(exclaim));
+        ui_.message_answers = {answer};
+        ClickAndWait(dialog, "Save");
+    };
+    const struct {
+        const char* name;
+        std::function<void()> save;
+        std::u16string undo_name;  // empty: no command
+        std::vector<std::pair<std::uint16_t, std::u16string>> stored;
+    } cases[] = {
+        {"single", [&] { single(MessageAnswer::kYes); }, u"Decrypt string " + hex(secret_),
+         {{secret_, u"Khoor/#zruog!"}, {bad_, u" bad"}}},
+        {"single declined", [&] { single(MessageAnswer::kNo); }, u"", {{secret_, u"Khoor/#zruog"}}},
+        {"multi", [&] { multi({secret_, bad_}, "Save"); }, u"Decrypt 2 strings",
+         {{secret_, u"Khoor/#zruog!"}, {bad_, u" bad!"}}},
+        {"multi of one", [&] { multi({bad_}, "Save"); }, u"Decrypt string " + hex(bad_),
+         {{secret_, u"Khoor/#zruog"}, {bad_, u" bad!"}}},
+        {"multi preview cancelled", [&] { multi({secret_, bad_}, "Cancel"); }, u"", {{secret_, u"Khoor/#zruog"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        context_.document.Reset(std::make_unique<CClassFile>(context_.logger.get()));
+        ASSERT_TRUE(context_.document.Class()->Load(class_path_.u16string()));
+        const auto before = context_.document.Class()->Serialize();
+        ASSERT_TRUE(before);
+        c.save();
+        for (const auto& [index, text] : c.stored) EXPECT_EQ(Utf8(index).Text(), text) << index;
+        if (c.undo_name.empty()) {
+            EXPECT_TRUE(context_.document.CommandNames().empty());
+            EXPECT_EQ(context_.document.Class()->Serialize(), before);
+            continue;
+        }
+        EXPECT_EQ(context_.document.CommandNames(), std::vector<std::u16string>{c.undo_name});
+        EXPECT_EQ(context_.document.UndoName(), c.undo_name);
+        const auto after = context_.document.Class()->Serialize();
+        ASSERT_TRUE(context_.document.Undo());
+        EXPECT_EQ(context_.document.Class()->Serialize(), before);
+        EXPECT_FALSE(context_.document.Class()->Modified());
+        ASSERT_TRUE(context_.document.Redo());
+        EXPECT_EQ(context_.document.Class()->Serialize(), after);
+        EXPECT_TRUE(context_.document.Class()->Modified());
+    }
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app_test_support.h"
 #include "base/text_convert.h"
 #include "debugger_session.h"
+#include "restore/restore_run.h"
 #include "java_build.h"
 #include "scripted_context.h"
 #include "scripted_interaction.h"
@@ -328,6 +330,86 @@ TEST_F(RestoreDialogTest, TenThousandMethodsShowTheirLinesInOrder) {
     EXPECT_EQ(progress[0], "  Analysing (1/10001): <init>...");
     EXPECT_EQ(progress[1], "  Analysing (2/10001): m0...");
     EXPECT_EQ(progress[10000], "  Analysing (10001/10001): m9999...");
+}
+
+// The run works on a copy: the class the pages show keeps its bytes while the run works, then the
+// result replaces it as one command, whose undo gives the bytes from before the run and whose redo
+// what the same run on the class file gives. Undone and redone, the class keeps the count of bytes
+// that followed it in its file, and it still passes the verifier and runs.
+TEST_F(RestoreDialogTest, RunOnACopyIsOneCommandThatUndoAndRedoTakeBackByteForByte) {
+    for (const std::size_t trailing : {std::size_t{0}, std::size_t{3}}) {
+        SCOPED_TRACE(trailing);
+        const fs::path input = temp_.path() / ("input" + std::to_string(trailing)) / "Main.class";
+        fs::create_directories(input.parent_path());
+        auto file = test::ReadBytes(class_path_);
+        file.insert(file.end(), trailing, 0xCA);
+        test::WriteBytes(input, file);
+        Load(input);
+        ASSERT_EQ(context_.document.Class()->TrailingByteCount(), trailing);
+        CClassFile* shown = context_.document.Class();
+        const auto before = shown->Serialize();
+        ASSERT_TRUE(before);
+
+        CDlgRestoreDebugInfo dialog(context_);
+        // Every line the run logs reaches this thread while the run works.
+        int lines_while_running = 0;
+        bool untouched = true;
+        QObject::connect(&dialog.log(), &LogListModel::lineAdded, [&] {
+            if (!dialog.Running()) return;
+            ++lines_while_running;
+            untouched = untouched && shown->Serialize() == before && context_.document.CommandNames().empty();
+        });
+        ui_.message_answers = {MessageAnswer::kYes};
+        RunToEnd(dialog);
+        EXPECT_GT(lines_while_running, 0);
+        EXPECT_TRUE(untouched) << "the shown class changed while the run worked";
+        ASSERT_EQ(Lines(dialog).back(), "Local Variables restored successfully.");
+        EXPECT_EQ(context_.document.Class(), shown);
+        EXPECT_EQ(context_.document.CommandNames(), std::vector<std::u16string>{u"Restore debug info"});
+        EXPECT_EQ(context_.document.UndoName(), u"Restore debug info");
+        EXPECT_EQ(shown->FileName(), input);
+        EXPECT_EQ(shown->TrailingByteCount(), trailing);
+        const auto after = shown->Serialize();
+
+        // The same run on the class file, into the same listing.
+        CClassFile fresh(context_.logger.get());
+        ASSERT_TRUE(fresh.Load(input));
+        CLogDummy messages;
+        RunRestore(fresh, {input.parent_path() / "Main.vel", true, true}, context_.logger.get(), &messages);
+        EXPECT_EQ(after, fresh.Serialize());
+        EXPECT_NE(after, before);
+
+        ASSERT_TRUE(context_.document.Undo());
+        EXPECT_EQ(shown->Serialize(), before);
+        EXPECT_FALSE(shown->Modified());
+        ASSERT_TRUE(context_.document.Redo());
+        EXPECT_EQ(shown->Serialize(), after);
+        EXPECT_EQ(shown->TrailingByteCount(), trailing);
+        EXPECT_TRUE(shown->Modified());
+
+        const fs::path run = temp_.path() / ("run" + std::to_string(trailing));
+        fs::create_directories(run / "app");
+        test::WriteBytes(run / "app" / "Main.class", *shown->Serialize());
+        auto java = test::RunCommand({*test::JdkTool("java"), "-Xverify:all", "-cp", run.string(), "app.Main"});
+        EXPECT_EQ(java.exit_code, 0) << java.output;
+        EXPECT_EQ(java.output, "sum 285\n");
+    }
+}
+
+// A run in which no chosen half succeeds changes nothing and leaves no command.
+TEST_F(RestoreDialogTest, FailedRunLeavesNoCommandToUndo) {
+    const auto before = context_.document.Class()->Serialize();
+    CDlgRestoreDebugInfo dialog(context_);
+    Check(dialog, "Restore Local Variables").click();
+    PathBoxes(dialog).second->setText(QString::fromStdString(class_path_.string()));
+    ui_.message_answers = {MessageAnswer::kYes};
+    RunToEnd(dialog);
+    const auto lines = Lines(dialog);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Failed to restore Line Numbers."), lines.end());
+    EXPECT_TRUE(context_.document.CommandNames().empty());
+    EXPECT_FALSE(context_.document.CanUndo());
+    EXPECT_EQ(context_.document.Class()->Serialize(), before);
+    EXPECT_FALSE(context_.document.Class()->Modified());
 }
 
 // The whole path of a user: restore from the main window, save, and step through the class in the

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/apply_command.h"
+#include "app/code_edits.h"
+#include "app/command_names.h"
 #include "ui/code/code_listing_page.h"
 #include "ui/common/font.h"
 #include "ui/common/list_view.h"
@@ -39,8 +42,8 @@ RowTextModel* RowsModel(const std::vector<std::u16string>& rows, QObject* parent
 
 }  // namespace
 
-CDlgCode::CDlgCode(AppContext& context, CAttrCode& code, QWidget* parent)
-    : QDialog(parent), context_(context), code_(code) {
+CDlgCode::CDlgCode(AppContext& context, CodeLocation location, QWidget* parent)
+    : QDialog(parent), context_(context), location_(std::move(location)) {
     setWindowModality(Qt::WindowModal);
     setMinimumSize(600, 300);
     setSizeGripEnabled(true);
@@ -87,10 +90,12 @@ CDlgCode::CDlgCode(AppContext& context, CAttrCode& code, QWidget* parent)
     connect(exception_list_, &TextTableView::doubleClickReported, this, [this] { EditSelectedException(); });
     connect(attribute_list_, &ListView::rightClicked, this, [this](const QPoint& global) { attribute_menu_->popup(global); });
     connect(attribute_list_, &ListView::doubleClickReported, this, [this] {
-        RunCommand(HasEditor(*attribute_list_, code_.Attributes()) ? command::kAttributeEdit : command::kAttributeView);
+        if (CAttrCode* code = Code()) {
+            RunCommand(HasEditor(*attribute_list_, code->Attributes()) ? command::kAttributeEdit : command::kAttributeView);
+        }
     });
 
-    listing_ = new CDlgCodeEditor(context_, code_, this);
+    listing_ = new CDlgCodeEditor(context_, location_, this);
     connect(listing_, &CDlgCodeEditor::codeChanged, this, &CDlgCode::ShowCounts);
     connect(listing_, &CDlgCodeEditor::addExceptionHandler, this, &CDlgCode::AddException);
 
@@ -123,53 +128,85 @@ CDlgCode::CDlgCode(AppContext& context, CAttrCode& code, QWidget* parent)
     attribute_list_->setFixedHeight(112);
     resize(900, 620);
 
-    max_stack_->setText(QString::number(code_.MaxStack()));
-    max_locals_->setText(QString::number(code_.MaxLocals()));
+    ShowAll();
+}
+
+CAttrCode* CDlgCode::Code() {
+    CClassFile* klass = context_.document.Class();
+    return klass ? CodeAt(*klass, location_) : nullptr;
+}
+
+std::u16string CDlgCode::OwnerText() {
+    const CClassFile* klass = context_.document.Class();
+    return klass ? CodeOwnerText(*klass, location_) : std::u16string();
+}
+
+EditResult CDlgCode::Run(const std::u16string& name, const Document::Change& change) {
+    const EditResult result = ApplyCommand(context_, this, name, change);
+    if (!Code()) {
+        context_.interaction->ShowMessage(this, u"Error", u"The code is no longer in the class.", MessageIcon::kError,
+                                          MessageButtons::kOk);
+        reject();
+    }
+    return result;
+}
+
+void CDlgCode::ShowAll() {
+    CAttrCode* code = Code();
+    if (!code) return;
+    max_stack_->setText(QString::number(code->MaxStack()));
+    max_locals_->setText(QString::number(code->MaxLocals()));
     ShowCounts();
-    FillExceptions(-1);
+    FillExceptions(exception_list_->SelectedRow());
     FillAttributes();
 }
 
 void CDlgCode::ShowCounts() {
-    code_length_->setText(QString::number(code_.Code().size()));
-    exceptions_count_->setText(QString::number(code_.Exceptions().size()));
-    attributes_count_->setText(QString::number(code_.Attributes().size()));
-}
-
-void CDlgCode::SetModified() {
-    if (context_.document.Class()) context_.document.Class()->SetModified();
+    CAttrCode* code = Code();
+    if (!code) return;
+    code_length_->setText(QString::number(code->Code().size()));
+    exceptions_count_->setText(QString::number(code->Exceptions().size()));
+    attributes_count_->setText(QString::number(code->Attributes().size()));
 }
 
 void CDlgCode::EditMaxValue(bool stack) {
-    const std::uint16_t current = stack ? code_.MaxStack() : code_.MaxLocals();
+    CAttrCode* code = Code();
+    if (!code) return;
+    const std::uint16_t current = stack ? code->MaxStack() : code->MaxLocals();
     std::optional<std::uint32_t> value = EditDecimalValue(context_, this, current);
     if (!value) return;
     const auto stored = static_cast<std::uint16_t>(*value);  // at most kMaxU2Value
-    if (stack) code_.SetMaxStack(stored);
-    else code_.SetMaxLocals(stored);
-    SetModified();
-    (stack ? max_stack_ : max_locals_)->setText(QString::number(stored));
+    Run(ChangeMaxValueName(stack, OwnerText()), SetMaxValueChange(location_, stack, stored));
+    if (CAttrCode* now = Code()) {
+        (stack ? max_stack_ : max_locals_)->setText(QString::number(stack ? now->MaxStack() : now->MaxLocals()));
+    }
 }
 
 void CDlgCode::FillExceptions(int select_row) {
-    exception_rows_ = ExceptionTableRows(code_.Exceptions(), context_.document.Class()->Pool());
+    CAttrCode* code = Code();
+    exception_rows_ = code ? ExceptionTableRows(code->Exceptions(), context_.document.Class()->Pool())
+                           : std::vector<ExceptionTableRow>();
     exception_model_->Reset();
     exception_list_->FitColumns();
-    exception_list_->SelectRow(select_row);
+    exception_list_->SelectRow(select_row < static_cast<int>(exception_rows_.size()) ? select_row : -1);
 }
 
 void CDlgCode::FillAttributes() {
-    attribute_rows_ = AttributeListRows(code_.Attributes(), context_.document.Class()->Pool());
+    CAttrCode* code = Code();
+    attribute_rows_ =
+        code ? AttributeListRows(code->Attributes(), context_.document.Class()->Pool()) : std::vector<std::u16string>();
     attribute_model_->Reset();
 }
 
 std::optional<std::size_t> CDlgCode::SelectedException() const {
     const int row = exception_list_->SelectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= code_.Exceptions().size()) return std::nullopt;
+    if (row < 0 || static_cast<std::size_t>(row) >= exception_rows_.size()) return std::nullopt;
     return static_cast<std::size_t>(row);
 }
 
 void CDlgCode::RunCommand(int command) {
+    CAttrCode* code = Code();
+    if (!code) return;
     switch (command) {
         case command::kExceptionEdit: EditSelectedException(); break;
         case command::kExceptionAdd: AddException(0, 0); break;
@@ -177,66 +214,90 @@ void CDlgCode::RunCommand(int command) {
         case command::kExceptionMoveUp: MoveSelectedException(true); break;
         case command::kExceptionMoveDown: MoveSelectedException(false); break;
         case command::kAttributeEdit:
-            EditAttribute(context_, this, SelectedAttribute(*attribute_list_, code_.Attributes()));
-            FillAttributes();
+            EditAttribute(context_, this, SelectedAttribute(*attribute_list_, code->Attributes()));
+            ShowAll();
             break;
         case command::kAttributeView:
-            ViewAttribute(context_, this, SelectedAttribute(*attribute_list_, code_.Attributes()));
+            ViewAttribute(context_, this, SelectedAttribute(*attribute_list_, code->Attributes()));
             break;
         case command::kAttributeAdd:
-            AddAttribute(context_, this, code_.Attributes());
-            FillAttributes();
-            ShowCounts();
+            AddAttribute(context_, this, code->Attributes());
+            ShowAll();
             break;
-        case command::kAttributeDelete:
-            if (DeleteSelectedAttribute(*attribute_list_, code_.Attributes())) SetModified();
-            FillAttributes();
-            ShowCounts();
-            break;
+        case command::kAttributeDelete: DeleteSelectedAttribute(); break;
         default: break;
     }
 }
 
+namespace {
+
+// The entry editor works on a copy, so that the table changes only through the command.
+exception_entry EntryCopy(const CClassFile& klass, const ExceptionEntryValues& values) {
+    return exception_entry(klass.logger(), &klass.Pool(), values.start_pc, values.end_pc, values.handler_pc,
+                           values.catch_type);
+}
+
+}  // namespace
+
 void CDlgCode::EditSelectedException() {
     std::optional<std::size_t> position = SelectedException();
-    if (!position) return;
-    const int row = exception_list_->SelectedRow();
-    if (EditException(context_, this, *code_.Exceptions()[*position])) FillExceptions(row);
+    CAttrCode* code = Code();
+    if (!position || !code) return;
+    exception_entry entry = EntryCopy(*context_.document.Class(), ValuesOf(*code->Exceptions()[*position]));
+    if (!EditException(context_, this, entry)) return;
+    Run(ExceptionTableEditName(ExceptionTableEdit::kEdit, *position, OwnerText()),
+        SetExceptionChange(location_, *position, ValuesOf(entry)));
+    FillExceptions(static_cast<int>(*position));
 }
 
 void CDlgCode::AddException(std::size_t start, std::size_t end) {
+    if (!Code()) return;
     // Offsets come from a code of at most 65,535 bytes.
-    auto entry = std::make_unique<exception_entry>(context_.document.Class()->logger(), &context_.document.Class()->Pool(),
-                                                   static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end),
-                                                   std::uint16_t{0}, std::uint16_t{0});
-    if (!EditException(context_, this, *entry)) return;
-    code_.Exceptions().push_back(std::move(entry));
+    exception_entry entry = EntryCopy(*context_.document.Class(),
+                                      {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end), 0, 0});
+    if (!EditException(context_, this, entry)) return;
+    const std::size_t position = exception_rows_.size();
+    if (Run(ExceptionTableEditName(ExceptionTableEdit::kAdd, position, OwnerText()),
+            AddExceptionChange(location_, ValuesOf(entry))) == EditResult::kFailed) {
+        return;
+    }
     ShowCounts();
-    FillExceptions(static_cast<int>(code_.Exceptions().size() - 1));
+    FillExceptions(static_cast<int>(position));
 }
 
 void CDlgCode::DeleteSelectedException() {
     std::optional<std::size_t> position = SelectedException();
     if (!position) return;
-    code_.Exceptions().erase(code_.Exceptions().begin() + static_cast<std::ptrdiff_t>(*position));
-    SetModified();
+    Run(ExceptionTableEditName(ExceptionTableEdit::kDelete, *position, OwnerText()),
+        DeleteExceptionChange(location_, *position));
     ShowCounts();
     FillExceptions(-1);
 }
 
 void CDlgCode::MoveSelectedException(bool up) {
     std::optional<std::size_t> position = SelectedException();
-    if (!position) return;
-    auto& table = code_.Exceptions();
-    if (up ? *position == 0 : *position + 1 >= table.size()) return;
+    if (!position || (up ? *position == 0 : *position + 1 >= exception_rows_.size())) return;
     const std::size_t other = up ? *position - 1 : *position + 1;
-    std::swap(table[*position], table[other]);
-    SetModified();
-    FillExceptions(static_cast<int>(other));
+    const EditResult result = Run(
+        ExceptionTableEditName(up ? ExceptionTableEdit::kMoveUp : ExceptionTableEdit::kMoveDown, *position, OwnerText()),
+        MoveExceptionChange(location_, *position, up));
+    FillExceptions(static_cast<int>(result == EditResult::kFailed ? *position : other));
+}
+
+void CDlgCode::DeleteSelectedAttribute() {
+    const int row = attribute_list_->SelectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= attribute_rows_.size()) return;
+    const auto position = static_cast<std::size_t>(row);
+    Run(DeleteCodeAttributeName(attribute_rows_[position], OwnerText()), DeleteCodeAttributeChange(location_, position));
+    FillAttributes();
+    ShowCounts();
 }
 
 void EditCode(AppContext& context, QWidget* owner, CAttrCode& code) {
-    CDlgCode dialog(context, code, owner);
+    std::optional<CodeLocation> location;
+    if (const CClassFile* klass = context.document.Class()) location = LocateCode(*klass, code);
+    if (!location) return;
+    CDlgCode dialog(context, *location, owner);
     context.interaction->RunDialog(ModalOf(dialog));
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 // The Code editor: max stack and max locals, the code length and counts, the exception table, the
-// Code attribute's own attributes and, below them, the code listing. Every change goes straight
-// into the Code body; there is nothing to save or cancel when it closes.
+// Code attribute's own attributes and, below them, the code listing. Every change is one command of
+// the open class as soon as the user makes it (undone from the main window once the editor is
+// closed); there is nothing to save or cancel when it closes. The editor finds the Code attribute
+// by its location each time it reads it, so a command that failed and reloaded the class leaves
+// it nothing stale.
 
 #include <QDialog>
 
@@ -11,6 +14,8 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/code_location.h"
+#include "app/document.h"
 #include "model/code_attribute.h"
 #include "text/exception_table_text.h"
 
@@ -29,7 +34,7 @@ class TextTableView;
 class CDlgCode final : public QDialog {
     Q_OBJECT
 public:
-    CDlgCode(AppContext& context, CAttrCode& code, QWidget* parent);
+    CDlgCode(AppContext& context, CodeLocation location, QWidget* parent);
 
     QLineEdit* maxStackEdit() const { return max_stack_; }
     QLineEdit* maxLocalsEdit() const { return max_locals_; }
@@ -54,6 +59,14 @@ public:
     void AddException(std::size_t start, std::size_t end);
 
 private:
+    // The Code attribute as the class holds it now; null when it is no longer there.
+    CAttrCode* Code();
+    // Runs one edit as the command `name`; closes the editor when the code is gone after it.
+    EditResult Run(const std::u16string& name, const Document::Change& change);
+    // Whose code it is, for the command names.
+    std::u16string OwnerText();
+    // Shows every value, count and list again, after an editor that may have changed the class.
+    void ShowAll();
     void EditMaxValue(bool stack);
     void ShowCounts();
     void FillExceptions(int select_row);
@@ -63,10 +76,10 @@ private:
     void EditSelectedException();
     void DeleteSelectedException();
     void MoveSelectedException(bool up);
-    void SetModified();
+    void DeleteSelectedAttribute();
 
     AppContext& context_;
-    CAttrCode& code_;
+    const CodeLocation location_;
     std::vector<ExceptionTableRow> exception_rows_;
     std::vector<std::u16string> attribute_rows_;
     QLineEdit* max_stack_;
@@ -85,7 +98,8 @@ private:
     CDlgCodeEditor* listing_;
 };
 
-// Runs the Code editor on `code` over `owner` through the interaction seam.
+// Runs the Code editor on `code`, an attribute body of the open class, over `owner` through the
+// interaction seam.
 void EditCode(AppContext& context, QWidget* owner, CAttrCode& code);
 
 }  // namespace vel

@@ -16,6 +16,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/apply_command.h"
+#include "app/code_edits.h"
+#include "app/command_names.h"
 #include "text/code_listing.h"
 #include "text/code_patch.h"
 #include "ui/code/code_listing_model.h"
@@ -109,8 +112,8 @@ void CodeTableView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
 }
 
-CDlgCodeEditor::CDlgCodeEditor(AppContext& context, CAttrCode& code, QWidget* parent)
-    : QWidget(parent), context_(context), code_(code) {
+CDlgCodeEditor::CDlgCodeEditor(AppContext& context, CodeLocation location, QWidget* parent)
+    : QWidget(parent), context_(context), location_(std::move(location)) {
     operand_stack_ = new QLineEdit(this);
     short_description_ = new QLineEdit(this);
     operand_stack_->setReadOnly(true);
@@ -149,10 +152,11 @@ void CDlgCodeEditor::Fill() {
     const int top = table_->verticalScrollBar()->value();
     const std::optional<std::size_t> current = CurrentRow();
     const ConstantPool* pool = context_.document.Class() ? &context_.document.Class()->Pool() : nullptr;
+    const CAttrCode* code = Code();
     {
         // The model's reset moves the current row; the description follows once, below.
         const QSignalBlocker blocker(table_->selectionModel());
-        model_->SetRows(CodeListingRows(code_.Code(), pool));
+        model_->SetRows(code ? CodeListingRows(code->Code(), pool) : std::vector<CodeListingRow>());
         if (current && *current < model_->Rows().size()) {
             table_->selectionModel()->setCurrentIndex(model_->index(static_cast<int>(*current), 0),
                                                       QItemSelectionModel::NoUpdate);
@@ -164,6 +168,11 @@ void CDlgCodeEditor::Fill() {
 
 FindDialog* CDlgCodeEditor::findDialog() const { return find_dialog_; }
 
+const CAttrCode* CDlgCodeEditor::Code() const {
+    const CClassFile* klass = context_.document.Class();
+    return klass ? CodeAt(*klass, location_) : nullptr;
+}
+
 std::optional<std::size_t> CDlgCodeEditor::CurrentRow() const {
     const QModelIndex current = table_->currentIndex();
     if (!current.isValid()) return std::nullopt;
@@ -173,8 +182,9 @@ std::optional<std::size_t> CDlgCodeEditor::CurrentRow() const {
 std::optional<std::uint8_t> CDlgCodeEditor::OpcodeOfRow(std::optional<std::size_t> row) const {
     if (!row || *row >= model_->Rows().size()) return std::nullopt;
     const std::size_t offset = model_->Rows()[*row].offset;
-    if (offset >= code_.Code().size()) return std::nullopt;
-    return code_.Code()[offset];
+    const CAttrCode* code = Code();
+    if (!code || offset >= code->Code().size()) return std::nullopt;
+    return code->Code()[offset];
 }
 
 void CDlgCodeEditor::CurrentRowChanged() {
@@ -203,13 +213,16 @@ void CDlgCodeEditor::RunCommand(int command) {
 }
 
 void CDlgCodeEditor::EditOpcode() {
+    const CAttrCode* code = Code();
+    if (!code) return;
     const std::vector<CodeListingRow>& rows = model_->Rows();
     const std::size_t row = CurrentRow().value_or(0);
     const std::size_t offset = row < rows.size() ? rows[row].offset : 0;
-    CDlgMiniHexEdit editor(context_, code_, offset, QCursor::pos(), this);
+    CDlgMiniHexEdit editor(context_, *code, offset, QCursor::pos(), this);
     context_.interaction->RunDialog(ModalOf(editor));
     if (!editor.Bytes()) return;
-    switch (ApplyCodePatch(code_.Code(), offset, *editor.Bytes())) {
+    std::vector<std::uint8_t> patched = code->Code();
+    switch (ApplyCodePatch(patched, offset, *editor.Bytes())) {
         case PatchOutcome::kApplied: break;
         case PatchOutcome::kNothingToApply: return;
         case PatchOutcome::kCodeTooLong:
@@ -220,14 +233,21 @@ void CDlgCodeEditor::EditOpcode() {
                 MessageIcon::kError, MessageButtons::kOk);
             return;
     }
-    if (context_.document.Class()) context_.document.Class()->SetModified();
+    // Offsets of a code of at most 65,535 bytes.
+    const EditResult result = ApplyCommand(
+        context_, OwnerOf(this),
+        PatchCodeName(CodeOwnerText(*context_.document.Class(), location_), static_cast<std::uint16_t>(offset)),
+        ReplaceCodeBytesChange(location_, std::move(patched)));
+    if (result == EditResult::kUnchanged) return;
     Fill();
     emit codeChanged();
 }
 
 void CDlgCodeEditor::AddExceptionHandlerForSelection() {
     const std::vector<std::size_t> selected = table_->SelectedRows();
-    if (std::optional<CodeRange> range = SelectedCodeRange(model_->Rows(), selected, code_.Code().size())) {
+    const CAttrCode* code = Code();
+    if (!code) return;
+    if (std::optional<CodeRange> range = SelectedCodeRange(model_->Rows(), selected, code->Code().size())) {
         emit addExceptionHandler(range->start, range->end);
     }
 }

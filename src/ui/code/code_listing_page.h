@@ -2,7 +2,8 @@
 // The code listing of the Code editor: one row per instruction in one table of three columns, the
 // operand stack and short description of the current instruction above it, and the commands that
 // patch an instruction, copy and search rows, show the opcode help and make an exception handler of
-// the selected rows. It works directly on the Code body it is given.
+// the selected rows. It reads the Code attribute at its location in the open class each time, and a
+// patch is one command of the class.
 
 #include <QPointer>
 #include <QTableView>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/code_location.h"
 #include "model/code_attribute.h"
 
 class QLineEdit;
@@ -49,7 +51,7 @@ protected:
 class CDlgCodeEditor final : public QWidget {
     Q_OBJECT
 public:
-    CDlgCodeEditor(AppContext& context, CAttrCode& code, QWidget* parent);
+    CDlgCodeEditor(AppContext& context, CodeLocation location, QWidget* parent);
 
     CodeTableView* table() const { return table_; }
     CodeListingModel* model() const { return model_; }
@@ -66,7 +68,8 @@ public:
     std::optional<std::size_t> CurrentRow() const;
 
 signals:
-    // The code bytes changed (a patch was applied).
+    // A patch ran as a command (the code changed, or the command failed and the class was
+    // reloaded).
     void codeChanged();
     // The user asked for an exception handler over the code from `start` to `end`.
     void addExceptionHandler(std::size_t start, std::size_t end);
@@ -80,9 +83,11 @@ private:
     void ShowOpcodeDescription();
     void CurrentRowChanged();
     std::optional<std::uint8_t> OpcodeOfRow(std::optional<std::size_t> row) const;
+    // The Code attribute as the class holds it now; null when it is no longer there.
+    const CAttrCode* Code() const;
 
     AppContext& context_;
-    CAttrCode& code_;
+    const CodeLocation location_;
     QLineEdit* operand_stack_;
     QLineEdit* short_description_;
     CodeTableView* table_;

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 
+#include "app/apply_command.h"
+#include "app/command_names.h"
 #include "model/constant_pool.h"
 #include "python/script_runner.h"
 #include "text/constant_text.h"
@@ -83,6 +85,14 @@ void LayOutButtonColumn(QWidget& window, const std::vector<QWidget*>& top, const
     }
 }
 
+// The slot that holds `entry`; 0 when none of the pool's does.
+std::uint16_t SlotOf(const ConstantPool& pool, const cp_info& entry) {
+    for (std::size_t index = 1; index < pool.size() && index <= 0xFFFF; ++index) {
+        if (pool[index].get() == &entry) return static_cast<std::uint16_t>(index);
+    }
+    return 0;
+}
+
 }  // namespace
 
 // --- The single decrypter -----------------------------------------------------------------------
@@ -91,6 +101,7 @@ CDlgPythonStringDecrypt::CDlgPythonStringDecrypt(AppContext& context, CONSTANT_U
     : QDialog(parent),
       context_(context),
       target_(target),
+      index_(context.document.Class() ? SlotOf(context.document.Class()->Pool(), target) : 0),
       script_(new QPlainTextEdit(this)),
       input_(new QLineEdit(this)),
       preview_(new QLineEdit(this)),
@@ -203,7 +214,7 @@ void CDlgPythonStringDecrypt::Save() {
 }
 
 void CDlgPythonStringDecrypt::SaveResult(std::unique_ptr<CONSTANT_Utf8_info> result) {
-    if (!result || !context_.document.Class()) return;
+    if (!result || !context_.document.Class() || index_ == 0) return;
     if (std::optional<std::u16string> refusal = UnstorableDecryption(*result)) {
         context_.interaction->ShowMessage(owner(), u"Error", *refusal, MessageIcon::kError, MessageButtons::kOk);
         return;
@@ -215,8 +226,11 @@ void CDlgPythonStringDecrypt::SaveResult(std::unique_ptr<CONSTANT_Utf8_info> res
                                           MessageButtons::kYesNo) != MessageAnswer::kYes) {
         return;
     }
-    ReplaceUtf8Bytes(*context_.document.Class(), target_, *result);
-    done(1);
+    // A failed command may have reloaded the class, and with it the constant this window shows.
+    const std::uint16_t index = index_;
+    const EditResult stored = ApplyCommand(context_, owner(), DecryptStringsName({&index, 1}),
+                                           [&result, index](CClassFile& klass) { return ReplaceUtf8Bytes(klass, index, *result); });
+    done(stored == EditResult::kFailed ? 0 : 1);
 }
 
 void CDlgPythonStringDecrypt::LoadScript() {
@@ -603,8 +617,12 @@ CDlgPythonMultiPreview::CDlgPythonMultiPreview(AppContext& context, std::vector<
 }
 
 void CDlgPythonMultiPreview::Store() {
-    if (context_.document.Class()) StoreDecryptedConstants(*context_.document.Class(), decrypted_);
-    done(1);
+    std::vector<std::uint16_t> indexes;
+    for (const DecryptedConstant& constant : decrypted_) indexes.push_back(constant.index);
+    const EditResult stored = ApplyCommand(context_, OwnerOf(this), DecryptStringsName(indexes), [this](CClassFile& klass) {
+        return StoreDecryptedConstants(klass, decrypted_);
+    });
+    done(stored == EditResult::kFailed ? 0 : 1);
 }
 
 }  // namespace vel

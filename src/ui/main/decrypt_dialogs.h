@@ -3,7 +3,7 @@
 // CDlgPythonMultiDecrypt runs a loaded script over the Utf8 constants the user ticks and shows
 // what it would store in CDlgPythonMultiPreview, which stores it. Scripts run on a thread of their
 // own behind a progress line with Cancel, so the window keeps painting and answering; the class is
-// changed only on the window's thread, on Save. Every text of a result shows all of its bytes,
+// changed only on the window's thread, on Save, as one command that the user can undo. Every text of a result shows all of its bytes,
 // zeros and control characters escaped, so the user confirms exactly what will be stored.
 
 #include <QAbstractTableModel>
@@ -61,6 +61,8 @@ private:
 
     AppContext& context_;
     CONSTANT_Utf8_info& target_;
+    // Where the constant stands in the pool: the Save's command finds it there.
+    std::uint16_t index_;
     QPlainTextEdit* script_;
     QLineEdit* input_;
     QLineEdit* preview_;

@@ -11,6 +11,8 @@
 
 #include <filesystem>
 
+#include "app/apply_command.h"
+#include "app/command_names.h"
 #include "base/paths.h"
 #include "restore/overwrite_question.h"
 #include "restore/restore_command.h"
@@ -135,8 +137,18 @@ void CDlgRestoreDebugInfo::StartRun() {
                                           MessageButtons::kOk);
         return;
     }
-    worker_ = QThread::create([klass, choice, objects = context_.logger.get(), messages = &logger_] {
-        RunRestore(*klass, choice, objects, messages);
+    // The run works on a copy made from the class's bytes: the class the pages show stays as it
+    // is until the run's result replaces it, on this thread, in RunEnded.
+    std::optional<std::vector<std::uint8_t>> bytes = klass->Serialize();
+    if (!bytes) {
+        context_.interaction->ShowMessage(owner(), u"Error", CommandFailedText(RestoreDebugInfoName()),
+                                          MessageIcon::kError, MessageButtons::kOk);
+        return;
+    }
+    restored_.reset();
+    worker_ = QThread::create([this, bytes = std::move(*bytes), file_name = klass->FileName(), choice,
+                               objects = context_.logger.get(), messages = &logger_] {
+        restored_ = RunRestoreOnCopy(bytes, file_name, choice, objects, messages).bytes;
     });
     // Queued to this thread, behind every line the run logged.
     connect(worker_, &QThread::finished, this, &CDlgRestoreDebugInfo::RunEnded, Qt::QueuedConnection);
@@ -148,6 +160,12 @@ void CDlgRestoreDebugInfo::RunEnded() {
     worker_->wait();  // it has finished: this only collects it
     delete worker_;
     worker_ = nullptr;
+    // A run that succeeded becomes one command; one that failed leaves the class as it was.
+    if (restored_ && context_.document.Class()) {
+        ApplyCommand(context_, owner(), RestoreDebugInfoName(),
+                     [&bytes = *restored_](CClassFile& klass) { return LoadRestoredBytes(klass, bytes); });
+    }
+    restored_.reset();
     emit runFinished();
 }
 

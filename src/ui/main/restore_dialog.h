@@ -1,14 +1,18 @@
 #pragma once
 // CDlgRestoreDebugInfo, "Restore Debug Info": the user picks the halves to run and the ".vel" file,
-// then watches the run's messages. The run works on the open class on a worker thread; the dialog
-// refuses a second run and closing (Close, Escape, the close box) while it is active, and the
-// class stays changed in memory for the main window to save.
+// then watches the run's messages. The run works on a worker thread on a copy of the open class; the
+// dialog refuses a second run and closing (Close, Escape, the close box) while it is active. A run
+// that succeeded replaces the open class with its result as one command, "Restore debug info",
+// which the user can undo; the class stays changed in memory for the main window to save.
 
 #include <QDialog>
 
 #include <filesystem>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_context.h"
 #include "ui/main/list_box_logger.h"
@@ -36,7 +40,7 @@ public:
     void reject() override;
 
 signals:
-    // A run starts working on the class / has ended and every line it logged is in the list.
+    // A run starts / has ended, every line it logged is in the list and its result is in the class.
     void runStarted();
     void runFinished();
 
@@ -60,6 +64,8 @@ private:
     LogListModel* log_;
     CListBoxLogger logger_;
     QThread* worker_ = nullptr;
+    // The bytes of the restored copy, set by the worker; read once it has finished.
+    std::optional<std::vector<std::uint8_t>> restored_;
     bool scroll_pending_ = false;
 };
 

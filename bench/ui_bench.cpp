@@ -177,14 +177,14 @@ constexpr std::size_t kTableEntries = 0xFFFF - 1;
 
 void BM_LocalVariableTableRefill(benchmark::State& state) {
     BenchContext bench(MaxPoolClass());
-    const ConstantPool& pool = bench.context.document.Class()->Pool();
+    ConstantPool& pool = bench.context.document.Class()->Pool();
     CAttrLocalVariableTable body(nullptr, &pool);
     for (std::size_t i = 0; i < kTableEntries; ++i) {
         // Names over the whole pool: Utf8 texts, other kinds and empty slots alike.
         const auto name = static_cast<std::uint16_t>(1 + i % (pool.size() - 1));
         body.items().push_back(std::make_unique<local_vars>(nullptr, &pool, 0, 1, name, name, 0));
     }
-    CDlgEditLocalVariableTable dialog(bench.context, body, nullptr);
+    CDlgEditLocalVariableTable dialog(bench.context, pool, body, nullptr);
     Show(dialog);
     for (auto _ : state) {
         // "+" appends an entry and fills the list again with 65,535 rows; "-" (not timed) takes it
@@ -201,13 +201,13 @@ BENCHMARK(BM_LocalVariableTableRefill)->Unit(benchmark::kMillisecond);
 
 void BM_ExceptionsRefill(benchmark::State& state) {
     BenchContext bench(MaxPoolClass());
-    const ConstantPool& pool = bench.context.document.Class()->Pool();
+    ConstantPool& pool = bench.context.document.Class()->Pool();
     CAttrExceptions body(nullptr, &pool);
     for (std::size_t i = 0; i < kTableEntries + 1; ++i) {
         body.items().push_back(std::make_unique<uX_dynStruct<unsigned short>>(
             nullptr, &pool, static_cast<std::uint16_t>(1 + i % (pool.size() - 1))));
     }
-    CDlgEditAttrExceptions dialog(bench.context, body, nullptr);
+    CDlgEditAttrExceptions dialog(bench.context, pool, body, nullptr);
     Show(dialog);
     dialog.list()->SelectRow(0);
     for (auto _ : state) {
@@ -372,7 +372,7 @@ void BM_ChooserOpen(benchmark::State& state) {
     FillWithUtf8(bench.context.document.Class()->Pool());
     int rows = 0;
     for (auto _ : state) {
-        CDlgEditUx dialog(bench.context, nullptr, UxMode::kUtf8, 40000);
+        CDlgEditUx dialog(bench.context, nullptr, bench.context.document.Class()->Pool(), UxMode::kUtf8, 40000);
         dialog.show();
         dialog.list()->showPopup();
         QApplication::processEvents();
@@ -393,7 +393,7 @@ void BM_Utf8EditorOpenAndSave(benchmark::State& state) {
     text.resize(65535);
     pool.push_back(std::make_unique<CONSTANT_Utf8_info>(text, nullptr));
     for (auto _ : state) {
-        CDlgEditUtf8 dialog(bench.context, nullptr, 1);
+        CDlgEditUtf8 dialog(bench.context, nullptr, pool, 1);
         dialog.show();
         QApplication::processEvents();
         dialog.textEdit()->viewport()->repaint();

@@ -29,7 +29,7 @@ vnc sleep 1 \
     click $tab_methods_x $tab_y sleep 0.5 click 60 $second_row_y rclick 60 $second_row_y sleep 0.5 \
     click 120 $((second_row_y + delete_item_dy)) sleep 0.5 \
     key ctrl+z sleep 0.5 \
-    click $edit_menu_x $menu_y sleep 0.7 shot "$work/edit-menu.ppm" 0 0 420 160 key Escape sleep 0.3 \
+    click $edit_menu_x $menu_y sleep 0.7 shot "$work/edit-menu.ppm" 0 0 560 120 key Escape sleep 0.3 \
     click $edit_menu_x $menu_y sleep 0.5 key Up key Return sleep 1 shot "$work/history.ppm" 0 0 800 560
 pnmtopng "$work/edit-menu.ppm" > "$out/screenshot-edit-menu.png"
 pnmtopng "$work/history.ppm" > "$out/screenshot-undo-history.png"

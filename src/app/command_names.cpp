@@ -8,10 +8,18 @@
 #include "text/class_overview.h"
 #include "text/exception_table_text.h"
 #include "text/member_details.h"
+#include "text/number_format.h"
 
 namespace vel {
 
 namespace {
+
+// A constant's index as the pool page shows it: four hexadecimal digits.
+std::u16string ConstantIndexText(std::uint16_t index) {
+    std::u16string text;
+    AppendHex(text, index, 4);
+    return text;
+}
 
 std::u16string Joined(std::u16string_view first, std::u16string_view second) {
     std::u16string text(first);
@@ -57,12 +65,7 @@ std::u16string MemberWhat(const ConstantPool& pool, const field_info& member, bo
     return u"field " + Utf8TextAt(pool, member.NameIndex());
 }
 
-std::u16string ConstantWhat(std::uint16_t index) {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    std::u16string text = u"constant ";
-    for (int shift = 12; shift >= 0; shift -= 4) text += kDigits[(index >> shift) & 0xF];
-    return text;
-}
+std::u16string ConstantWhat(std::uint16_t index) { return u"constant " + ConstantIndexText(index); }
 
 std::u16string InterfaceWhat(const ConstantPool& pool, std::uint16_t class_index) {
     return u"interface " + ClassNameText(pool, class_index);
@@ -96,13 +99,6 @@ std::u16string DeletedMessage(std::u16string_view what) {
 namespace {
 
 std::u16string Decimal(std::size_t value) { return AsciiToUtf16(std::to_string(value)); }
-
-std::u16string ConstantIndexText(std::uint16_t index) {
-    static constexpr char16_t kHex[] = u"0123456789ABCDEF";
-    std::u16string text(4, u'0');
-    for (int digit = 3; digit >= 0; --digit, index >>= 4) text[static_cast<std::size_t>(digit)] = kHex[index & 0xF];
-    return text;
-}
 
 }  // namespace
 

@@ -4,29 +4,9 @@
 # and its folder must be left as they were.
 # Usage: real_window_test.sh PROGRAM_DIR SOURCE_DIR
 set -euo pipefail
-program_dir=$1
-source_dir=$2
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# The program runs from a copy of its folder, and its settings and desktop folders are the test's.
-mkdir -p "$work/program" "$work/config" "$work/data" "$work/tmp" "$work/classes"
-cp "$program_dir/vellmora" "$program_dir/jvmspec.dat" "$work/program/"
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TMPDIR=$work/tmp
-unset QT_QPA_PLATFORM
-
-cat > "$work/classes/Sample.java" <<'JAVA'
-public class Sample {
-    private int count;
-    public int twice(int value) { return value * 2; }
-}
-JAVA
-javac -d "$work/classes" "$work/classes/Sample.java"
-class_file=$work/classes/Sample.class
+source "$(dirname "$0")/real_window_session.sh" "$@"
 before=$(cd "$work/classes" && ls -la --time-style=full-iso && sha256sum Sample.class)
 
-# The title names the word size of the program, built for this system.
-export word_size=$([ "$(getconf LONG_BIT)" = 64 ] && echo "(x64)" || echo "(x86)")
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     "$1/program/vellmora" "$2" &
     pid=$!

@@ -5,26 +5,9 @@
 # title (" - *modified") tells when each step has been done.
 # Usage: real_window_undo_test.sh PROGRAM_DIR SOURCE_DIR
 set -euo pipefail
-program_dir=$1
-source_dir=$2
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/program" "$work/config" "$work/data" "$work/tmp" "$work/classes"
-cp "$program_dir/vellmora" "$program_dir/jvmspec.dat" "$work/program/"
-export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data TMPDIR=$work/tmp
-unset QT_QPA_PLATFORM
-
-cat > "$work/classes/Sample.java" <<'JAVA'
-public class Sample {
-    private int count;
-    public int twice(int value) { return value * 2; }
-}
-JAVA
-javac -d "$work/classes" "$work/classes/Sample.java"
+source "$(dirname "$0")/real_window_session.sh" "$@"
 cp "$work/classes/Sample.class" "$work/original.class"
 
-export word_size=$([ "$(getconf LONG_BIT)" = 64 ] && echo "(x64)" || echo "(x86)")
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     set -e
     class_file=$1/classes/Sample.class

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -419,21 +420,24 @@ TEST_F(RestoreDialogTest, FromTheWindowSavedAndSteppedThroughInTheDebugger) {
     ASSERT_TRUE(jdb) << "jdb is part of the JDK the tests need";
     CDlgMain window(context_);
     window.show();
-    bool pages_hidden_during_run = false;
+    bool pages_shown_during_run = false;
+    QString undo_at_run_end;
     ui_.message_answers = {MessageAnswer::kYes};
     ui_.dialog_drivers.push_back([&](ModalDialog handle) {
         auto& dialog = dynamic_cast<CDlgRestoreDebugInfo&>(DialogOf(handle));
         QSignalSpy finished(&dialog, &CDlgRestoreDebugInfo::runFinished);
         Button(dialog, "Restore").click();
-        pages_hidden_during_run = !window.tabs().isVisible();
+        pages_shown_during_run = window.tabs().isVisible();
         EXPECT_TRUE(finished.wait(60000));
+        undo_at_run_end = FindCommand(*window.menuBar(), command::kUndo)->text();
         EXPECT_EQ(dialog.log().lines().back(), "Local Variables restored successfully.");
         dialog.show();
         PressEscape(dialog);
         return dialog.result();
     });
     window.RunCommand(command::kRestoreDebugInfo);
-    EXPECT_TRUE(pages_hidden_during_run);
+    EXPECT_TRUE(pages_shown_during_run) << "the run works on a copy: the pages may show the class";
+    EXPECT_EQ(undo_at_run_end, "&Undo Restore debug info") << "the window knows the step while the dialog is open";
     EXPECT_TRUE(window.tabs().isVisible());
     EXPECT_TRUE(window.windowTitle().endsWith(" - *modified")) << window.windowTitle().toStdString();
 

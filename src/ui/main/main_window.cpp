@@ -206,10 +206,12 @@ void CDlgMain::SaveCommand(SaveOutcome (*save)(AppContext&, OwnerWindow)) {
 
 void CDlgMain::RestoreCommand() {
     CDlgRestoreDebugInfo dialog(context_, this);
-    // The run changes the class on its worker thread: meanwhile no page may read it, not even to
-    // paint or to lay out its rows.
-    connect(&dialog, &CDlgRestoreDebugInfo::runStarted, tabs_, &QWidget::hide);
-    connect(&dialog, &CDlgRestoreDebugInfo::runFinished, tabs_, &QWidget::show);
+    // The run works on a copy; its end puts the result in the class in one step, which loads every
+    // object anew while the dialog is still open: the pages behind it show the new class at once.
+    connect(&dialog, &CDlgRestoreDebugInfo::runFinished, this, [this] {
+        for (ClassPage* page : pages_) page->Refresh();
+        DocumentChanged();
+    });
     context_.interaction->RunDialog(ModalOf(dialog));
     for (ClassPage* page : pages_) page->Refresh();
     DocumentChanged();

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -31,9 +32,11 @@
 #include "ui/common/list_view.h"
 #include "ui/common/menu_resources.h"
 #include "ui/common/qt_user_interaction.h"
+#include "ui/editors/access_flags_dialog.h"
 #include "ui/main/class_page.h"
 #include "ui/main/history_view.h"
 #include "ui/main/member_page.h"
+#include "ui/main/overview_page.h"
 #include "ui_test_support.h"
 
 namespace vel {
@@ -658,6 +661,56 @@ TEST_F(MainWindowTest, UndoHistoryViewShowsTheStatesAndGoesToTheOneChosen) {
     ASSERT_EQ(model.rowCount(), 1);
     EXPECT_EQ(model.index(0, 0).data().toString(), "Opened Other.class");
     EXPECT_FALSE(Command(command::kUndo).isEnabled());
+}
+
+// What a page did comes back with Ctrl+Z and goes again with Ctrl+Y: a flags edit through the
+// Overview page's editor, and a field deleted on the Fields page while that page shows it.
+TEST_F(MainWindowTest, UndoAndRedoOfPageEditsShowOnThePages) {
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    window_->OpenAfterSaveQuestion(U16(sample_));
+    ASSERT_NE(context_.document.Class(), nullptr);
+    const auto original = test::ReadBytes(sample_);
+    auto& overview = *qobject_cast<OverviewPage*>(window_->tabs().widget(0));
+    QLineEdit& flags = *overview.field(OverviewPage::kAccessFlags);
+    EXPECT_EQ(flags.text(), "public super");
+    ui_.dialog_drivers.push_back([](ModalDialog handle) {
+        auto& dialog = dynamic_cast<CDlgEditFlags&>(*static_cast<QDialog*>(handle));
+        dialog.show();
+        for (QCheckBox* box : dialog.boxes()) {
+            if (box->text() == "final") QTest::mouseClick(box, Qt::LeftButton);
+        }
+        for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+            if (button->text() == "Save") button->click();
+        }
+        return dialog.result();
+    });
+    QTest::mouseClick(overview.editButton(OverviewPage::kAccessFlags), Qt::LeftButton);
+    EXPECT_EQ(flags.text(), "public final super");
+    EXPECT_EQ(Command(command::kUndo).text(), "&Undo Change access flags of class");
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(flags.text(), "public super");
+    EXPECT_EQ(Written(), original);
+    QTest::keyClick(window_.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(flags.text(), "public final super");
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+
+    window_->tabs().setCurrentIndex(2);
+    auto& fields = *qobject_cast<FieldsPage*>(window_->tabs().widget(2));
+    ASSERT_EQ(fields.membersList()->model()->rowCount(), 1);
+    fields.membersList()->SelectRow(0);
+    ui_.prompts.clear();
+    fields.RunCommand(command::kFieldDelete);
+    EXPECT_TRUE(ui_.prompts.empty()) << "a delete asks nothing";
+    EXPECT_EQ(fields.membersList()->model()->rowCount(), 0);
+    EXPECT_EQ(window_->statusBar()->currentMessage(), "Deleted field x. Ctrl+Z undoes it.");
+    QTest::keyClick(window_.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(fields.membersList()->model()->rowCount(), 1);
+    EXPECT_EQ(fields.membersList()->model()->index(0, 0).data().toString(), "x : int");
+    EXPECT_EQ(fields.membersList()->SelectedRow(), 0);
+    EXPECT_EQ(fields.detail(MemberPage::kName)->text(), "x") << "the page shows the field that came back";
+    EXPECT_EQ(Written(), original);
+    EXPECT_EQ(ShownTitle(), kProductTitle + " - " + Q(sample_));
 }
 
 }  // namespace

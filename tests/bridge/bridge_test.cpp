@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "bridge/pyvel_api.h"
+#include "java_build.h"
 
 namespace {
 
@@ -377,6 +379,7 @@ TEST_P(BridgeTest, ARunOnAnotherThreadIsStoppedFromAThirdAndTheNextRunWorks) {
     } cases[] = {
         {"CatchingLoop",
          "def vm_decryptUTF8(inBuf):\n"
+         "    open(STARTED, 'w').close()\n"
          "    while True:\n"
          "        try:\n"
          "            while True:\n"
@@ -384,10 +387,12 @@ TEST_P(BridgeTest, ARunOnAnotherThreadIsStoppedFromAThirdAndTheNextRunWorks) {
          "        except BaseException:\n"
          "            pass\n",
          u"PyObject_CallObject failed."},
-        {"ModuleLevelLoop", "while True:\n    pass\ndef vm_decryptUTF8(inBuf):\n    return [1]\n",
+        {"ModuleLevelLoop",
+         "open(STARTED, 'w').close()\nwhile True:\n    pass\ndef vm_decryptUTF8(inBuf):\n    return [1]\n",
          u"PyImport_ExecCodeModule failed."},
         {"CatchingInAFinally",
          "def vm_decryptUTF8(inBuf):\n"
+         "    open(STARTED, 'w').close()\n"
          "    try:\n"
          "        while True:\n"
          "            pass\n"
@@ -401,14 +406,21 @@ TEST_P(BridgeTest, ARunOnAnotherThreadIsStoppedFromAThirdAndTheNextRunWorks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // The script makes a file once it is where the case stops it (inside the function, or in
+        // the module's own code), so the stop never lands in another stage of the run.
+        vel::test::TempDir dir;
+        const auto started = dir.path() / "started";
+        const std::string script = "STARTED = r'" + started.string() + "'\n" + c.script;
         LoadedBridge::Run run;
         std::atomic<bool> ended{false};
         std::thread worker([&] {
-            run = bridge().Decrypt(c.script, {104, 105, 0});
+            run = bridge().Decrypt(script, {104, 105, 0});
             ended = true;
         });
         std::thread stopper([&] {
-            // A stop asked before the run began does nothing, so it is asked until the run ends.
+            while (!ended && !std::filesystem::exists(started)) std::this_thread::yield();
+            // A stop that lands between two bytecodes of a handler may be caught, so it is asked
+            // until the run ends.
             while (!ended) {
                 bridge().Stop();
                 std::this_thread::yield();

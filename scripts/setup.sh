@@ -11,10 +11,12 @@ packages=(
   libmimalloc-dev
   libpython3-dev
   libutfcpp-dev
+  zlib1g-dev
   libcurl4-openssl-dev
   openjdk-17-jdk-headless
   libasm-java
   libcommons-lang3-java
+  libguava-java
   xvfb xauth
   x11-apps xdotool netpbm
   locales

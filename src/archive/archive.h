@@ -45,6 +45,13 @@ struct ArchiveError {
 
 // Entries above this size are refused before they are inflated (the largest class we load).
 inline constexpr std::uint64_t kMaxEntrySize = 256ull * 1024 * 1024;
+// An entry that declares more than this many times its compressed size is refused as a zip bomb,
+// once it declares more than kRatioCheckFrom bytes (small entries of one repeated byte are common
+// and harmless). Deflate itself cannot pass about 1,032 to 1.
+inline constexpr std::uint64_t kMaxCompressionRatio = 100;
+inline constexpr std::uint64_t kRatioCheckFrom = 1024 * 1024;
+
+struct ArchiveChanges;
 
 // An opened archive or folder. A zip's bytes are held in memory while it is open, so that the
 // file may change on disk without changing what is shown or what is copied on save.
@@ -53,6 +60,9 @@ public:
     // Opens the zip, jmod or folder at `path`; none, with the reason in `error`, when it is none of
     // them or its structure cannot be read (never a crash, whatever the bytes).
     static std::optional<Archive> Open(const std::filesystem::path& path, ArchiveError* error);
+    // The zip or jmod whose file holds `bytes`; `path` only names it (and is where a save goes).
+    static std::optional<Archive> OpenBytes(std::vector<std::uint8_t> bytes, const std::filesystem::path& path,
+                                            ArchiveError* error);
 
     ArchiveKind Kind() const;
     const std::filesystem::path& Path() const;
@@ -73,6 +83,8 @@ public:
 
 private:
     struct State;
+    friend bool WriteArchive(const Archive& archive, const ArchiveChanges& changes,
+                             const std::filesystem::path& target, ArchiveError* error);
     explicit Archive(std::shared_ptr<const State> state);
     std::shared_ptr<const State> state_;
 };

@@ -73,6 +73,7 @@ struct DirectoryEnd {
 // The zip64 extra field's values, in the order the format gives them: each present only when its
 // 32-bit field is all ones. Positions are relative to `record_start`.
 struct Zip64Values {
+    bool present = false;  // the zip64 field is there, whatever it holds
     std::optional<std::size_t> size_at, compressed_at, offset_at;
 };
 Zip64Values FindZip64Values(std::span<const std::uint8_t> bytes, std::size_t extra_start, std::size_t extra_length,
@@ -85,6 +86,7 @@ Zip64Values FindZip64Values(std::span<const std::uint8_t> bytes, std::size_t ext
         std::size_t data = extra.position();
         if (!extra.Skip(length)) break;
         if (id != kZip64ExtraId) continue;
+        found.present = true;
         std::size_t at = data;
         auto next = [&](bool wide, std::optional<std::size_t>& slot) {
             if (!wide) return;
@@ -118,8 +120,9 @@ bool IsUnsafeName(const std::string& name) {
 }
 
 // The length of the data descriptor after an entry's data: with or without its signature, with
-// 32- or 64-bit sizes. The form whose CRC and compressed size match the central record wins; none
-// when no form fits in the file.
+// 32- or 64-bit sizes (64 when the local header has a zip64 field). The form whose CRC and sizes
+// match the central record and that is followed by the next record wins; failing that, the first
+// form that fits; none when no form fits in the file.
 std::optional<std::size_t> DescriptorLength(std::span<const std::uint8_t> bytes, std::size_t at,
                                             const ArchiveEntry& entry, bool zip64) {
     std::optional<std::size_t> fallback;
@@ -129,9 +132,14 @@ std::optional<std::size_t> DescriptorLength(std::span<const std::uint8_t> bytes,
             std::size_t length = (with_signature ? 4 : 0) + 4 + (wide ? 16 : 8);
             if (!Fits(at, length, bytes.size())) continue;
             if (!fallback) fallback = length;
-            std::size_t fields = at + (with_signature ? 4 : 0);
-            std::uint64_t compressed = wide ? Le64At(bytes, fields + 4) : Le32At(bytes, fields + 4);
-            if (Le32At(bytes, fields) == entry.crc && compressed == entry.compressed_size) return length;
+            LeReader fields(bytes, at + (with_signature ? 4 : 0));
+            std::uint32_t crc = fields.U4();
+            std::uint64_t compressed = wide ? fields.U8() : fields.U4();
+            std::uint64_t size = wide ? fields.U8() : fields.U4();
+            // Every record after an entry starts with "PK".
+            std::size_t next = at + length;
+            bool followed = !Fits(next, 2, bytes.size()) || (bytes[next] == 'P' && bytes[next + 1] == 'K');
+            if (crc == entry.crc && compressed == entry.compressed_size && size == entry.size && followed) return length;
         }
     }
     return fallback;
@@ -286,15 +294,15 @@ std::optional<ZipLayout> ReadZipLayout(std::span<const std::uint8_t> bytes, std:
         std::size_t local_extra_start = record.local_offset + kLocalHeaderSize + local_name;
         bool local_wide = Le32At(bytes, record.local_offset + kLocalCrc + 4) == kAllOnes32 ||
                           Le32At(bytes, record.local_offset + kLocalCrc + 8) == kAllOnes32;
-        if (local_wide) {
-            Zip64Values local_values =
-                FindZip64Values(bytes, local_extra_start, local_extra, record.local_offset, true, true, false);
-            if (local_values.size_at && local_values.compressed_at) record.local_zip64_sizes = local_values.size_at;
+        // A local zip64 field holds both sizes, whichever of them is all ones.
+        Zip64Values local_values =
+            FindZip64Values(bytes, local_extra_start, local_extra, record.local_offset, true, true, false);
+        if (local_wide && local_values.size_at && local_values.compressed_at) {
+            record.local_zip64_sizes = local_values.size_at;
         }
         if (record.flags & kFlagDataDescriptor) {
             std::size_t data_end = record.data_offset + static_cast<std::size_t>(entry.compressed_size);
-            bool zip64 = record.local_zip64_sizes.has_value() || wide.size_at || wide.compressed_at;
-            auto length = DescriptorLength(bytes, data_end, entry, zip64);
+            auto length = DescriptorLength(bytes, data_end, entry, local_values.present);
             if (!length) return Fail(error, which + " has no room for its data descriptor"), std::nullopt;
             record.descriptor_length = *length;
         }

@@ -1,0 +1,163 @@
+// Saving an archive changes only what was changed: every other entry keeps its bytes, as Python's
+// zipfile reads them raw, and the JVM runs the saved jar.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "archive/archive.h"
+#include "archive_test_support.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using test::JudgeEntries;
+
+// The part of a judge line that a change must keep (before " | ").
+std::string KeptPart(const std::string& line) { return line.substr(0, line.find(" | ")); }
+
+// Judge lines of `before` and `after`: equal but for the entry at `changed` (line 3 + index), whose
+// kept part is equal and whose contents differ.
+void ExpectOnlyChanged(const std::vector<std::string>& before, const std::vector<std::string>& after,
+                       std::size_t changed) {
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t line = 0; line < before.size(); ++line) {
+        if (line == 3 + changed) {
+            EXPECT_EQ(KeptPart(before[line]), KeptPart(after[line]));
+            EXPECT_NE(before[line], after[line]);
+        } else {
+            EXPECT_EQ(before[line], after[line]) << "line " << line;
+        }
+    }
+}
+
+// A class entry in the middle of the archive: its neighbours on both sides must stay.
+std::size_t MiddleClass(const Archive& archive) {
+    const auto& entries = archive.Entries();
+    for (std::size_t i = entries.size() / 2; i < entries.size(); ++i) {
+        if (entries[i].name.ends_with(".class")) return i;
+    }
+    ADD_FAILURE() << "no class in the second half";
+    return 0;
+}
+
+class RealJarWriteTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(RealJarWriteTest, ChangingOneClassKeepsEveryOtherEntryRaw) {
+    fs::path jar = fs::path("/usr/share/java") / GetParam();
+    ArchiveError error;
+    auto archive = Archive::Open(jar, &error);
+    ASSERT_TRUE(archive) << error.reason;
+    std::size_t changed = MiddleClass(*archive);
+    auto contents = archive->Read(changed, &error);
+    ASSERT_TRUE(contents) << error.reason;
+    contents->push_back(0x2a);  // other contents, compressed again
+
+    test::TempDir dir;
+    fs::path saved = dir.path() / "saved.jar";
+    ArchiveChanges changes;
+    changes.contents[changed] = *contents;
+    ASSERT_TRUE(WriteArchive(*archive, changes, saved, &error)) << error.reason;
+
+    ExpectOnlyChanged(JudgeEntries(jar), JudgeEntries(saved), changed);
+    EXPECT_EQ(test::JudgeTest(saved), "ok");
+    EXPECT_EQ(test::JudgeRead(saved, archive->Entries()[changed].name), test::Hex(*contents));
+    // Read back by the archive layer too.
+    auto reopened = Archive::Open(saved, &error);
+    ASSERT_TRUE(reopened) << error.reason;
+    EXPECT_EQ(test::EntryNames(*reopened), test::EntryNames(*archive));
+    EXPECT_EQ(reopened->Read(changed, &error), contents);
+}
+
+TEST_P(RealJarWriteTest, RemovedEntriesAreLeftOutAndTheRestKept) {
+    fs::path jar = fs::path("/usr/share/java") / GetParam();
+    ArchiveError error;
+    auto archive = Archive::Open(jar, &error);
+    ASSERT_TRUE(archive) << error.reason;
+    std::size_t removed = MiddleClass(*archive);
+    test::TempDir dir;
+    fs::path saved = dir.path() / "saved.jar";
+    ArchiveChanges changes;
+    changes.removed.insert(removed);
+    ASSERT_TRUE(WriteArchive(*archive, changes, saved, &error)) << error.reason;
+
+    auto before = JudgeEntries(jar);
+    auto after = JudgeEntries(saved);
+    ASSERT_EQ(after.size() + 1, before.size());
+    before.erase(before.begin() + 3 + removed);
+    for (std::size_t line = 3; line < after.size(); ++line) EXPECT_EQ(before[line], after[line]);
+    EXPECT_EQ(before[0], after[0]);  // the archive comment
+}
+
+INSTANTIATE_TEST_SUITE_P(DebianJars, RealJarWriteTest, testing::Values("guava.jar", "commons-lang3.jar", "asm.jar"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find_first_of(".-")); });
+
+TEST(ArchiveWriteTest, SavingInPlaceKeepsTheModeAndLeavesNoTemporaryFile) {
+    test::TempDir dir;
+    fs::path jar = dir.path() / "asm.jar";
+    fs::copy_file("/usr/share/java/asm.jar", jar);
+    ASSERT_EQ(chmod(jar.c_str(), 0640), 0);
+    ArchiveError error;
+    auto archive = Archive::Open(jar, &error);
+    ASSERT_TRUE(archive) << error.reason;
+    std::size_t changed = MiddleClass(*archive);
+    auto contents = archive->Read(changed, &error);
+    ASSERT_TRUE(contents);
+    contents->push_back(1);
+    ArchiveChanges changes;
+    changes.contents[changed] = *contents;
+    ASSERT_TRUE(WriteArchive(*archive, changes, jar, &error)) << error.reason;
+
+    struct stat info {};
+    ASSERT_EQ(stat(jar.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"asm.jar"});
+    ExpectOnlyChanged(JudgeEntries("/usr/share/java/asm.jar"), JudgeEntries(jar), changed);
+}
+
+TEST(ArchiveWriteTest, AFailedSaveSaysWhyAndWritesNothing) {
+    test::TempDir dir;
+    ArchiveError error;
+    auto archive = Archive::Open("/usr/share/java/asm.jar", &error);
+    ASSERT_TRUE(archive) << error.reason;
+    EXPECT_FALSE(WriteArchive(*archive, {}, dir.path() / "missing" / "saved.jar", &error));
+    EXPECT_EQ(error.reason, "No such file or directory");
+    EXPECT_FALSE(WriteArchive(*archive, {}, dir.path(), &error));
+    EXPECT_EQ(error.reason, "An archive cannot be saved as a folder");
+    ArchiveChanges unknown;
+    unknown.removed.insert(archive->Entries().size());
+    EXPECT_FALSE(WriteArchive(*archive, unknown, dir.path() / "saved.jar", &error));
+    EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{});
+}
+
+TEST(ArchiveWriteTest, TheJvmRunsTheSavedJarWithTheChangedClass) {
+    VEL_REQUIRE_JDK();
+    test::TempDir dir;
+    test::ProgramJar program = test::MakeProgramJar(dir.path());
+    ASSERT_EQ(program.error, "");
+    ArchiveError error;
+    auto archive = Archive::Open(program.jar, &error);
+    ASSERT_TRUE(archive) << error.reason;
+    // The jar tool puts the manifest first; it must stay there.
+    ASSERT_EQ(archive->Entries()[0].name, "META-INF/");
+    ASSERT_EQ(archive->Entries()[1].name, "META-INF/MANIFEST.MF");
+    auto greeting = archive->Find("Greeting.class");
+    ASSERT_TRUE(greeting);
+    auto contents = archive->Read(*greeting, &error);
+    ASSERT_TRUE(contents) << error.reason;
+    ArchiveChanges changes;
+    changes.contents[*greeting] = test::ReplaceText(*contents, test::kGreeting, test::kChangedGreeting);
+    fs::path saved = dir.path() / "saved.jar";
+    ASSERT_TRUE(WriteArchive(*archive, changes, saved, &error)) << error.reason;
+
+    ExpectOnlyChanged(JudgeEntries(program.jar), JudgeEntries(saved), *greeting);
+    for (const auto& run : {std::vector<std::string>{"-Xverify:all", "-cp", saved.string(), "Main"},
+                            std::vector<std::string>{"-Xverify:all", "-jar", saved.string()}}) {
+        test::CommandResult result = test::RunJava(run);
+        EXPECT_EQ(result.exit_code, 0) << result.output;
+        EXPECT_EQ(result.output, std::string(test::kChangedGreeting) + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace vel

@@ -25,6 +25,16 @@ if [ ! -d "$seeds/classes" ] && command -v javac > /dev/null; then
   javac --release 17 -g -parameters -d "$seeds/classes" "$seeds"/src/*.java
 fi
 
+# Small zips of every kind the archive tests write (zip64, data descriptors, leading data...)
+# as seeds for the archive target.
+if [ ! -d "$seeds/archives" ] && command -v python3 > /dev/null; then
+  mkdir -p "$seeds/archives"
+  for kind in parent_name encrypted crc_mismatch bzip2 zip64 descriptors zip64_descriptors duplicate_names empty \
+              commented script_before_zip script_before_zip_offsets_from_file; do
+    python3 -W ignore "$root/tests/archive/hostile_zips.py" "$kind" "$seeds/archives/$kind.zip" /usr/share/java/asm.jar
+  done
+fi
+
 status=0
 for target in "${targets[@]}"; do
   name=${target#fuzz_}
@@ -34,6 +44,7 @@ for target in "${targets[@]}"; do
   extra=()
   [ -d "$root/tests/fuzz/corpus/$name" ] && extra+=("$root/tests/fuzz/corpus/$name")
   [ "$name" = class_file ] && [ -d "$seeds/classes" ] && extra+=("$seeds/classes")
+  [ "$name" = archive ] && [ -d "$seeds/archives" ] && extra+=("$seeds/archives")
   [ "$name" = opcode_reference ] && [ -f "$root/build/bin/jvmspec.dat" ] && cp "$root/build/bin/jvmspec.dat" "$corpus/"
   # libFuzzer reads -max_total_time=0 as "no limit"; -runs=0 runs the seeds and stops.
   if [ "$seconds" -eq 0 ]; then

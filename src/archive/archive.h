@@ -54,7 +54,8 @@ inline constexpr std::uint64_t kRatioCheckFrom = 1024 * 1024;
 struct ArchiveChanges;
 
 // An opened archive or folder. A zip's bytes are held in memory while it is open, so that the
-// file may change on disk without changing what is shown or what is copied on save.
+// file may change on disk without changing what is shown or what is copied on save. Copies share
+// those bytes, and every const member may be called from several threads at once.
 class Archive {
 public:
     // Opens the zip, jmod or folder at `path`; none, with the reason in `error`, when it is none of

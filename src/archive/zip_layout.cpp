@@ -309,6 +309,11 @@ std::optional<ZipLayout> ReadZipLayout(std::span<const std::uint8_t> bytes, std:
         layout.start = std::min(layout.start, record.local_offset);
         layout.records.push_back(std::move(record));
     }
+    // Entries the end record does not count would be lost on save.
+    if (Fits(central.position(), 4, directory + layout.central_size) &&
+        Le32At(bytes, central.position()) == kCentralRecordSignature) {
+        return Fail(error, "The central directory holds more entries than its end record counts"), std::nullopt;
+    }
     return layout;
 }
 

@@ -86,6 +86,19 @@ std::vector<std::uint8_t> ReplaceText(std::vector<std::uint8_t> bytes, std::stri
     return bytes;
 }
 
+ArchiveChanges ChangedGreeting(const Archive& archive) {
+    ArchiveChanges changes;
+    auto greeting = archive.Find("Greeting.class");
+    ArchiveError error;
+    auto contents = greeting ? archive.Read(*greeting, &error) : std::nullopt;
+    if (!contents) {
+        ADD_FAILURE() << "Greeting.class cannot be read: " << error.reason;
+        return changes;
+    }
+    changes.contents[*greeting] = ReplaceText(*contents, kGreeting, kChangedGreeting);
+    return changes;
+}
+
 CommandResult RunJava(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv = {JdkTool("java").value_or("java")};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

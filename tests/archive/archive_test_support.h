@@ -40,6 +40,10 @@ inline constexpr std::string_view kChangedGreeting = "HELLO FROM THE JAR";
 // in place); the bytes unchanged, and a test failure, when `from` is not there.
 std::vector<std::uint8_t> ReplaceText(std::vector<std::uint8_t> bytes, std::string_view from, std::string_view to);
 
+// Changes that give the program jar's Greeting.class the changed greeting; none, with a test
+// failure, when the class cannot be read.
+ArchiveChanges ChangedGreeting(const Archive& archive);
+
 // Runs `java` with `arguments`.
 CommandResult RunJava(const std::vector<std::string>& arguments);
 

@@ -141,16 +141,12 @@ TEST(ArchiveWriteTest, TheJvmRunsTheSavedJarWithTheChangedClass) {
     // The jar tool puts the manifest first; it must stay there.
     ASSERT_EQ(archive->Entries()[0].name, "META-INF/");
     ASSERT_EQ(archive->Entries()[1].name, "META-INF/MANIFEST.MF");
-    auto greeting = archive->Find("Greeting.class");
-    ASSERT_TRUE(greeting);
-    auto contents = archive->Read(*greeting, &error);
-    ASSERT_TRUE(contents) << error.reason;
-    ArchiveChanges changes;
-    changes.contents[*greeting] = test::ReplaceText(*contents, test::kGreeting, test::kChangedGreeting);
+    ArchiveChanges changes = test::ChangedGreeting(*archive);
+    ASSERT_EQ(changes.contents.size(), 1u);
     fs::path saved = dir.path() / "saved.jar";
     ASSERT_TRUE(WriteArchive(*archive, changes, saved, &error)) << error.reason;
 
-    ExpectOnlyChanged(JudgeEntries(program.jar), JudgeEntries(saved), *greeting);
+    ExpectOnlyChanged(JudgeEntries(program.jar), JudgeEntries(saved), changes.contents.begin()->first);
     for (const auto& run : {std::vector<std::string>{"-Xverify:all", "-cp", saved.string(), "Main"},
                             std::vector<std::string>{"-Xverify:all", "-jar", saved.string()}}) {
         test::CommandResult result = test::RunJava(run);

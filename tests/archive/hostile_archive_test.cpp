@@ -53,6 +53,10 @@ const HostileCase kCases[] = {
     {"end_record_only_bad_offset", "The central directory is larger than the file", nullptr, nullptr, nullptr, false},
     {"local_header_missing", "Entry p/A.class has no local header where its record points", nullptr, nullptr, nullptr,
      false},
+    {"end_record_counts_fewer", "The central directory holds more entries than its end record counts", nullptr, nullptr,
+     nullptr, false},
+    {"end_record_counts_more", "The end record counts more entries than its central directory holds", nullptr, nullptr,
+     nullptr, false},
 };
 
 class HostileArchiveTest : public testing::TestWithParam<HostileCase> {};

@@ -104,6 +104,7 @@ def offsets_from_file_start(data, shift):
 SCRIPT = b"#!/bin/sh\nexec java -jar \"$0\" \"$@\"\n"
 DEFLATED, STORED = zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED
 ONE_CLASS = [("p/A.class", CLASS_BYTES, DEFLATED)]
+TWO_CLASSES = ONE_CLASS + [("q/B.class", CLASS_BYTES[:100], STORED)]
 
 
 def make(case, jar):
@@ -120,7 +121,7 @@ def make(case, jar):
                                          lambda v: v + 1),
         "damaged_data": lambda: patch(plain(ONE_CLASS), "p/A.class", 20, 18, "<I", lambda v: 3),
         "bzip2": lambda: plain([("p/A.class", CLASS_BYTES, zipfile.ZIP_BZIP2)]),
-        "zip64": lambda: to_zip64(plain(ONE_CLASS + [("q/B.class", CLASS_BYTES[:100], STORED)])),
+        "zip64": lambda: to_zip64(plain(TWO_CLASSES)),
         "descriptors": lambda: with_descriptors(False),
         "zip64_descriptors": lambda: with_descriptors(True),
         "duplicate_names": lambda: plain(ONE_CLASS + [("p/A.class", CLASS_BYTES[:64], STORED)]),
@@ -134,6 +135,8 @@ def make(case, jar):
         "empty_file": lambda: b"",
         "end_record_only_bad_offset": lambda: struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, 46, 1 << 30, 0),
         "local_header_missing": lambda: patch_local_signature(plain(ONE_CLASS)),
+        "end_record_counts_fewer": lambda: change_count(plain(TWO_CLASSES), -1),
+        "end_record_counts_more": lambda: change_count(plain(TWO_CLASSES), +1),
     }
     return cases[case]()
 
@@ -147,6 +150,14 @@ def commented():
         info.extra = struct.pack("<HH4s", 0xCAFE, 4, b"xtra")
         z.writestr(info, CLASS_BYTES, compress_type=DEFLATED)
     return bytearray(out.getvalue())
+
+
+def change_count(data, by):
+    """The end record's entry counts (this disk's and the total) changed by `by`."""
+    end = data.rindex(b"PK\x05\x06")
+    for at in (end + 8, end + 10):
+        struct.pack_into("<H", data, at, struct.unpack_from("<H", data, at)[0] + by)
+    return data
 
 
 def patch_local_signature(data):

@@ -94,12 +94,7 @@ TEST(JarSignatureTest, AChangedSignedJarLoadsOnlyWithoutItsSignature) {
     EXPECT_EQ(files, (std::vector<std::string>{"META-INF/MYKEY.RSA", "META-INF/MYKEY.SF"}));
     EXPECT_EQ(signature->manifest, archive->Find("META-INF/MANIFEST.MF"));
 
-    auto greeting = archive->Find("Greeting.class");
-    ASSERT_TRUE(greeting);
-    auto contents = archive->Read(*greeting, &error);
-    ASSERT_TRUE(contents) << error.reason;
-    ArchiveChanges changes;
-    changes.contents[*greeting] = test::ReplaceText(*contents, test::kGreeting, test::kChangedGreeting);
+    ArchiveChanges changes = test::ChangedGreeting(*archive);
 
     // With the stale signature the JVM refuses the changed class.
     fs::path stale = dir.path() / "stale.jar";

@@ -220,7 +220,7 @@ std::optional<ZipLayout> ReadZipLayout(std::span<const std::uint8_t> bytes, std:
     layout.base = directory - static_cast<std::size_t>(end.offset);
     if (end.entries > 0 && Le32At(bytes, directory) != kCentralRecordSignature) {
         // The offsets may be right and the directory followed by something: trust the offsets.
-        if (Fits(end.offset, 4, bytes.size()) && Le32At(bytes, end.offset) == kCentralRecordSignature) {
+        if (Fits(end.offset, end.size, bytes.size()) && Le32At(bytes, end.offset) == kCentralRecordSignature) {
             layout.base = 0;
             directory = static_cast<std::size_t>(end.offset);
         } else {

@@ -111,6 +111,8 @@ def make(case, jar):
     cases = {
         "parent_name": lambda: plain([("../evil.class", CLASS_BYTES, DEFLATED)] + ONE_CLASS),
         "absolute_name": lambda: plain([("/tmp/evil.class", CLASS_BYTES, DEFLATED)] + ONE_CLASS),
+        "backslash_parent_name": lambda: plain([("p\\..\\..\\evil.class", CLASS_BYTES, DEFLATED)] + ONE_CLASS),
+        "drive_name": lambda: plain([("C:/evil.class", CLASS_BYTES, DEFLATED)] + ONE_CLASS),
         "encrypted": lambda: patch(plain(ONE_CLASS), "p/A.class", 8, 6, "<H", lambda v: v | 1),
         "oversized": lambda: patch(plain(ONE_CLASS), "p/A.class", 24, 22, "<I", lambda v: 300 << 20),
         "bomb": lambda: plain([("p/Bomb.class", bytes(16 << 20), DEFLATED)]),

@@ -165,15 +165,19 @@ bool ReadEnd(std::span<const std::uint8_t> bytes, std::size_t header, ZipLayout&
         std::size_t locator = *end_at - kZip64LocatorSize;
         // The zip64 end record ends at the locator. The locator's offset counts from where the
         // other offsets count, which is not known yet: when it does not lead to a record that ends
-        // at the locator, the record of the usual length (without extensible data) is taken.
+        // at the locator, the record is looked for back from the locator (its extensible data
+        // makes it 56 bytes or longer; up to 64 KiB of that is looked through).
+        auto ends_at_locator = [&](std::uint64_t at) {
+            return at >= header && Fits(at, 56, locator) && Le32At(bytes, at) == kZip64EndRecordSignature &&
+                   Le64At(bytes, at + 4) + 12 == locator - at;
+        };
         std::uint64_t stored = Le64At(bytes, locator + 8);
         std::optional<std::size_t> found;
-        for (std::uint64_t at : {stored, std::uint64_t{locator >= 56 ? locator - 56 : 0}}) {
-            if (at >= header && Fits(at, 56, locator) && Le32At(bytes, at) == kZip64EndRecordSignature &&
-                Le64At(bytes, at + 4) + 12 == locator - at) {
-                found = static_cast<std::size_t>(at);
-                break;
-            }
+        if (ends_at_locator(stored)) found = static_cast<std::size_t>(stored);
+        std::size_t lowest = locator > 56 + kLongestComment + header ? locator - 56 - kLongestComment : header;
+        for (std::size_t at = locator >= 56 ? locator - 56 : 0; !found && at >= lowest && at + 56 <= locator; --at) {
+            if (ends_at_locator(at)) found = at;
+            if (at == 0) break;
         }
         if (!found) return Fail(error, "The zip64 end record is missing");
         LeReader zip64(bytes, *found + 4);

@@ -19,6 +19,7 @@ struct HostileCase {
     const char* read_reason;  // the reason that entry is refused; null when it reads
     const char* note;         // a note the archive gives on opening, or null
     bool jvm_runs;            // data in front of the program jar: the saved file still runs
+    bool python_reads = true;  // false where zipfile cannot read the archive: the layer's own reads judge
 };
 
 const HostileCase kCases[] = {
@@ -44,6 +45,9 @@ const HostileCase kCases[] = {
     {"damaged_data", nullptr, "p/A.class", "Entry p/A.class: its compressed data is cut short", nullptr, false},
     {"bzip2", nullptr, "p/A.class", "Entry p/A.class uses compression method 12, which cannot be read", nullptr, false},
     {"zip64", nullptr, "p/A.class", nullptr, nullptr, false},
+    {"zip64_after_script", nullptr, "p/A.class", nullptr, "35 bytes precede the archive", false},
+    // zipfile takes the zip64 end record to be 56 bytes long.
+    {"zip64_extensible_after_script", nullptr, "p/A.class", nullptr, "35 bytes precede the archive", false, false},
     {"descriptors", nullptr, "b/B.class", nullptr, nullptr, false},
     {"zip64_descriptors", nullptr, "b/B.class", nullptr, nullptr, false},
     {"duplicate_names", nullptr, "p/A.class", nullptr, "2 entries are named p/A.class: the first one is read", false},
@@ -104,7 +108,7 @@ TEST_P(HostileArchiveTest, OpensWithWhatItHoldsOrIsRefusedWithTheReason) {
         } else {
             ASSERT_TRUE(contents) << error.reason;
             // What Python reads for the same name (for duplicates: zipfile reads the last one).
-            if (std::string(c.name) != "duplicate_names") {
+            if (std::string(c.name) != "duplicate_names" && c.python_reads) {
                 EXPECT_EQ(test::Hex(*contents), test::JudgeRead(zip, c.entry));
             }
         }
@@ -129,14 +133,16 @@ TEST_P(HostileArchiveTest, OpensWithWhatItHoldsOrIsRefusedWithTheReason) {
     ASSERT_TRUE(WriteArchive(*archive, changes, saved, &error)) << error.reason;
     EXPECT_EQ(test::NamesIn(out), std::vector<std::string>{"saved.zip"});
     EXPECT_FALSE(fs::exists(dir.path() / "evil.class"));
-    EXPECT_EQ(test::JudgeTest(saved), "ok");
-    auto before = test::JudgeEntries(zip);
-    auto after = test::JudgeEntries(saved);
-    ASSERT_EQ(before.size(), after.size());
-    for (std::size_t line = 0; line < before.size(); ++line) {
-        bool changed = contents && line == 3 + *archive->Find(c.entry);
-        if (!changed) {
-            EXPECT_EQ(before[line], after[line]) << "line " << line;
+    if (c.python_reads) {
+        EXPECT_EQ(test::JudgeTest(saved), "ok");
+        auto before = test::JudgeEntries(zip);
+        auto after = test::JudgeEntries(saved);
+        ASSERT_EQ(before.size(), after.size());
+        for (std::size_t line = 0; line < before.size(); ++line) {
+            bool changed = contents && line == 3 + *archive->Find(c.entry);
+            if (!changed) {
+                EXPECT_EQ(before[line], after[line]) << "line " << line;
+            }
         }
     }
     auto reopened = Archive::Open(saved, &error);

@@ -65,8 +65,9 @@ def patch(data, name, central_field, local_field, fmt, change):
     return data
 
 
-def to_zip64(data):
-    """The same zip with every size and offset in zip64 extra fields and a zip64 end record."""
+def to_zip64(data, extensible=b""):
+    """The same zip with every size and offset in zip64 extra fields and a zip64 end record (with
+    `extensible` as its extensible data)."""
     end = data.rindex(b"PK\x05\x06")
     count, size, offset = struct.unpack("<HII", data[end + 10:end + 20])
     directory = bytearray()
@@ -85,7 +86,8 @@ def to_zip64(data):
         at += 46 + n + m + k
     out = bytearray(data[:offset]) + directory
     zip64_end = len(out)
-    out += struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, count, count, len(directory), offset)
+    out += struct.pack("<IQHHIIQQQQ", 0x06064B50, 44 + len(extensible), 45, 45, 0, 0, count, count, len(directory),
+                       offset) + extensible
     out += struct.pack("<IIQI", 0x07064B50, 0, zip64_end, 1)
     out += struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
     return out
@@ -124,6 +126,8 @@ def make(case, jar):
         "damaged_data": lambda: patch(plain(ONE_CLASS), "p/A.class", 20, 18, "<I", lambda v: 3),
         "bzip2": lambda: plain([("p/A.class", CLASS_BYTES, zipfile.ZIP_BZIP2)]),
         "zip64": lambda: to_zip64(plain(TWO_CLASSES)),
+        "zip64_after_script": lambda: bytearray(SCRIPT) + to_zip64(plain(TWO_CLASSES)),
+        "zip64_extensible_after_script": lambda: bytearray(SCRIPT) + to_zip64(plain(TWO_CLASSES), b"\x00\x07" * 20),
         "descriptors": lambda: with_descriptors(False),
         "zip64_descriptors": lambda: with_descriptors(True),
         "duplicate_names": lambda: plain(ONE_CLASS + [("p/A.class", CLASS_BYTES[:64], STORED)]),

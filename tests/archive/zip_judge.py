@@ -22,7 +22,15 @@ def raw_extent(data, info):
     return data[at:at + 30], data[at + 30:at + 30 + n + m], data[at:end]
 
 
-def extra_without_offset(info):
+def stored_offset_shift(z, path):
+    """What zipfile added to every stored offset: the length of the data in front of a zip whose
+    offsets count from its own start."""
+    with open(path, "rb") as f:
+        end = zipfile._EndRecData(f)
+    return z.start_dir - end[zipfile._ECD_OFFSET]
+
+
+def extra_without_offset(info, shift):
     """The central extra fields, hex, with the zip64 field's local header offset masked: a save
     moves the offsets, and only them."""
     extra, out, at = info.extra, "", 0
@@ -32,7 +40,7 @@ def extra_without_offset(info):
         if kind == 1:
             values = [extra[at + 4 + k:at + 12 + k] for k in range(0, length - 7, 8)]
             block = extra[at:at + 4].hex() + "".join(
-                "<offset>" if struct.unpack("<Q", v)[0] == info.header_offset else v.hex() for v in values)
+                "<offset>" if struct.unpack("<Q", v)[0] == info.header_offset - shift else v.hex() for v in values)
         out += block
         at += 4 + length
     return out + extra[at:].hex()
@@ -43,6 +51,7 @@ def entries(path):
         data = f.read()
     with zipfile.ZipFile(path) as z:
         infos = z.infolist()
+        shift = stored_offset_shift(z, path)
         print("comment", z.comment.hex())
         first = min((i.header_offset for i in infos), default=len(data))
         print("prefix", hashlib.sha256(data[:first]).hexdigest())
@@ -51,7 +60,7 @@ def entries(path):
         for i in infos:
             fixed, name_extra, raw = raw_extent(data, i)
             # What a change must keep, then what it may change.
-            keep = (i.filename, i.date_time, extra_without_offset(i), i.comment.hex(), i.compress_type, i.create_version,
+            keep = (i.filename, i.date_time, extra_without_offset(i, shift), i.comment.hex(), i.compress_type, i.create_version,
                     i.create_system, i.extract_version, i.internal_attr, i.external_attr, name_extra.hex(),
                     fixed[4:6].hex(), fixed[10:14].hex())
             content = (i.CRC, i.compress_size, i.file_size, i.flag_bits, hashlib.sha256(raw).hexdigest())

@@ -147,6 +147,13 @@ TEST(ArchiveWriteTest, TheJvmRunsTheSavedJarWithTheChangedClass) {
     ASSERT_TRUE(WriteArchive(*archive, changes, saved, &error)) << error.reason;
 
     ExpectOnlyChanged(JudgeEntries(program.jar), JudgeEntries(saved), changes.contents.begin()->first);
+    // The jar tool writes every entry with a data descriptor (flag 8); the changed one has its
+    // sizes in its local header now, and only it.
+    std::string flags_before = test::RunPythonScript("zip_judge.py", {"flags", program.jar.string()}).output;
+    EXPECT_NE(flags_before.find("Greeting.class 2056\n"), std::string::npos) << flags_before;
+    std::string expected_after = flags_before;
+    expected_after.replace(expected_after.find("Greeting.class 2056"), 19, "Greeting.class 2048");
+    EXPECT_EQ(test::RunPythonScript("zip_judge.py", {"flags", saved.string()}).output, expected_after);
     for (const auto& run : {std::vector<std::string>{"-Xverify:all", "-cp", saved.string(), "Main"},
                             std::vector<std::string>{"-Xverify:all", "-jar", saved.string()}}) {
         test::CommandResult result = test::RunJava(run);

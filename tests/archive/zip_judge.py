@@ -3,6 +3,7 @@ under test. Usage:
   zip_judge.py entries ZIP    one line per entry, in the central directory's order
   zip_judge.py test ZIP       "ok" when every entry reads back with its CRC, else the first bad name
   zip_judge.py read ZIP NAME  the entry's contents, hex
+  zip_judge.py flags ZIP      "NAME FLAGS" per entry: the general purpose flags of its local header
 """
 import hashlib
 import struct
@@ -78,7 +79,15 @@ def read(path, name):
         print(z.read(name).hex())
 
 
+def flags(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    with zipfile.ZipFile(path) as z:
+        for i in z.infolist():
+            print(i.filename, struct.unpack("<H", data[i.header_offset + 6:i.header_offset + 8])[0])
+
+
 if __name__ == "__main__":
     command = sys.argv[1]
     {"entries": lambda: entries(sys.argv[2]), "test": lambda: test(sys.argv[2]),
-     "read": lambda: read(sys.argv[2], sys.argv[3])}[command]()
+     "read": lambda: read(sys.argv[2], sys.argv[3]), "flags": lambda: flags(sys.argv[2])}[command]()

@@ -127,7 +127,17 @@ TEST(ArchiveWriteTest, AFailedSaveSaysWhyAndWritesNothing) {
     ArchiveChanges unknown;
     unknown.removed.insert(archive->Entries().size());
     EXPECT_FALSE(WriteArchive(*archive, unknown, dir.path() / "saved.jar", &error));
+    EXPECT_EQ(error.reason, "A change names an entry the archive does not have");
     EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{});
+
+    // A read-only target stays as it was.
+    fs::path read_only = dir.path() / "read-only.jar";
+    test::WriteBytes(read_only, {1, 2, 3});
+    ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+    EXPECT_FALSE(WriteArchive(*archive, {}, read_only, &error));
+    EXPECT_EQ(error.reason, "File is read-only");
+    EXPECT_EQ(test::ReadBytes(read_only), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(test::NamesIn(dir.path()), std::vector<std::string>{"read-only.jar"});
 }
 
 TEST(ArchiveWriteTest, TheJvmRunsTheSavedJarWithTheChangedClass) {

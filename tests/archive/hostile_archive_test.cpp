@@ -163,5 +163,38 @@ TEST_P(HostileArchiveTest, OpensWithWhatItHoldsOrIsRefusedWithTheReason) {
 INSTANTIATE_TEST_SUITE_P(Cases, HostileArchiveTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Entries the layer cannot read cannot be changed either, but they are copied raw like any other.
+struct UnwritableCase {
+    const char* name;    // the case of hostile_zips.py, holding p/A.class
+    const char* reason;  // why a change of p/A.class is refused
+};
+
+class UnwritableEntryTest : public testing::TestWithParam<UnwritableCase> {};
+
+TEST_P(UnwritableEntryTest, AChangeIsRefusedAndTheEntryOtherwiseCopiedRaw) {
+    test::TempDir dir;
+    fs::path zip = dir.path() / "in.zip";
+    test::CommandResult made = test::RunPythonScript("hostile_zips.py", {GetParam().name, zip.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    ArchiveError error;
+    auto archive = Archive::Open(zip, &error);
+    ASSERT_TRUE(archive) << error.reason;
+    ArchiveChanges changes;
+    changes.contents[*archive->Find("p/A.class")] = {1, 2, 3};
+    fs::path saved = dir.path() / "saved.zip";
+    EXPECT_FALSE(WriteArchive(*archive, changes, saved, &error));
+    EXPECT_EQ(error.reason, GetParam().reason);
+    EXPECT_FALSE(fs::exists(saved));
+
+    ASSERT_TRUE(WriteArchive(*archive, {}, saved, &error)) << error.reason;
+    EXPECT_EQ(test::JudgeEntries(saved), test::JudgeEntries(zip));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnwritableEntryTest,
+    testing::Values(UnwritableCase{"bzip2", "Entry p/A.class uses compression method 12, which cannot be written"},
+                    UnwritableCase{"encrypted", "Entry p/A.class is encrypted and cannot be written"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace vel

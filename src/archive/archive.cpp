@@ -23,6 +23,15 @@ bool Fail(ArchiveError* error, std::string reason) {
 
 std::string SystemReason(const std::error_code& code) { return code.message(); }
 
+// Why a whole file could not be read, as the end of a sentence.
+std::string ReadFailureReason(const FileReadFailure& failure) {
+    if (failure.error_number) return std::error_code(failure.error_number, std::generic_category()).message();
+    if (failure.kind == FileReadFailure::kOutOfMemory) {
+        return "Not enough memory for its " + std::to_string(failure.size) + " bytes";
+    }
+    return "The file changed while it was read";
+}
+
 bool IsJmod(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= sizeof kJmodHeader && std::equal(std::begin(kJmodHeader), std::end(kJmodHeader), bytes.begin());
 }
@@ -151,9 +160,7 @@ std::optional<std::vector<std::uint8_t>> ReadFolderEntry(const ArchiveData& stat
     FileReadFailure failure;
     auto bytes = ReadWholeFile(file, nullptr, &failure);
     if (!bytes) {
-        Fail(error, "Cannot read " + state.entries[index].name + ": " +
-                        (failure.error_number ? std::error_code(failure.error_number, std::generic_category()).message()
-                                              : std::string("the file changed while it was read")));
+        Fail(error, "Cannot read " + state.entries[index].name + ": " + ReadFailureReason(failure));
     }
     return bytes;
 }
@@ -176,8 +183,7 @@ std::optional<Archive> Archive::Open(const std::filesystem::path& path, ArchiveE
     FileReadFailure failure;
     auto bytes = ReadWholeFile(path, nullptr, &failure);
     if (!bytes) {
-        Fail(error, failure.error_number ? std::error_code(failure.error_number, std::generic_category()).message()
-                                         : std::string("The file could not be read"));
+        Fail(error, ReadFailureReason(failure));
         return std::nullopt;
     }
     return OpenBytes(std::move(*bytes), path, error);

@@ -92,6 +92,27 @@ TEST_P(RealJarWriteTest, RemovedEntriesAreLeftOutAndTheRestKept) {
 INSTANTIATE_TEST_SUITE_P(DebianJars, RealJarWriteTest, testing::Values("guava.jar", "commons-lang3.jar", "asm.jar"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find_first_of(".-")); });
 
+TEST(ArchiveWriteTest, EveryInstalledJarSavedUnchangedKeepsEveryByte) {
+    test::TempDir dir;
+    std::size_t jars = 0;
+    for (const auto& file : fs::directory_iterator("/usr/share/java")) {
+        if (!file.is_regular_file() || file.is_symlink() || file.path().extension() != ".jar") continue;
+        ++jars;
+        ArchiveError error;
+        auto archive = Archive::Open(file.path(), &error);
+        ASSERT_TRUE(archive) << file.path() << ": " << error.reason;
+        for (std::size_t i = 0; i < archive->Entries().size(); ++i) {
+            if (!archive->Entries()[i].directory) {
+                EXPECT_TRUE(archive->Read(i, &error)) << error.reason;
+            }
+        }
+        fs::path saved = dir.path() / "saved.jar";
+        ASSERT_TRUE(WriteArchive(*archive, {}, saved, &error)) << file.path() << ": " << error.reason;
+        EXPECT_EQ(test::ReadBytes(saved), test::ReadBytes(file.path())) << file.path();
+    }
+    EXPECT_GE(jars, 3u);  // at least the guava, commons-lang3 and asm jars the suite installs
+}
+
 TEST(ArchiveWriteTest, SavingInPlaceKeepsTheModeAndLeavesNoTemporaryFile) {
     test::TempDir dir;
     fs::path jar = dir.path() / "asm.jar";

@@ -23,7 +23,7 @@ std::vector<std::string> Lines(const std::string& text) {
 
 std::string JdkTool(const char* name) { return test::JdkTool(name).value_or(name); }
 
-TEST(JmodTest, TheJdksOwnModuleListsWhatItsJmodToolLists) {
+TEST(JmodTest, TheJdksOwnModuleListsWhatItsJmodToolListsAndSavesUnchanged) {
     VEL_REQUIRE_JDK();
     fs::path jmod = fs::canonical(JdkTool("javac")).parent_path().parent_path() / "jmods" / "java.logging.jmod";
     ASSERT_TRUE(fs::exists(jmod)) << jmod;
@@ -38,6 +38,9 @@ TEST(JmodTest, TheJdksOwnModuleListsWhatItsJmodToolLists) {
     for (std::size_t i = 0; i < archive->Entries().size(); ++i) {
         EXPECT_TRUE(archive->Read(i, &error)) << error.reason;
     }
+    test::TempDir dir;
+    ASSERT_TRUE(WriteArchive(*archive, {}, dir.path() / "saved.jmod", &error)) << error.reason;
+    EXPECT_EQ(test::ReadBytes(dir.path() / "saved.jmod"), test::ReadBytes(jmod));
 }
 
 TEST(JmodTest, ASavedJmodKeepsItsHeaderAndTheJmodToolExtractsTheChange) {

@@ -102,7 +102,10 @@ struct ArchiveChanges {
 // raw: its local header, data and data descriptor, and its central record, with only the offsets
 // moved; so name, order, compressed bytes, method, CRC, times, extra fields and comment stay. A
 // changed entry keeps its place, name, times, extra fields and comment, and its method (deflated
-// again when it was deflated). Leading data, the archive comment and a jmod's header stay.
+// again when it was deflated); its CRC and sizes go in its local header, so one that had a data
+// descriptor is written without it. A change of an entry that cannot be read (encrypted, another
+// method) is refused. Leading data, the archive comment and a jmod's header stay; offsets keep
+// counting from where they counted (the file's start or the zip's).
 // A folder writes each changed file in place (staged, then renamed) and removes removed files;
 // a new folder target gets every entry. A zip's entries with unsafe names are copied raw inside
 // the new zip like any other and never become paths; saving a zip as a folder is not offered.

@@ -109,16 +109,13 @@ bool AppendEnd(const std::vector<std::uint8_t>& source, const ZipLayout& layout,
                                   source.begin() + layout.end_offset + layout.end_length);
     bool zip64 = layout.zip64_end_offset.has_value();
     auto put16 = [&](std::size_t at, std::uint64_t value) {
-        if (zip64 && (end[at] | end[at + 1] << 8) == kAllOnes16) return true;
+        if (zip64 && Le16At(end, at) == kAllOnes16) return true;
         if (value >= kAllOnes16) return false;
         PutLe16(end, at, static_cast<std::uint16_t>(value));
         return true;
     };
     auto put32 = [&](std::size_t at, std::uint64_t value) {
-        if (zip64 && (std::uint32_t{end[at]} | end[at + 1] << 8 | end[at + 2] << 16 | std::uint32_t{end[at + 3]} << 24) ==
-                         kAllOnes32) {
-            return true;
-        }
+        if (zip64 && Le32At(end, at) == kAllOnes32) return true;
         if (value >= kAllOnes32) return false;
         PutLe32(end, at, static_cast<std::uint32_t>(value));
         return true;

@@ -36,7 +36,6 @@ private:
     ByteReader reader_;
 };
 
-std::uint32_t Le32At(std::span<const std::uint8_t> bytes, std::size_t at) { return LeReader(bytes, at).U4(); }
 
 // `offset` + `length` inside `size`, without overflow.
 bool Fits(std::uint64_t offset, std::uint64_t length, std::size_t size) {
@@ -199,6 +198,9 @@ bool ReadEnd(std::span<const std::uint8_t> bytes, std::size_t header, ZipLayout&
 }
 
 }  // namespace
+
+std::uint16_t Le16At(std::span<const std::uint8_t> bytes, std::size_t at) { return LeReader(bytes, at).U2(); }
+std::uint32_t Le32At(std::span<const std::uint8_t> bytes, std::size_t at) { return LeReader(bytes, at).U4(); }
 
 void PutLe16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value) {
     for (int i = 0; i < 2; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));

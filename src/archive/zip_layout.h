@@ -81,7 +81,9 @@ struct ZipLayout {
 // jmod's), or none with the reason: no end record, or a structure that points outside the file.
 std::optional<ZipLayout> ReadZipLayout(std::span<const std::uint8_t> bytes, std::size_t header, std::string* error);
 
-// Little-endian fields, as zip stores them, for the writer's patches.
+// Little-endian fields, as zip stores them: read (0 past the end) and patched by the writer.
+std::uint16_t Le16At(std::span<const std::uint8_t> bytes, std::size_t at);
+std::uint32_t Le32At(std::span<const std::uint8_t> bytes, std::size_t at);
 void PutLe16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value);
 void PutLe32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value);
 void PutLe64(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint64_t value);

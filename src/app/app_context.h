@@ -10,6 +10,7 @@
 
 #include "app/app_settings.h"
 #include "app/document.h"
+#include "app/workspace.h"
 #include "app/desktop_launcher.h"
 #include "base/logger.h"
 #include "base/user_interaction.h"
@@ -38,6 +39,9 @@ struct AppContext {
     // The folder of the executable and its data files (jvmspec.dat, bridges, scripts/, help/),
     // ending with "/".
     std::u16string programDirectory;
+    // The jar, other archive or folder open as a whole, or null (a loose class, or nothing open).
+    // Its chosen class is the one in `document`.
+    std::unique_ptr<Workspace> workspace;
 };
 
 }  // namespace vel

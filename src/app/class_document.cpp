@@ -16,6 +16,7 @@ namespace {
 constexpr char16_t kErrorCaption[] = u"Error";
 constexpr char16_t kSaveCaption[] = u"Vellmora - Save ?";
 constexpr char16_t kWarningCaption[] = u"Warning";
+constexpr char16_t kOpenPatterns[] = u"*.class *.jar *.zip *.war *.ear *.jmod";
 
 void ShowError(AppContext& context, OwnerWindow owner, std::u16string_view text) {
     context.interaction->ShowMessage(owner, kErrorCaption, text, MessageIcon::kError, MessageButtons::kOk);
@@ -63,6 +64,15 @@ std::u16string SaveFailureMessage(const std::filesystem::path& path, const CClas
 
 std::u16string MainWindowTitle(const AppContext& context) {
     std::u16string title = std::u16string(kProductName) + u" - " + kVersionText;
+    if (context.workspace) {
+        // "app.jar \u2014 com/x/Y.class": the archive, then the class chosen in it.
+        title += u" - " + DisplayPath(context.workspace->Path());
+        if (std::optional<std::size_t> current = context.workspace->Current()) {
+            title += u" \u2014 " + context.workspace->EntryName(*current);
+        }
+        if (context.workspace->Modified()) title += u" - *modified";
+        return title;
+    }
     if (!context.document.Class()) return title;
     title += u" - " + DisplayPath(context.document.Class()->FileName());
     if (context.document.Class()->Modified()) title += u" - *modified";
@@ -72,6 +82,8 @@ std::u16string MainWindowTitle(const AppContext& context) {
 FileDialogOptions ClassFileChooserOptions(bool save) {
     FileDialogOptions options;
     options.filters = {{u"Java .class files", u"*.class"}, {u"All files", u"*.*"}};
+    // Open takes the archives too.
+    if (!save) options.filters.insert(options.filters.begin(), {u"Java classes and archives", kOpenPatterns});
     options.must_exist = !save;
     options.confirm_overwrite = save;
     return options;

@@ -21,10 +21,13 @@ std::u16string LoadFailureReason(const CClassFile& file);
 std::u16string SaveFailureMessage(const std::filesystem::path& path, const CClassFile& file);
 
 // "Vellmora - v1.6 (c472) (x64) - <file name>[ - *modified]" ("(x86)" on a 32-bit build), or the
-// plain product title with no class loaded.
+// plain product title with no class loaded. With a workspace open: "... - <archive> —
+// com/x/Y.class[ - *modified]", the chosen class after the archive, and modified while any class
+// of the workspace is.
 std::u16string MainWindowTitle(const AppContext& context);
 
-// The filters of the open and save choosers: "Java .class files" and "All files".
+// The filters of the open and save choosers: "Java .class files" and "All files"; the open chooser
+// starts with "Java classes and archives".
 FileDialogOptions ClassFileChooserOptions(bool save);
 
 enum class SaveOutcome { kSaved, kCancelled, kFailed };

@@ -21,14 +21,16 @@ CommandLine ParseCommandLine(std::span<const std::string> arguments) {
     }
     for (const std::string& argument : rest) {
         if (argument.size() > 1 && argument[0] == '-') return UsageError("Unknown option " + argument + ".");
-        if (line.file) return UsageError("Only one class file can be opened at a time; " + argument + " was given as well.");
-        line.file = argument;
+        if (line.entry) return UsageError("The window opens one file and one class inside it; " + argument +
+                                                 " was given as well.");
+        (line.file ? line.entry : line.file) = argument;
     }
     return line;
 }
 
 std::string UsageText() {
     return "Usage: vellmora [CLASS_FILE]      open the window, with CLASS_FILE when given\n"
+           "       vellmora ARCHIVE [CLASS]  open a jar, zip, jmod or folder, with CLASS inside it chosen\n"
            "       vellmora /rdi CLASS_FILE  restore debug information without a window\n"
            "       vellmora --help           show this text\n";
 }

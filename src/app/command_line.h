@@ -18,11 +18,14 @@ struct CommandLine {
     Action action = kWindow;
     std::optional<std::string> file;
     std::string error;
+    // The window's second argument: the class to choose in the archive or folder `file`
+    // ("com/x/Y.class").
+    std::optional<std::string> entry = std::nullopt;
 };
 
 // The arguments as the program got them: element 0 the program itself, each the bytes the system
 // gave (a file name need not be UTF-8). "/rdi" must come first and be followed by exactly one file;
-// the window takes at most one file. An argument that begins with "-" and is neither "--help" nor
+// the window takes at most a file and the name of a class inside it. An argument that begins with "-" and is neither "--help" nor
 // "-h" is an unknown option (a file of such a name is given as "./-name").
 CommandLine ParseCommandLine(std::span<const std::string> arguments);
 

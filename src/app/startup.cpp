@@ -7,6 +7,7 @@
 #include "app/class_document.h"
 #include "app/shell_verb.h"
 #include "app/update_check.h"
+#include "app/workspace_commands.h"
 #include "base/logger.h"
 #include "base/paths.h"
 #include "base/text_convert.h"
@@ -34,12 +35,40 @@ void AlignShellVerb(ShellVerb& verb, const AppSettings& settings) {
     }
 }
 
-// Loads the class named on the command line into the context; reports a failure and goes on
-// without a class.
-void OpenCommandLineClass(const std::string& argument, AppContext& context) {
-    auto file = std::make_unique<CClassFile>(context.logger.get());
+// Chooses the class named after an archive or folder on the command line ("com/x/Y.class").
+void ChooseCommandLineClass(const std::string& entry, AppContext& context) {
+    if (std::optional<std::size_t> index = context.workspace->Find(entry)) {
+        ChooseWorkspaceClass(context, nullptr, *index);
+        return;
+    }
+    ShowError(*context.interaction, u"Can't open " + Utf8ToUtf16(entry) + u": " +
+                                        DisplayPath(context.workspace->Path()) + u" has no such entry.");
+}
+
+// Opens the archive or folder named on the command line as the workspace, with the class named
+// after it chosen, or loads the class file named there; reports a failure and goes on with
+// nothing open.
+void OpenCommandLineFile(const std::string& argument, const std::optional<std::string>& entry, AppContext& context) {
     // The argument's bytes name the file, whether or not they are UTF-8.
     auto path = AbsolutePath(std::filesystem::path(argument));
+    if (path) {
+        WorkspaceOpening opening = OpenWorkspace(*path, context.document, context.logger.get());
+        if (opening.workspace) {
+            context.workspace = std::move(opening.workspace);
+            RememberRecentFile(context.settings, *path);
+            if (entry) ChooseCommandLineClass(*entry, context);
+            return;
+        }
+        if (!opening.as_class) {
+            ShowError(*context.interaction, CantLoadFileMessage(DisplayPath(*path), opening.reason + u"."));
+            return;
+        }
+    }
+    if (entry) {
+        ShowError(*context.interaction, u"Can't open " + Utf8ToUtf16(*entry) + u": only a jar, another archive or a "
+                                                                               u"folder holds classes to choose from.");
+    }
+    auto file = std::make_unique<CClassFile>(context.logger.get());
     if (path && file->Load(*path)) {
         RememberRecentFile(context.settings, file->FileName());
         context.document.Reset(std::move(file));
@@ -52,6 +81,7 @@ void OpenCommandLineClass(const std::string& argument, AppContext& context) {
 
 // Releases in the reverse order of construction.
 void TearDown(AppContext& context) {
+    context.workspace.reset();
     context.document.Reset(nullptr);
     context.logger.reset();
     context.opcodeReference.Release();
@@ -81,6 +111,7 @@ int RunWindowedStartup(std::span<const std::string> arguments, const StartupServ
         .launcher = &services.launcher,
         .editedMemberName = std::nullopt,
         .programDirectory = services.programDirectory,
+        .workspace = nullptr,
     };
     ShellVerb verb = ShellVerb::ForThisProgram(ui);
     context.settings.Create(verb);
@@ -95,7 +126,9 @@ int RunWindowedStartup(std::span<const std::string> arguments, const StartupServ
 
     context.logger = std::make_unique<CLogDummy>();
     context.logger->set_level(kLogFailure);
-    if (arguments.size() >= 2) OpenCommandLineClass(arguments[1], context);
+    if (arguments.size() >= 2) {
+        OpenCommandLineFile(arguments[1], arguments.size() >= 3 ? std::optional(arguments[2]) : std::nullopt, context);
+    }
 
     // The silent check runs beside the window, never before it: an update host that is slow to
     // answer must not keep the window from showing. Its question reaches the user once the window

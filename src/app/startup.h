@@ -26,7 +26,7 @@ struct StartupServices {
 };
 
 // The command line's arguments (element 0 the program, all UTF-8): element 1, when present, is a
-// class file to open. The restoration switch is the caller's to check before. Every message goes
+// class file, an archive or a folder to open, element 2 a class inside the archive or folder. The restoration switch is the caller's to check before. Every message goes
 // through the interaction; the exit code is 0 on every path.
 int RunWindowedStartup(std::span<const std::string> arguments, const StartupServices& services);
 

@@ -138,7 +138,8 @@ TEST(RestoreCommandLine, UsageAndRefusedArgumentsNeedNoDisplay) {
     } cases[] = {
         {{"/rdi"}, 2, "vellmora: /rdi needs the class file to restore."},
         {{"/rdi", "A.class", "B.class"}, 2, "vellmora: /rdi restores one class file at a time; B.class was given as well."},
-        {{"A.class", "B.class"}, 2, "vellmora: Only one class file can be opened at a time; B.class was given as well."},
+        {{"app.jar", "p/B.class", "C.class"}, 2,
+         "vellmora: The window opens one file and one class inside it; C.class was given as well."},
         {{"--frobnicate"}, 2, "vellmora: Unknown option --frobnicate."},
         {{"--help"}, 0, ""},
         {{"-h"}, 0, ""},

@@ -22,7 +22,8 @@ inline AppContext ScriptedContext(const std::u16string& program_directory, Scrip
                       .interaction = &ui,
                       .launcher = launcher,
                       .editedMemberName = std::nullopt,
-                      .programDirectory = program_directory};
+                      .programDirectory = program_directory,
+                      .workspace = nullptr};
 }
 
 }  // namespace vel::test

@@ -19,6 +19,7 @@
 #include "app/help.h"
 #include "app/shell_verb.h"
 #include "app/update_check.h"
+#include "app/workspace_commands.h"
 #include "base/paths.h"
 #include "ui/code/opcode_help_window.h"
 #include "ui/common/list_view.h"
@@ -34,6 +35,7 @@
 #include "ui/main/overview_page.h"
 #include "ui/main/restore_dialog.h"
 #include "ui/main/settings_dialog.h"
+#include "ui/main/workspace_view.h"
 
 namespace vel {
 namespace {
@@ -81,6 +83,10 @@ CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), 
     addDockWidget(Qt::RightDockWidgetArea, history_view_);
     history_view_->hide();
     connect(history_view_, &HistoryView::stateChosen, this, &CDlgMain::GoToState);
+    workspace_view_ = new WorkspaceView(context_, this);
+    addDockWidget(Qt::LeftDockWidgetArea, workspace_view_);
+    workspace_view_->setVisible(context_.workspace != nullptr);
+    connect(workspace_view_, &WorkspaceView::classChosen, this, &CDlgMain::ChooseClass);
 
     DocumentChanged();
     UpdateSaveCommand();
@@ -95,6 +101,8 @@ CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), 
     AddPage(QStringLiteral("Fields"), new FieldsPage(context_, tabs_));
     AddPage(QStringLiteral("Methods"), new MethodsPage(context_, tabs_));
     tabs_->setCurrentIndex(0);
+    // A class chosen on the command line.
+    workspace_view_->Reset();
     // Connected after the pages were added: the first addTab already reports a change. Every
     // selection rebuilds the page from the class, so an edit made elsewhere shows.
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { RefreshCurrentPage(); });
@@ -121,6 +129,7 @@ void CDlgMain::DocumentChanged() {
     RefreshTitle();
     UpdateEditCommands();
     history_view_->Refresh();
+    workspace_view_->MarksChanged();
 }
 
 void CDlgMain::UpdateEditCommands() {
@@ -142,8 +151,8 @@ void CDlgMain::RunCommand(int command) {
     }
     switch (command) {
         case command::kOpen: OpenCommand(); break;
-        case command::kSave: SaveCommand(SaveClassFile); break;
-        case command::kSaveAs: SaveCommand(SaveClassFileAs); break;
+        case command::kSave: SaveCommand(SaveOpenFile); break;
+        case command::kSaveAs: SaveCommand(SaveOpenFileAs); break;
         case command::kExit: close(); break;
         case command::kRegisterShellVerb: RegisterShellVerbCommand(true); break;
         case command::kUnregisterShellVerb: RegisterShellVerbCommand(false); break;
@@ -168,20 +177,20 @@ void CDlgMain::RunCommand(int command) {
 }
 
 void CDlgMain::OpenCommand() {
-    if (!AskSaveChanges(context_, owner())) return;
+    if (!AskSaveAllChanges(context_, owner())) return;
     RefreshTitle();
     if (std::optional<std::filesystem::path> path = ChooseClassFileToOpen(context_, owner())) Open(*path);
 }
 
 void CDlgMain::OpenAfterSaveQuestion(const std::filesystem::path& path) {
-    if (!AskSaveChanges(context_, owner())) return;
+    if (!AskSaveAllChanges(context_, owner())) return;
     RefreshTitle();
     Open(path);
 }
 
 void CDlgMain::Open(const std::filesystem::path& path) {
     // A file that failed to load left the open class as it was; only the recent files changed.
-    if (OpenClassFile(context_, owner(), path) == OpenOutcome::kLoaded) ClassReplaced();
+    if (OpenFileOrWorkspace(context_, owner(), path) == OpenOutcome::kLoaded) ClassReplaced();
     else RebuildRecentMenu();
 }
 
@@ -201,7 +210,21 @@ void CDlgMain::OpenRecentFile(int slot) {
 }
 
 void CDlgMain::SaveCommand(SaveOutcome (*save)(AppContext&, OwnerWindow)) {
-    if (save(context_, owner()) == SaveOutcome::kSaved) DocumentChanged();
+    if (save(context_, owner()) != SaveOutcome::kSaved) return;
+    // A save may have left out a jar's signature files: the tree is read again.
+    workspace_view_->Reset();
+    DocumentChanged();
+}
+
+void CDlgMain::ChooseClass(std::size_t entry) {
+    if (!ChooseWorkspaceClass(context_, owner(), entry)) {
+        // The pages still show the class they showed: so does the tree.
+        if (context_.workspace && context_.workspace->Current()) workspace_view_->SelectEntry(*context_.workspace->Current());
+        return;
+    }
+    for (ClassPage* page : pages_) page->Refresh();
+    UpdateSaveCommand();
+    DocumentChanged();
 }
 
 void CDlgMain::RestoreCommand() {
@@ -260,6 +283,7 @@ void CDlgMain::AboutCommand() {
 }
 
 void CDlgMain::ClassReplaced() {
+    workspace_view_->Reset();
     UpdateSaveCommand();
     RebuildRecentMenu();
     for (ClassPage* page : pages_) page->Refresh();
@@ -271,8 +295,8 @@ void CDlgMain::RefreshCurrentPage() {
 }
 
 void CDlgMain::UpdateSaveCommand() {
-    SetCommandEnabled(command::kSave, context_.document.Class() != nullptr);
-    SetCommandEnabled(command::kSaveAs, context_.document.Class() != nullptr);
+    SetCommandEnabled(command::kSave, HasOpenFile(context_));
+    SetCommandEnabled(command::kSaveAs, HasOpenFile(context_));
 }
 
 void CDlgMain::SetCommandEnabled(int command, bool enabled) {
@@ -328,7 +352,7 @@ void CDlgMain::FinishUpdateCheck() {
 
 void CDlgMain::closeEvent(QCloseEvent* event) {
     RefreshTitle();
-    if (!AskSaveChanges(context_, owner())) {
+    if (!AskSaveAllChanges(context_, owner())) {
         RefreshTitle();
         event->ignore();
         return;

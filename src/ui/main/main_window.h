@@ -1,7 +1,8 @@
 #pragma once
 // CDlgMain, the program's one top-level window: the main menu, the four class pages in a tab
-// widget, opening (chooser, recent files, drop) and saving the class of AppContext, the title with
-// the file name and modified state, and the Help and Options services. Closing it ends the program.
+// widget, the workspace tree beside them when an archive or folder is open, opening (chooser,
+// recent files, drop) and saving the class or workspace of AppContext, the title with the file
+// name and modified state, and the Help and Options services. Closing it ends the program.
 
 #include <QMainWindow>
 
@@ -24,6 +25,7 @@ class CDlgOpcodesHelp;
 class ClassPage;
 class GuiThreadServices;
 class HistoryView;
+class WorkspaceView;
 
 class CDlgMain final : public QMainWindow {
     Q_OBJECT
@@ -39,7 +41,8 @@ public:
     // Runs the command with this number as its menu item would (recent files: 49152 + slot).
     void RunCommand(int command);
 
-    // The save question, then the file is opened. Used by the recent files and drops.
+    // The save question, then the file, archive or folder is opened. Used by the recent files and
+    // drops.
     void OpenAfterSaveQuestion(const std::filesystem::path& path);
 
     // Brings the window forward on the page of `place` with the place selected (the references
@@ -48,6 +51,7 @@ public:
 
     QTabWidget& tabs() { return *tabs_; }
     HistoryView& historyView() { return *history_view_; }
+    WorkspaceView& workspaceView() { return *workspace_view_; }
     const AppContext& context() const { return context_; }
     // Whether the update check started from the Help menu is still running.
     bool UpdateCheckRunning() const { return update_thread_.joinable(); }
@@ -68,6 +72,8 @@ private:
     // Save or Save As (`save`), then the title.
     void SaveCommand(SaveOutcome (*save)(AppContext&, OwnerWindow));
     void OpenRecentFile(int slot);
+    // Shows the workspace class of archive entry `entry` in the pages.
+    void ChooseClass(std::size_t entry);
     void RegisterShellVerbCommand(bool registered);
     void StartUpdateCheck();
     void RestoreCommand();
@@ -93,6 +99,7 @@ private:
     AppContext& context_;
     QTabWidget* tabs_ = nullptr;
     HistoryView* history_view_ = nullptr;
+    WorkspaceView* workspace_view_ = nullptr;
     QMenu* recent_menu_ = nullptr;
     std::vector<ClassPage*> pages_;
     std::unique_ptr<CDlgOpcodesHelp> opcode_help_;

@@ -41,7 +41,7 @@ struct AppContext {
     std::u16string programDirectory;
     // The jar, other archive or folder open as a whole, or null (a loose class, or nothing open).
     // Its chosen class is the one in `document`.
-    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<Workspace> workspace = nullptr;
 };
 
 }  // namespace vel

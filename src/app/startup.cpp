@@ -46,8 +46,8 @@ void ChooseCommandLineClass(const std::string& entry, AppContext& context) {
 }
 
 // Opens the archive or folder named on the command line as the workspace, with the class named
-// after it chosen, or loads the class file named there; reports a failure and goes on with
-// nothing open.
+// after it chosen, or loads the class file named there (a loose class has no classes to choose
+// from: the name after it goes unused); reports a failure and goes on with nothing open.
 void OpenCommandLineFile(const std::string& argument, const std::optional<std::string>& entry, AppContext& context) {
     // The argument's bytes name the file, whether or not they are UTF-8.
     auto path = AbsolutePath(std::filesystem::path(argument));
@@ -63,10 +63,6 @@ void OpenCommandLineFile(const std::string& argument, const std::optional<std::s
             ShowError(*context.interaction, CantLoadFileMessage(DisplayPath(*path), opening.reason + u"."));
             return;
         }
-    }
-    if (entry) {
-        ShowError(*context.interaction, u"Can't open " + Utf8ToUtf16(*entry) + u": only a jar, another archive or a "
-                                                                               u"folder holds classes to choose from.");
     }
     auto file = std::make_unique<CClassFile>(context.logger.get());
     if (path && file->Load(*path)) {
@@ -111,7 +107,6 @@ int RunWindowedStartup(std::span<const std::string> arguments, const StartupServ
         .launcher = &services.launcher,
         .editedMemberName = std::nullopt,
         .programDirectory = services.programDirectory,
-        .workspace = nullptr,
     };
     ShellVerb verb = ShellVerb::ForThisProgram(ui);
     context.settings.Create(verb);

@@ -221,6 +221,42 @@ TEST_F(StartupTest, ARelativeArgumentIsTakenFromTheCurrentDirectory) {
     EXPECT_EQ(view_.class_file, Utf8ToUtf16(fs::canonical(*klass).string()));
 }
 
+// A jar on the command line opens as the workspace, with the class named after it chosen; a name
+// that is not in it is reported and the jar stays open.
+TEST_F(StartupTest, AnArchiveOpensWithTheClassNamedAfterIt) {
+    auto klass = CompiledClass();
+    if (!klass) GTEST_SKIP() << "javac is not installed";
+    const fs::path jar = temp_.path() / "app.jar";
+    test::CommandResult made = test::RunCommand(
+        {*test::JdkTool("jar"), "--create", "--file", jar.string(), "-C", klass->parent_path().string(), "A.class"});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    const struct {
+        std::vector<std::string> entry;
+        bool chosen;
+        std::vector<std::u16string> shown;
+    } cases[] = {
+        {{"A.class"}, true, {}},
+        {{}, false, {}},
+        {{"p/B.class"}, false, {u"Can't open p/B.class: " + Utf8ToUtf16(jar.string()) + u" has no such entry."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry.empty() ? "none" : c.entry[0]);
+        WriteSettings({});
+        ui_.prompts.clear();
+        view_ = {};
+        ui_.message_answers.assign(c.shown.size(), MessageAnswer::kOk);
+        std::vector<std::string> arguments = {jar.string()};
+        arguments.insert(arguments.end(), c.entry.begin(), c.entry.end());
+        fs::path workspace;
+        Run(arguments, [&](AppContext& context) { workspace = context.workspace ? context.workspace->Path() : fs::path(); });
+        EXPECT_EQ(ui_.PromptTexts(), c.shown);
+        EXPECT_EQ(workspace, jar);
+        EXPECT_EQ(view_.class_loaded, c.chosen);
+        if (c.chosen) EXPECT_EQ(view_.class_file, jar / "A.class");
+        EXPECT_EQ(view_.recent0, Utf8ToUtf16(jar.string()));
+    }
+}
+
 // A file name that is no UTF-8 (bytes a Latin-1 system wrote) names its file on the command line:
 // the class opens by the argument's own bytes. The settings hold text, so it stays out of the
 // recent files rather than coming back as another name.

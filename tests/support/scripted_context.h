@@ -22,8 +22,7 @@ inline AppContext ScriptedContext(const std::u16string& program_directory, Scrip
                       .interaction = &ui,
                       .launcher = launcher,
                       .editedMemberName = std::nullopt,
-                      .programDirectory = program_directory,
-                      .workspace = nullptr};
+                      .programDirectory = program_directory};
 }
 
 }  // namespace vel::test

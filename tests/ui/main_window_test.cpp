@@ -470,9 +470,11 @@ TEST_F(MainWindowTest, EveryCommandWithNoClass) {
     ASSERT_EQ(ui_.prompts.size(), 1u);
     EXPECT_EQ(ui_.prompts[0].kind, Prompt::kOpenFile);
     EXPECT_TRUE(ui_.prompts[0].file_options.must_exist);
-    ASSERT_EQ(ui_.prompts[0].file_options.filters.size(), 2u);
-    EXPECT_EQ(ui_.prompts[0].file_options.filters[0].name, u"Java .class files");
-    EXPECT_EQ(ui_.prompts[0].file_options.filters[1].pattern, u"*.*");
+    ASSERT_EQ(ui_.prompts[0].file_options.filters.size(), 3u);
+    EXPECT_EQ(ui_.prompts[0].file_options.filters[0].name, u"Java classes and archives");
+    EXPECT_EQ(ui_.prompts[0].file_options.filters[0].pattern, u"*.class *.jar *.zip *.war *.ear *.jmod");
+    EXPECT_EQ(ui_.prompts[0].file_options.filters[1].name, u"Java .class files");
+    EXPECT_EQ(ui_.prompts[0].file_options.filters[2].pattern, u"*.*");
     ui_.prompts.clear();
 
     window_->RunCommand(command::kSave);

@@ -40,6 +40,10 @@
 namespace vel {
 namespace {
 
+// The width of the workspace tree when it first shows, and the window's then at least.
+constexpr int kWorkspaceWidth = 240;
+constexpr int kWindowWidthWithWorkspace = 800 + kWorkspaceWidth;
+
 // A menu shows "&" as a mnemonic marker: doubled, a path shows as it is.
 QString MenuText(const std::u16string& text) { return ToQString(text).replace('&', QStringLiteral("&&")); }
 
@@ -85,7 +89,6 @@ CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), 
     connect(history_view_, &HistoryView::stateChosen, this, &CDlgMain::GoToState);
     workspace_view_ = new WorkspaceView(context_, this);
     addDockWidget(Qt::LeftDockWidgetArea, workspace_view_);
-    workspace_view_->setVisible(context_.workspace != nullptr);
     connect(workspace_view_, &WorkspaceView::classChosen, this, &CDlgMain::ChooseClass);
 
     DocumentChanged();
@@ -101,8 +104,8 @@ CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), 
     AddPage(QStringLiteral("Fields"), new FieldsPage(context_, tabs_));
     AddPage(QStringLiteral("Methods"), new MethodsPage(context_, tabs_));
     tabs_->setCurrentIndex(0);
-    // A class chosen on the command line.
-    workspace_view_->Reset();
+    // A workspace opened from the command line, with the class chosen there.
+    ShowWorkspace();
     // Connected after the pages were added: the first addTab already reports a change. Every
     // selection rebuilds the page from the class, so an edit made elsewhere shows.
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { RefreshCurrentPage(); });
@@ -176,15 +179,21 @@ void CDlgMain::RunCommand(int command) {
     }
 }
 
-void CDlgMain::OpenCommand() {
-    if (!AskSaveAllChanges(context_, owner())) return;
+bool CDlgMain::AskSaveQuestion() {
+    const bool go_on = AskSaveAllChanges(context_, owner());
+    // Saving all may have left a jar's signature files out: the tree is read again.
+    workspace_view_->Reset();
     RefreshTitle();
+    return go_on;
+}
+
+void CDlgMain::OpenCommand() {
+    if (!AskSaveQuestion()) return;
     if (std::optional<std::filesystem::path> path = ChooseClassFileToOpen(context_, owner())) Open(*path);
 }
 
 void CDlgMain::OpenAfterSaveQuestion(const std::filesystem::path& path) {
-    if (!AskSaveAllChanges(context_, owner())) return;
-    RefreshTitle();
+    if (!AskSaveQuestion()) return;
     Open(path);
 }
 
@@ -214,6 +223,15 @@ void CDlgMain::SaveCommand(SaveOutcome (*save)(AppContext&, OwnerWindow)) {
     // A save may have left out a jar's signature files: the tree is read again.
     workspace_view_->Reset();
     DocumentChanged();
+}
+
+void CDlgMain::ShowWorkspace() {
+    const bool was_shown = workspace_view_->isVisibleTo(this);
+    workspace_view_->Reset();
+    if (was_shown || !context_.workspace) return;
+    // The tree takes its room beside the pages, which keep theirs.
+    resizeDocks({workspace_view_}, {kWorkspaceWidth}, Qt::Horizontal);
+    if (width() < kWindowWidthWithWorkspace) resize(kWindowWidthWithWorkspace, height());
 }
 
 void CDlgMain::ChooseClass(std::size_t entry) {
@@ -283,7 +301,7 @@ void CDlgMain::AboutCommand() {
 }
 
 void CDlgMain::ClassReplaced() {
-    workspace_view_->Reset();
+    ShowWorkspace();
     UpdateSaveCommand();
     RebuildRecentMenu();
     for (ClassPage* page : pages_) page->Refresh();
@@ -352,8 +370,7 @@ void CDlgMain::FinishUpdateCheck() {
 
 void CDlgMain::closeEvent(QCloseEvent* event) {
     RefreshTitle();
-    if (!AskSaveAllChanges(context_, owner())) {
-        RefreshTitle();
+    if (!AskSaveQuestion()) {
         event->ignore();
         return;
     }

@@ -67,6 +67,8 @@ protected:
 
 private:
     void AddPage(const QString& label, ClassPage* page);
+    // The save question before what is open is replaced or the window closes; whether to go on.
+    bool AskSaveQuestion();
     void OpenCommand();
     void Open(const std::filesystem::path& path);
     // Save or Save As (`save`), then the title.
@@ -74,6 +76,9 @@ private:
     void OpenRecentFile(int slot);
     // Shows the workspace class of archive entry `entry` in the pages.
     void ChooseClass(std::size_t entry);
+    // Shows the workspace tree of the context (hidden when there is none), widening the window
+    // when the tree first shows.
+    void ShowWorkspace();
     void RegisterShellVerbCommand(bool registered);
     void StartUpdateCheck();
     void RestoreCommand();

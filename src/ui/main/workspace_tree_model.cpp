@@ -61,8 +61,12 @@ QModelIndex WorkspaceTreeModel::IndexOfEntry(std::size_t entry) const {
     return node ? IndexOfNode(*node) : QModelIndex();
 }
 
+bool WorkspaceTreeModel::Holds(const QModelIndex& index) const {
+    return index.isValid() && Tree() && static_cast<std::size_t>(index.internalId()) < Tree()->NodeCount();
+}
+
 std::optional<std::size_t> WorkspaceTreeModel::EntryAt(const QModelIndex& index) const {
-    if (!index.isValid() || !Tree()) return std::nullopt;
+    if (!Holds(index)) return std::nullopt;
     return Tree()->Node(static_cast<std::size_t>(index.internalId())).entry;
 }
 
@@ -70,13 +74,14 @@ QModelIndex WorkspaceTreeModel::index(int row, int column, const QModelIndex& pa
     const WorkspaceTree* tree = Tree();
     if (!tree || column != 0 || row < 0) return {};
     const std::size_t node = parent.isValid() ? static_cast<std::size_t>(parent.internalId()) : WorkspaceTree::kRootNode;
+    if (node >= tree->NodeCount()) return {};
     const std::vector<std::size_t>& children = tree->Node(node).children;
     if (static_cast<std::size_t>(row) >= children.size()) return {};
     return createIndex(row, 0, static_cast<quintptr>(children[static_cast<std::size_t>(row)]));
 }
 
 QModelIndex WorkspaceTreeModel::parent(const QModelIndex& index) const {
-    if (!index.isValid() || !Tree()) return {};
+    if (!Holds(index)) return {};
     return IndexOfNode(Tree()->Node(static_cast<std::size_t>(index.internalId())).parent);
 }
 
@@ -84,13 +89,13 @@ int WorkspaceTreeModel::rowCount(const QModelIndex& parent) const {
     const WorkspaceTree* tree = Tree();
     if (!tree || parent.column() > 0) return 0;
     const std::size_t node = parent.isValid() ? static_cast<std::size_t>(parent.internalId()) : WorkspaceTree::kRootNode;
-    return static_cast<int>(tree->Node(node).children.size());
+    return node < tree->NodeCount() ? static_cast<int>(tree->Node(node).children.size()) : 0;
 }
 
 int WorkspaceTreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 QVariant WorkspaceTreeModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || !Tree()) return {};
+    if (!Holds(index)) return {};
     const auto node_number = static_cast<std::size_t>(index.internalId());
     const WorkspaceNode& node = Tree()->Node(node_number);
     const bool marked = node_number < marked_.size() && marked_[node_number];

@@ -37,6 +37,9 @@ public:
 
 private:
     const WorkspaceTree* Tree() const;
+    // Whether `index` names a node of the tree as it is now (a save may have rebuilt it before the
+    // view was told).
+    bool Holds(const QModelIndex& index) const;
     QModelIndex IndexOfNode(std::size_t node) const;
     std::vector<bool> ComputeMarks() const;
 

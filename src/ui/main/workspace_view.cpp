@@ -21,7 +21,8 @@ WorkspaceView::WorkspaceView(AppContext& context, QWidget* parent)
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { NodeSelected(current); });
     connect(tree_, &QTreeView::activated, this, &WorkspaceView::NodeSelected);
-    setVisible(context_.workspace != nullptr);
+    // Shown by Reset once there is a workspace.
+    hide();
 }
 
 void WorkspaceView::Reset() {

@@ -104,13 +104,13 @@ CDlgMain::CDlgMain(AppContext& context, QWidget* parent) : QMainWindow(parent), 
     AddPage(QStringLiteral("Fields"), new FieldsPage(context_, tabs_));
     AddPage(QStringLiteral("Methods"), new MethodsPage(context_, tabs_));
     tabs_->setCurrentIndex(0);
-    // A workspace opened from the command line, with the class chosen there.
-    ShowWorkspace();
     // Connected after the pages were added: the first addTab already reports a change. Every
     // selection rebuilds the page from the class, so an edit made elsewhere shows.
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { RefreshCurrentPage(); });
     setMinimumSize(750, 520);
     resize(800, 560);
+    // A workspace opened from the command line, with the class chosen there.
+    ShowWorkspace();
 }
 
 CDlgMain::~CDlgMain() {

@@ -2,7 +2,8 @@
 // allocator (this program links no other, unlike the other benches, so that its memory figure is
 // the program's): opening a generated class from its file until the current page has painted, and
 // the memory the window holds with that class open and every page shown, above the empty window;
-// one step of undo or redo until the current page has painted.
+// one step of undo or redo until the current page has painted; opening a large real jar (guava) as
+// a workspace until its tree has painted, and the memory the window holds with it open.
 // The classes are the worst cases: a constant pool of 65,535 slots (with the Constant Pool page
 // current) and 10,000 methods (with the Methods page current).
 //
@@ -16,6 +17,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -148,6 +150,38 @@ void BM_WindowMemory(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "65,535 pool slots" : "10,000 methods");
 }
 BENCHMARK(BM_WindowMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr char kLargeJar[] = "/usr/share/java/guava.jar";
+
+// Opens the jar as a recent file or a drop does, then paints the window with its tree at once: no
+// class is parsed for it (goal: 300 ms).
+void OpenJarAndPaint(BenchWindow& bench) {
+    bench.window->OpenAfterSaveQuestion(Utf8ToUtf16(kLargeJar));
+    bench.window->repaint();
+    if (!bench.context.workspace) std::abort();
+}
+
+void BM_OpenJarToPaintedTree(benchmark::State& state) {
+    BenchWindow bench(ManyMethodsClass());
+    for (auto _ : state) OpenJarAndPaint(bench);
+    state.counters["classes"] = static_cast<double>(std::count_if(
+        bench.context.workspace->archive().Entries().begin(), bench.context.workspace->archive().Entries().end(),
+        [](const ArchiveEntry& entry) { return IsClassEntry(entry); }));
+}
+BENCHMARK(BM_OpenJarToPaintedTree)->Unit(benchmark::kMillisecond);
+
+// Measured once: the empty window, then the jar open with its tree painted (goal: 200 MB in all).
+void BM_WorkspaceMemory(benchmark::State& state) {
+    for (auto _ : state) {
+        BenchWindow bench(ManyMethodsClass());
+        const double empty = ResidentMegabytes();
+        OpenJarAndPaint(bench);
+        QApplication::processEvents();
+        state.counters["MB_above_empty"] = ResidentMegabytes() - empty;
+        state.counters["MB"] = ResidentMegabytes();
+    }
+}
+BENCHMARK(BM_WorkspaceMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vel

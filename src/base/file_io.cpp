@@ -1,4 +1,5 @@
 #include "base/file_io.h"
+#include "base/replace_check.h"
 
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
@@ -146,6 +147,31 @@ std::string FileWriteFailureReason(const FileWriteFailure& failure) {
     return std::generic_category().message(failure.error_number);
 }
 
+namespace {
+
+// Why the existing file `target` (its lstat in `existing`; none when there is no file) may not be
+// replaced; none when it may.
+std::optional<FileWriteFailure> ReplaceRefusal(const std::string& target, const struct stat* existing) {
+    // A link that is replaced has no rights of its own to respect.
+    if (!existing || S_ISLNK(existing->st_mode)) return std::nullopt;
+    if (S_ISDIR(existing->st_mode)) return FileWriteFailure{FileWriteFailure::kCannotCreate, EISDIR};
+    // Renaming over a file needs only the folder's write right: without these checks a file its
+    // owner made read-only, or one this user may not write, would be replaced all the same.
+    if ((existing->st_mode & S_IWUSR) == 0) return FileWriteFailure{FileWriteFailure::kReadOnly, 0};
+    if (access(target.c_str(), W_OK) != 0) return FileWriteFailure{FileWriteFailure::kCannotCreate, errno};
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool MayReplaceFile(const std::filesystem::path& path, FileWriteFailure* failure) {
+    const std::string target = ResolveTarget(path.native());
+    struct stat existing {};
+    auto refusal = ReplaceRefusal(target, lstat(target.c_str(), &existing) == 0 ? &existing : nullptr);
+    if (refusal && failure) *failure = *refusal;
+    return !refusal;
+}
+
 std::optional<StagedFile> StagedFile::Write(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                             LinkHandling links, FileWriteFailure* failure) {
     auto fail = [failure](FileWriteFailure::Kind kind, int error_number) {
@@ -157,14 +183,7 @@ std::optional<StagedFile> StagedFile::Write(const std::filesystem::path& path, s
     std::string target = links == LinkHandling::kFollow ? ResolveTarget(native) : native;
     struct stat existing {};
     const bool exists = lstat(target.c_str(), &existing) == 0;
-    // A link that is replaced has no rights of its own to respect.
-    if (exists && !S_ISLNK(existing.st_mode)) {
-        if (S_ISDIR(existing.st_mode)) return fail(FileWriteFailure::kCannotCreate, EISDIR);
-        // Renaming over a file needs only the folder's write right: without these checks a file
-        // its owner made read-only, or one this user may not write, would be replaced all the same.
-        if ((existing.st_mode & S_IWUSR) == 0) return fail(FileWriteFailure::kReadOnly, 0);
-        if (access(target.c_str(), W_OK) != 0) return fail(FileWriteFailure::kCannotCreate, errno);
-    }
+    if (auto refusal = ReplaceRefusal(target, exists ? &existing : nullptr)) return fail(refusal->kind, refusal->error_number);
     std::string temporary;
     FileDescriptor file;
     file.fd = CreateTemporaryBeside(target, temporary);

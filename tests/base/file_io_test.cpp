@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/file_io.h"
+#include "base/replace_check.h"
 #include "java_build.h"
 #include "without_root.h"
 
@@ -82,6 +83,35 @@ TEST_F(ReplaceFile, ARefusedReadOnlyFileStaysAsItWas) {
         ASSERT_EQ(chmod(file.c_str(), 0600), 0);
         fs::remove(file);
     }
+}
+
+// The question asked before long work says what StagedFile would say, and changes nothing.
+TEST_F(ReplaceFile, MayReplaceAnswersAsTheWriteWould) {
+    Write(Dir() / "writable.jar", "w");
+    Write(Dir() / "read-only.jar", "r");
+    ASSERT_EQ(chmod((Dir() / "read-only.jar").c_str(), 0444), 0);
+    fs::create_symlink(Dir() / "read-only.jar", Dir() / "link.jar");
+    fs::create_directory(Dir() / "folder.jar");
+    const struct {
+        const char* name;
+        bool may;
+        FileWriteFailure::Kind kind;
+    } cases[] = {
+        {"writable.jar", true, FileWriteFailure::kNoPath},
+        {"missing.jar", true, FileWriteFailure::kNoPath},
+        {"read-only.jar", false, FileWriteFailure::kReadOnly},
+        {"link.jar", false, FileWriteFailure::kReadOnly},  // the file the link leads to decides
+        {"folder.jar", false, FileWriteFailure::kCannotCreate},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileWriteFailure failure;
+        EXPECT_EQ(MayReplaceFile(Dir() / c.name, &failure), c.may);
+        EXPECT_EQ(failure.kind, c.kind);
+        EXPECT_EQ(StagedFile::Write(Dir() / c.name, Bytes("new"), LinkHandling::kFollow).has_value(), c.may);
+    }
+    EXPECT_EQ(Read(Dir() / "read-only.jar"), "r");
+    EXPECT_EQ(NamesIn(Dir()), (std::vector<std::string>{"folder.jar", "link.jar", "read-only.jar", "writable.jar"}));
 }
 
 TEST_F(ReplaceFile, AFolderWithoutWritePermissionGivesTheSystemsReason) {

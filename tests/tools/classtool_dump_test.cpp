@@ -85,16 +85,35 @@ TEST(ClasstoolDump, NamesTrailingBytesAndFilesOfAnotherKind) {
         << run.output;
     EXPECT_TRUE(Contains(run.output, "this_class: A\n")) << run.output;
 
-    // A real jar, named as a class.
+    // A real jar named as a class is dumped as the archive it is; files that are neither a class
+    // nor an archive that opens are named as what they look like.
     fs::path jar = temp.path() / "Archive.class";
     auto made = test::RunCommand({*test::JdkTool("jar"), "cf", jar.string(), "-C", build.classes_dir.string(), "."});
     ASSERT_EQ(made.exit_code, 0) << made.output;
-    auto not_a_class = test::RunCommand({kClasstool, "dump", jar.string()});
-    EXPECT_EQ(not_a_class.exit_code, 1);
-    EXPECT_TRUE(Contains(not_a_class.output,
-                         jar.string() + ": cannot be loaded: This is not a class file: it does not start with the magic "
-                                        "number CAFEBABE but with 50 4B 03 04: it is a zip archive, as a .jar file is."))
-        << not_a_class.output;
+    auto archive = test::RunCommand({kClasstool, "dump", jar.string()});
+    EXPECT_EQ(archive.exit_code, 0) << archive.output;
+    EXPECT_TRUE(archive.output.starts_with("file: " + jar.string() + "!A.class\nmagic: CAFEBABE\n")) << archive.output;
+    fs::path cut_jar = temp.path() / "Cut.class";
+    auto jar_bytes = test::ReadBytes(jar);
+    jar_bytes.resize(40);
+    test::WriteBytes(cut_jar, jar_bytes);
+    fs::path pdf = temp.path() / "Document.class";
+    test::WriteBytes(pdf, {'%', 'P', 'D', 'F', '-', '1', '.', '4', '\n'});
+    const struct {
+        fs::path file;
+        std::string reason;
+    } others[] = {
+        {cut_jar, "This is not a class file: it does not start with the magic number CAFEBABE but with 50 4B 03 04: it "
+                  "is a zip archive, as a .jar file is."},
+        {pdf, "This is not a class file: it does not start with the magic number CAFEBABE but with 25 50 44 46: it is "
+              "a PDF document."},
+    };
+    for (const auto& other : others) {
+        auto not_a_class = test::RunCommand({kClasstool, "dump", other.file.string()});
+        EXPECT_EQ(not_a_class.exit_code, 1);
+        EXPECT_TRUE(Contains(not_a_class.output, other.file.string() + ": cannot be loaded: " + other.reason))
+            << not_a_class.output;
+    }
 }
 
 // The text after the offset of an instruction line ("    0000001A : iload_0"); none for other lines.

@@ -2,28 +2,75 @@
 #include <filesystem>
 #include <system_error>
 
+#include "archive/archive.h"
+#include "base/entry_name.h"
+#include "base/file_io.h"
 #include "commands.h"
+#include "model/load_error.h"
 
 namespace vel::classtool {
 
-std::vector<std::string> CollectClassFiles(const std::vector<std::string>& paths) {
-    namespace fs = std::filesystem;
-    std::vector<std::string> files;
+namespace {
+
+namespace fs = std::filesystem;
+
+// The .class files below `folder`, sorted.
+std::vector<std::string> ClassFilesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
+         !error && it != end; it.increment(error)) {
+        if (it->is_regular_file(error) && it->path().extension() == ".class") found.push_back(it->path().string());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool IsClassEntry(const ArchiveEntry& entry) { return !entry.directory && entry.name.ends_with(".class"); }
+
+// Every class entry of the archive, read with the archive's checks.
+void VisitArchive(const std::string& path, const Archive& archive, const ClassVisitor& visit) {
+    const auto& entries = archive.Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!IsClassEntry(entries[i])) continue;
+        ClassInput input{EntryDisplayName(path, entries[i].name), {}, {}};
+        ArchiveError error;
+        input.bytes = archive.Read(i, &error);
+        if (!input.bytes) input.failure = error.reason;
+        visit(std::move(input));
+    }
+}
+
+// A file: a class file, or an archive told by its contents.
+void VisitFile(const std::string& path, const ClassVisitor& visit) {
+    ClassInput input{path, {}, {}};
+    FileReadFailure read_failure;
+    input.bytes = ReadWholeFile(path, nullptr, &read_failure);
+    if (!input.bytes) {
+        input.failure = LoadErrorReason(LoadErrorOf(read_failure));
+    } else if (auto no_class = CheckMagic(*input.bytes)) {  // perhaps an archive
+        ArchiveError ignored;
+        if (auto archive = Archive::OpenBytes(std::move(*input.bytes), path, &ignored)) {
+            VisitArchive(path, *archive, visit);
+            return;
+        }
+        input.bytes.reset();
+        input.failure = LoadErrorReason(*no_class);
+    }
+    visit(std::move(input));
+}
+
+}  // namespace
+
+void ForEachClass(const std::vector<std::string>& paths, const ClassVisitor& visit) {
     for (const auto& path : paths) {
         std::error_code error;
         if (!fs::is_directory(path, error)) {
-            files.push_back(path);
+            VisitFile(path, visit);
             continue;
         }
-        std::vector<std::string> found;
-        for (fs::recursive_directory_iterator it(path, fs::directory_options::skip_permission_denied, error), end;
-             !error && it != end; it.increment(error)) {
-            if (it->is_regular_file(error) && it->path().extension() == ".class") found.push_back(it->path().string());
-        }
-        std::sort(found.begin(), found.end());
-        files.insert(files.end(), found.begin(), found.end());
+        for (const auto& file : ClassFilesBelow(path)) VisitFile(file, visit);
     }
-    return files;
 }
 
 }  // namespace vel::classtool

@@ -18,19 +18,19 @@ int RunDump(const std::vector<std::string>& args) {
     }
     int failed = 0;
     std::string text;
-    for (const auto& file : CollectClassFiles(args)) {
+    ForEachClass(args, [&](ClassInput&& input) {
         CLogDummy quiet;
         CClassFile klass(&quiet);
-        if (!LoadClassFile(file, klass)) {
+        if (!LoadClass(input, klass)) {
             ++failed;
-            continue;
+            return;
         }
         // Appended, not assigned from a temporary: the buffer keeps its capacity from class to class.
-        text.assign("file: ").append(file).append("\n");
+        text.assign("file: ").append(input.name).append("\n");
         DumpClassUtf8(klass, text);
         text += '\n';
         std::fwrite(text.data(), 1, text.size(), stdout);
-    }
+    });
     return failed == 0 ? 0 : 1;
 }
 

@@ -1,8 +1,7 @@
-// Loads each class file, writes it back with the code Save uses, and compares the bytes.
+// Loads each class (a file, or an entry of an archive), writes it back with the code Save uses, and compares the bytes.
 
 #include <cstdio>
 
-#include "base/file_io.h"
 #include "base/text_convert.h"
 #include "commands.h"
 #include "model/class_file.h"
@@ -42,35 +41,38 @@ int RunRoundTrip(const std::vector<std::string>& args) {
         return 2;
     }
     int passed = 0, failed = 0;
-    for (const auto& file : CollectClassFiles(args)) {
-        const std::filesystem::path name(file);
-        FileReadFailure read_failure;
-        auto bytes = ReadWholeFile(name, nullptr, &read_failure);
+    ForEachClass(args, [&](ClassInput&& input) {
+        const char* file = input.name.c_str();
         FailureCollector log;
         CClassFile klass(&log);
-        if (!bytes || !klass.LoadFromBytes(*bytes, name)) {
-            LoadError reason = bytes ? klass.LastLoadError().value() : LoadErrorOf(read_failure);
-            std::printf("%s: %s\n", file.c_str(), LoadErrorReason(reason).c_str());
+        if (!input.bytes) {
+            std::printf("%s: %s\n", file, input.failure.c_str());
             ++failed;
-            continue;
+            return;
+        }
+        const auto& bytes = input.bytes;
+        if (!klass.LoadFromBytes(*bytes, std::filesystem::path(input.name))) {
+            std::printf("%s: %s\n", file, LoadErrorReason(klass.LastLoadError().value()).c_str());
+            ++failed;
+            return;
         }
         log.failures.clear();  // attributes kept raw are logged while loading, and are no failure
         auto written = klass.Serialize();
         if (!written) {
-            std::printf("%s: cannot be written: %s\n", file.c_str(), log.failures.c_str());
+            std::printf("%s: cannot be written: %s\n", file, log.failures.c_str());
             ++failed;
         } else if (klass.TrailingByteCount() != 0) {
             // The class may come back whole, but the file does not: Save leaves these bytes out.
-            std::printf("%s: %s\n", file.c_str(), TrailingBytesNote(klass.TrailingByteCount()).c_str());
+            std::printf("%s: %s\n", file, TrailingBytesNote(klass.TrailingByteCount()).c_str());
             ++failed;
         } else if (*written != *bytes) {
-            std::printf("%s: bytes differ at offset %zu (size %zu, written %zu)\n", file.c_str(),
+            std::printf("%s: bytes differ at offset %zu (size %zu, written %zu)\n", file,
                         FirstDifference(*written, *bytes), bytes->size(), written->size());
             ++failed;
         } else {
             ++passed;
         }
-    }
+    });
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
 }

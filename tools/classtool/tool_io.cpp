@@ -7,6 +7,24 @@
 
 namespace vel::classtool {
 
+namespace {
+
+// The lines of a load that ended as `loaded` says, on standard error.
+bool ReportLoad(const std::string& name, const CClassFile& klass, bool loaded, const std::string& failure = {}) {
+    std::fflush(stdout);
+    if (!loaded) {
+        std::string reason = failure.empty() ? LoadErrorReason(klass.LastLoadError().value()) : failure;
+        std::fprintf(stderr, "%s: cannot be loaded: %s\n", name.c_str(), reason.c_str());
+        return false;
+    }
+    if (klass.TrailingByteCount() != 0) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), TrailingBytesNote(klass.TrailingByteCount()).c_str());
+    }
+    return true;
+}
+
+}  // namespace
+
 void WriteUtf8Line(std::u16string_view line) {
     auto utf8 = Utf16ToUtf8(line);
     std::string_view text = utf8 ? std::string_view(*utf8) : std::string_view("#VEL#: error");
@@ -15,17 +33,12 @@ void WriteUtf8Line(std::u16string_view line) {
 }
 
 bool LoadClassFile(const std::string& file, CClassFile& klass) {
-    if (klass.Load(std::filesystem::path(file))) {
-        if (klass.TrailingByteCount() != 0) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), TrailingBytesNote(klass.TrailingByteCount()).c_str());
-        }
-        return true;
-    }
-    std::fflush(stdout);
-    std::string reason = LoadErrorReason(klass.LastLoadError().value());
-    std::fprintf(stderr, "%s: cannot be loaded: %s\n", file.c_str(), reason.c_str());
-    return false;
+    return ReportLoad(file, klass, klass.Load(std::filesystem::path(file)));
+}
+
+bool LoadClass(const ClassInput& input, CClassFile& klass) {
+    if (!input.bytes) return ReportLoad(input.name, klass, false, input.failure);
+    return ReportLoad(input.name, klass, klass.LoadFromBytes(*input.bytes, std::filesystem::path(input.name)));
 }
 
 }  // namespace vel::classtool

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/logger.h"
+#include "commands.h"
 #include "model/class_file.h"
 
 namespace vel::classtool {
@@ -16,5 +17,8 @@ void WriteUtf8Line(std::u16string_view line);
 // Loads `file` into `klass`. On failure prints "FILE: cannot be loaded: " and the reason to
 // standard error.
 bool LoadClassFile(const std::string& file, CClassFile& klass);
+// The same for a class given or found by ForEachClass (named as its lines name it); a class whose
+// bytes could not be read is reported with that reason.
+bool LoadClass(const ClassInput& input, CClassFile& klass);
 
 }  // namespace vel::classtool

@@ -32,6 +32,8 @@ std::string UsageText() {
     return "Usage: vellmora [CLASS_FILE]      open the window, with CLASS_FILE when given\n"
            "       vellmora ARCHIVE [CLASS]  open a jar, zip, jmod or folder, with CLASS inside it chosen\n"
            "       vellmora /rdi CLASS_FILE  restore debug information without a window\n"
+           "       vellmora /rdi ARCHIVE     the same for every class of a jar, zip, war, ear or jmod\n"
+           "       vellmora /rdi FOLDER      or folder, the listings beside it (app.jar: in app.vel/)\n"
            "       vellmora --help           show this text\n";
 }
 

@@ -11,7 +11,7 @@ namespace vel {
 struct CommandLine {
     enum Action {
         kWindow,      // the main window, with `file` open when given
-        kRestore,     // "/rdi FILE": restore `file` without a window
+        kRestore,     // "/rdi PATH": restore the class file, archive or folder `file` without a window
         kHelp,        // "--help" or "-h": print the usage
         kUsageError,  // `error` says what is wrong
     };

@@ -1,11 +1,19 @@
 #include "restore/restore_command.h"
 
+#include <array>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+
+#include "archive/archive.h"
+
 #include "base/file_io.h"
 #include "base/paths.h"
 #include "base/text_convert.h"
 #include "model/class_file.h"
 #include "restore/line_numbers.h"
 #include "restore/local_variables.h"
+#include "restore/restore_archive.h"
 #include "restore/restore_run.h"
 
 namespace vel {
@@ -22,11 +30,6 @@ std::optional<std::filesystem::path> DisassemblyPathFor(const std::filesystem::p
 }
 
 namespace {
-
-// The process exit codes of the three ends of a run.
-constexpr int kExitRestored = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitPartlyRestored = 2;
 
 int Restore(const std::filesystem::path& path, CLogger& console) {
     CLogDummy silent;
@@ -100,10 +103,45 @@ int Restore(const std::filesystem::path& path, CLogger& console) {
     return kExitRestored;
 }
 
+// The archive or folder at `path`, when it is one: a folder, or a file that is no class file and
+// opens as an archive. A file that looks like a zip but cannot be opened is reported here (a
+// line ending in `failed`); any other file, and every file named ".class" (which the user means
+// as one class: a jar of that name is refused as such), is left to the class restoration.
+std::optional<Archive> OpenArchive(const std::filesystem::path& path, CLogger& console, bool& failed) {
+    std::error_code error;
+    const bool folder = std::filesystem::is_directory(path, error);
+    std::array<char, 4> start{};
+    if (!folder) {
+        // Only a regular file is looked into here: opening a named pipe would wait for a writer.
+        if (path.extension() == ".class" || !std::filesystem::is_regular_file(path, error)) return std::nullopt;
+        std::ifstream file(path, std::ios::binary);
+        if (!file.read(start.data(), start.size())) return std::nullopt;  // too short for either
+        if (std::string_view(start.data(), 4) == "\xCA\xFE\xBA\xBE") return std::nullopt;
+    }
+    // Zip and jmod files begin with "PK" and "JM"; other files are looked into for a zip with data
+    // in front (a launcher script) only up to the size of a class, so that a disk image named by
+    // mistake is not read whole. Any other file is named as what it looks like by the class
+    // loader's message.
+    const std::string_view magic(start.data(), 2);
+    const bool zip_magic = magic == "PK" || magic == "JM";
+    if (!folder && !zip_magic && FileSize(path).value_or(0) > kMaxClassFileSize) return std::nullopt;
+    ArchiveError reason;
+    auto archive = Archive::Open(path, &reason);
+    if (!archive && (folder || zip_magic)) {
+        console.Log(kLogFailure, "Restoring Debug Info for: %s...\n", path.c_str());
+        console.Error("Can't open archive %s: %s.\n", path.c_str(), reason.reason.c_str());
+        failed = true;
+    }
+    return archive;
+}
+
 }  // namespace
 
-int RunRestoreFromCommandLine(const std::filesystem::path& path) {
+int RunRestoreFromCommandLine(const std::filesystem::path& path, unsigned threads) {
     CLogConsole console;
+    bool failed = false;
+    if (auto archive = OpenArchive(path, console, failed)) return RestoreArchive(*archive, path.native(), console, threads);
+    if (failed) return kExitFailed;
     return Restore(path, console);
 }
 

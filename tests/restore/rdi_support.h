@@ -5,12 +5,17 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace vel::test {
 
 inline const std::string kVellmora = std::string(VELLMORA_PROGRAM_DIR) + "/vellmora";
+
+// The sources of the program the debugger tests step through: app.Main (whose compute(int) the
+// debugger stops in, with nested, inner and lambda classes) and util.Text, with printed results.
+std::map<std::string, std::string> DebuggedProgram();
 
 inline std::vector<std::string> ReadLines(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -7,6 +7,8 @@
 #include "app/class_document.h"
 #include "base/paths.h"
 #include "base/text_convert.h"
+#include "restore/restore_archive.h"
+#include "text/reference_text.h"
 
 namespace vel {
 namespace {
@@ -49,6 +51,16 @@ bool Workspace::IsClass(std::size_t entry) const {
 
 std::filesystem::path Workspace::ClassPath(std::size_t entry) const {
     return archive_.Path() / std::filesystem::path(archive_.Entries()[entry].name);
+}
+
+std::optional<std::filesystem::path> Workspace::CurrentListingPath() const {
+    const CClassFile* klass = current_ ? shown_->Class() : nullptr;
+    if (!klass) return std::nullopt;
+    const CONSTANT_Utf8_info* name = FindClassName(klass->Pool(), klass->ThisClass());
+    auto folder = ListingFolderFor(Path());
+    auto relative = name ? ListingPathFor(name->String(), archive_.Entries()[*current_].name) : std::nullopt;
+    if (!folder || !relative) return std::nullopt;
+    return *folder / *relative;
 }
 
 const Document* Workspace::DocumentOf(std::size_t entry) const {

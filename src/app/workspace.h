@@ -61,6 +61,12 @@ public:
     // The changed classes' entries, in archive order.
     std::vector<std::size_t> ChangedClasses() const;
 
+    // Where the restored debug info of the current class puts its listing: in the listing folder
+    // beside the archive or folder, at the class's package path, as `vellmora /rdi app.jar` puts
+    // it (a path inside the jar could not be written). None before a class is chosen, or when the
+    // class name gives no path.
+    std::optional<std::filesystem::path> CurrentListingPath() const;
+
     // The jar's signature; none when it is not signed.
     const std::optional<JarSignature>& Signature() const { return signature_; }
     // "app.jar is signed (MYKEY). ..." the question a save of changed classes asks first.

@@ -31,6 +31,16 @@ RestoreResult RunLineNumbers(CClassFile& klass, const std::filesystem::path& out
                         Utf16ToUtf8(DisplayPath(output_path)).value_or("").c_str());
         return RestoreResult::kFailed;
     }
+    // A workspace's class has its listing in the listing folder beside the archive, at its
+    // package's path, which the first run makes.
+    std::error_code folder_error;
+    if (const auto folder = output_path.parent_path(); !folder.empty()) std::filesystem::create_directories(folder, folder_error);
+    if (folder_error) {
+        messages->Error("Can't make the folder %s: %s.\n",
+                        Utf16ToUtf8(DisplayPath(output_path.parent_path())).value_or("").c_str(),
+                        folder_error.message().c_str());
+        return RestoreResult::kFailed;
+    }
     return RestoreLineNumbers(klass, output_path, object_logger, messages);
 }
 

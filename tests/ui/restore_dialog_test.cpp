@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/workspace.h"
 #include "app_test_support.h"
 #include "base/text_convert.h"
 #include "debugger_session.h"
@@ -415,6 +416,33 @@ TEST_F(RestoreDialogTest, FailedRunLeavesNoCommandToUndo) {
 
 // The whole path of a user: restore from the main window, save, and step through the class in the
 // debugger, which shows the listing as its source.
+// A class inside a jar has no file of its own: its listing goes to the listing folder beside the
+// jar, at its package path, where the debugger finds it once the jar is saved.
+TEST_F(RestoreDialogTest, AClassOfAJarPutsItsListingInTheFolderBesideTheJar) {
+    auto jdb = test::JdkTool("jdb");
+    ASSERT_TRUE(jdb) << "jdb is part of the JDK the tests need";
+    const fs::path jar = temp_.path() / "app.jar";
+    auto made = test::RunCommand({*test::JdkTool("jar"), "--create", "--file", jar.string(), "-C", classes_.string(), "."});
+    ASSERT_EQ(made.exit_code, 0) << made.output;
+    std::u16string reason;
+    context_.workspace = Workspace::Open(jar, context_.document, context_.logger.get(), &reason);
+    ASSERT_TRUE(context_.workspace) << *Utf16ToUtf8(reason);
+    ASSERT_TRUE(context_.workspace->Choose(*context_.workspace->Find("app/Main.class"), &reason));
+
+    CDlgRestoreDebugInfo dialog(context_);
+    const fs::path listing = temp_.path() / "app.vel" / "app" / "Main.vel";
+    EXPECT_EQ(PathBoxes(dialog).second->text(), QString::fromStdString(listing.string()));
+    ui_.message_answers = {MessageAnswer::kYes};
+    RunToEnd(dialog);
+    EXPECT_EQ(Lines(dialog).back(), "Local Variables restored successfully.");
+    EXPECT_TRUE(fs::is_regular_file(listing));
+    ASSERT_EQ(context_.workspace->Save(ui_, nullptr, jar), Workspace::SaveResult::kSaved);
+
+    auto run = test::RunCommand({*test::JdkTool("java"), "-Xverify:all", "-cp", jar.string(), "app.Main"});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    test::ExpectDebuggerStepsThroughListing(*jdb, temp_.path() / "app.vel", jar);
+}
+
 TEST_F(RestoreDialogTest, FromTheWindowSavedAndSteppedThroughInTheDebugger) {
     auto jdb = test::JdkTool("jdb");
     ASSERT_TRUE(jdb) << "jdb is part of the JDK the tests need";

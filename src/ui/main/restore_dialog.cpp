@@ -66,7 +66,8 @@ CDlgRestoreDebugInfo::CDlgRestoreDebugInfo(AppContext& context, QWidget* parent)
     const bool has_class = klass && !klass->FileName().empty();
     if (has_class) {
         input_->setText(ToQString(DisplayPath(klass->FileName())));
-        suggested_output_ = DisassemblyPathFor(klass->FileName()).value_or("");
+        suggested_output_ = context_.workspace ? context_.workspace->CurrentListingPath().value_or("")
+                                               : DisassemblyPathFor(klass->FileName()).value_or("");
         output_->setText(ToQString(DisplayPath(suggested_output_)));
     }
     browse_->setEnabled(has_class);

@@ -92,9 +92,10 @@ WorkspaceSearchResult SearchWorkspace(const WorkspaceSearchSource& source, const
     WorkspaceSearchResult result;
     result.cancelled = progress.cancel;
     for (std::size_t i = 0; i < classes.size(); ++i) {
-        const std::u16string name = Utf8ToUtf16(entries[classes[i]].name);
+        const std::string& entry_name = entries[classes[i]].name;
+        const std::u16string name = Utf8ToUtf16(entry_name);
         if (outcomes[i].failure) result.failures.push_back(name + u": " + *outcomes[i].failure);
-        for (ClassSearchHit& hit : outcomes[i].hits) result.hits.push_back({classes[i], name, std::move(hit)});
+        for (ClassSearchHit& hit : outcomes[i].hits) result.hits.push_back({classes[i], entry_name, name, std::move(hit)});
     }
     return result;
 }

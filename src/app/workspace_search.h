@@ -39,7 +39,8 @@ struct WorkspaceSearchProgress {
 
 struct WorkspaceSearchHit {
     std::size_t entry = 0;
-    std::u16string class_name;  // the entry's name ("com/x/Y.class")
+    std::string entry_name;     // the entry's stored name
+    std::u16string class_name;  // as text ("com/x/Y.class")
     ClassSearchHit hit;
 };
 

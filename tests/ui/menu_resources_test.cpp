@@ -27,6 +27,7 @@ constexpr CommandCase kMainMenuItems[] = {
     {command::kUndo, "&Undo", "Ctrl+Z"},
     {command::kRedo, "&Redo", "Ctrl+Shift+Z"},
     {command::kUndoHistory, "Undo &History", ""},
+    {command::kSearchWorkspace, "&Search Workspace...", "Ctrl+Shift+F"},
     {command::kRestoreDebugInfo, "&Restore Debug Info", ""},
     {command::kRegisterShellVerb, "&Register shell extension", ""},
     {command::kUnregisterShellVerb, "&Unregister shell extension", ""},

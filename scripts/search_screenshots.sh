@@ -19,6 +19,6 @@ vnc sleep 1.5 key ctrl+shift+f sleep 0.8 \
     key Down key Down key Down key Down sleep 0.3 \
     key Tab type org/apache/commons/lang3/StringUtils key Tab type isEmpty \
     key Tab type "(Ljava/lang/CharSequence;)Z" key Return sleep 2 \
-    shot "$work/search.ppm"
+    shot "$work/search.ppm" 0 0 1280 700
 pnmtopng "$work/search.ppm" > "$out/screenshot-search.png"
 echo "$out/screenshot-search.png"

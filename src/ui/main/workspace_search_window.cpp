@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -105,7 +106,7 @@ WorkspaceSearchWindow::WorkspaceSearchWindow(AppContext& context, QWidget* paren
     layout->addLayout(run);
     layout->addWidget(status_);
     layout->addWidget(table_, 1);
-    resize(760, 520);
+    resize(980, 620);
 
     connect(kind_, &QComboBox::currentIndexChanged, this, &WorkspaceSearchWindow::KindChanged);
     connect(search_, &QPushButton::clicked, this, &WorkspaceSearchWindow::StartSearch);
@@ -223,6 +224,10 @@ void WorkspaceSearchWindow::SearchEnded() {
     result_.reset();
     model_->Reset();
     table_->FitColumns();
+    // Long class and member names must leave the offset and the line in sight.
+    for (int column : {kClassColumn, kMemberColumn}) {
+        table_->setColumnWidth(column, std::min(table_->columnWidth(column), width() * 3 / 10));
+    }
     emit searchFinished();
 }
 

@@ -33,9 +33,9 @@ constexpr MenuEntry kEditMenu[] = {
     {u"Undo &History", kUndoHistory},
 };
 constexpr MenuEntry kToolsMenu[] = {
-    {u"&Search Workspace...\tCtrl+Shift+F", kSearchWorkspace},
-    kSeparator,
     {u"&Restore Debug Info", kRestoreDebugInfo},
+    kSeparator,
+    {u"&Search Workspace...\tCtrl+Shift+F", kSearchWorkspace},
 };
 constexpr MenuEntry kOptionsMenu[] = {
     {u"&Register shell extension", kRegisterShellVerb},

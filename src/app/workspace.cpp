@@ -101,6 +101,11 @@ bool Workspace::Choose(std::size_t entry, std::u16string* reason) {
     return true;
 }
 
+CClassFile* Workspace::LoadedClass(std::size_t entry) {
+    Document* document = DocumentOf(entry);
+    return document ? document->Class() : nullptr;
+}
+
 bool Workspace::Modified(std::size_t entry) const {
     const Document* document = DocumentOf(entry);
     return document && document->Modified();

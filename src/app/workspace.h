@@ -54,6 +54,9 @@ public:
     // or does not load; the shown class then stays as it was.
     bool Choose(std::size_t entry, std::u16string* reason);
 
+    // The class of `entry` as it stands now, with its edits; null until it was first chosen.
+    CClassFile* LoadedClass(std::size_t entry);
+
     // Whether the class of `entry` differs from its state in the archive on disk.
     bool Modified(std::size_t entry) const;
     // Whether any class does.

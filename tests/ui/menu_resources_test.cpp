@@ -28,6 +28,7 @@ constexpr CommandCase kMainMenuItems[] = {
     {command::kRedo, "&Redo", "Ctrl+Shift+Z"},
     {command::kUndoHistory, "Undo &History", ""},
     {command::kRestoreDebugInfo, "&Restore Debug Info", ""},
+    {command::kSearchWorkspace, "&Search Workspace...", "Ctrl+Shift+F"},
     {command::kRegisterShellVerb, "&Register shell extension", ""},
     {command::kUnregisterShellVerb, "&Unregister shell extension", ""},
     {command::kSettings, "&Settings", ""},

@@ -32,7 +32,11 @@ constexpr MenuEntry kEditMenu[] = {
     kSeparator,
     {u"Undo &History", kUndoHistory},
 };
-constexpr MenuEntry kToolsMenu[] = {{u"&Restore Debug Info", kRestoreDebugInfo}};
+constexpr MenuEntry kToolsMenu[] = {
+    {u"&Restore Debug Info", kRestoreDebugInfo},
+    kSeparator,
+    {u"&Search Workspace...\tCtrl+Shift+F", kSearchWorkspace},
+};
 constexpr MenuEntry kOptionsMenu[] = {
     {u"&Register shell extension", kRegisterShellVerb},
     {u"&Unregister shell extension", kUnregisterShellVerb},

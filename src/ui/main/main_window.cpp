@@ -19,6 +19,7 @@
 #include "app/help.h"
 #include "app/shell_verb.h"
 #include "app/update_check.h"
+#include "app/workspace.h"
 #include "app/workspace_commands.h"
 #include "base/paths.h"
 #include "ui/code/opcode_help_window.h"
@@ -35,6 +36,7 @@
 #include "ui/main/overview_page.h"
 #include "ui/main/restore_dialog.h"
 #include "ui/main/settings_dialog.h"
+#include "ui/main/workspace_search_window.h"
 #include "ui/main/workspace_view.h"
 
 namespace vel {
@@ -166,6 +168,7 @@ void CDlgMain::RunCommand(int command) {
         case command::kCheckForUpdates: StartUpdateCheck(); break;
         case command::kOpcodesHelp: opcode_help_->Present(); break;
         case command::kRestoreDebugInfo: RestoreCommand(); break;
+        case command::kSearchWorkspace: SearchWorkspaceCommand(); break;
         case command::kUndo: UndoCommand(); break;
         case command::kRedo: RedoCommand(); break;
         case command::kUndoHistory:
@@ -245,6 +248,32 @@ void CDlgMain::ChooseClass(std::size_t entry) {
     DocumentChanged();
 }
 
+void CDlgMain::SearchWorkspaceCommand() {
+    if (!context_.workspace) return;
+    if (!search_window_) {
+        search_window_ = new WorkspaceSearchWindow(context_, this);
+        connect(search_window_, &WorkspaceSearchWindow::hitChosen, this, &CDlgMain::GoToSearchHit);
+    }
+    search_window_->show();
+    search_window_->raise();
+    search_window_->activateWindow();
+}
+
+void CDlgMain::GoToSearchHit(int row) {
+    if (!search_window_ || !context_.workspace || row < 0 || static_cast<std::size_t>(row) >= search_window_->Hits().size()) {
+        return;
+    }
+    const WorkspaceSearchHit& hit = search_window_->Hits()[static_cast<std::size_t>(row)];
+    // Entries are found by name: a save that left a signature out has moved the later ones.
+    std::optional<std::size_t> entry = context_.workspace->Find(hit.entry_name);
+    if (!entry) return;
+    if (context_.workspace->Current() != entry) {
+        ChooseClass(*entry);
+        workspace_view_->SelectEntry(*entry);
+    }
+    if (context_.workspace->Current() == entry) GoToPlace(hit.hit.place);
+}
+
 void CDlgMain::RestoreCommand() {
     CDlgRestoreDebugInfo dialog(context_, this);
     // The run works on a copy; its end puts the result in the class in one step, which loads every
@@ -301,6 +330,9 @@ void CDlgMain::AboutCommand() {
 }
 
 void CDlgMain::ClassReplaced() {
+    // What a search found lies in the workspace it searched.
+    delete search_window_;
+    search_window_ = nullptr;
     ShowWorkspace();
     UpdateSaveCommand();
     RebuildRecentMenu();
@@ -315,6 +347,7 @@ void CDlgMain::RefreshCurrentPage() {
 void CDlgMain::UpdateSaveCommand() {
     SetCommandEnabled(command::kSave, HasOpenFile(context_));
     SetCommandEnabled(command::kSaveAs, HasOpenFile(context_));
+    SetCommandEnabled(command::kSearchWorkspace, context_.workspace != nullptr);
 }
 
 void CDlgMain::SetCommandEnabled(int command, bool enabled) {

@@ -25,6 +25,7 @@ class CDlgOpcodesHelp;
 class ClassPage;
 class GuiThreadServices;
 class HistoryView;
+class WorkspaceSearchWindow;
 class WorkspaceView;
 
 class CDlgMain final : public QMainWindow {
@@ -49,9 +50,14 @@ public:
     // list goes there).
     void GoToPlace(const ReferencePlace& place);
 
+    // Opens the workspace class a search found (by its entry's name) and goes to the place there.
+    void GoToSearchHit(int row);
+
     QTabWidget& tabs() { return *tabs_; }
     HistoryView& historyView() { return *history_view_; }
     WorkspaceView& workspaceView() { return *workspace_view_; }
+    // The Search Workspace window; null until first opened, and again once the workspace changed.
+    WorkspaceSearchWindow* searchWindow() { return search_window_; }
     const AppContext& context() const { return context_; }
     // Whether the update check started from the Help menu is still running.
     bool UpdateCheckRunning() const { return update_thread_.joinable(); }
@@ -82,6 +88,7 @@ private:
     void RegisterShellVerbCommand(bool registered);
     void StartUpdateCheck();
     void RestoreCommand();
+    void SearchWorkspaceCommand();
     void UndoCommand();
     void RedoCommand();
     // Undoes or redoes until `position` commands are done (the history view's rows).
@@ -105,6 +112,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     HistoryView* history_view_ = nullptr;
     WorkspaceView* workspace_view_ = nullptr;
+    WorkspaceSearchWindow* search_window_ = nullptr;
     QMenu* recent_menu_ = nullptr;
     std::vector<ClassPage*> pages_;
     std::unique_ptr<CDlgOpcodesHelp> opcode_help_;

@@ -174,6 +174,16 @@ std::optional<std::filesystem::path> ChooseClassFileToOpen(AppContext& context, 
     return PathFromText(*chosen);
 }
 
+std::optional<std::filesystem::path> ChooseFolderToOpen(AppContext& context, OwnerWindow owner) {
+    FileDialogOptions options;
+    options.caption = u"Open Folder";
+    options.folder = true;
+    options.must_exist = true;
+    std::optional<std::u16string> chosen = context.interaction->ChooseOpenFile(owner, options);
+    if (!chosen) return std::nullopt;
+    return PathFromText(*chosen);
+}
+
 void RememberRecentFile(AppSettings& settings, const std::filesystem::path& path) {
     if (std::optional<std::u16string> entry = RecentFileEntry(path)) settings.AddRecentFile(*entry);
 }

@@ -59,6 +59,8 @@ bool AskSaveChanges(AppContext& context, OwnerWindow owner);
 
 // The open chooser: the path of an existing file, or none when cancelled.
 std::optional<std::filesystem::path> ChooseClassFileToOpen(AppContext& context, OwnerWindow owner);
+// The folder chooser of Open Folder: an existing folder of classes, or none when cancelled.
+std::optional<std::filesystem::path> ChooseFolderToOpen(AppContext& context, OwnerWindow owner);
 
 // Puts `path` at the top of the recent files, unless its bytes are no UTF-8: the settings hold
 // text, and such a path read back from them would name another file.

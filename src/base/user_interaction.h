@@ -34,6 +34,7 @@ struct FileDialogOptions {
     std::u16string default_extension;  // without the dot; empty for none
     bool must_exist = false;           // open: the file must exist
     bool confirm_overwrite = false;    // save: ask before replacing a file
+    bool folder = false;               // open: an existing folder is chosen, not a file
 };
 
 class UserInteraction {

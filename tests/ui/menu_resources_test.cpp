@@ -21,6 +21,7 @@ struct CommandCase {
 // Every item of menu 103 with its text and the standard shortcut it carries, found by its number.
 constexpr CommandCase kMainMenuItems[] = {
     {command::kOpen, "&Open", "Ctrl+O"},
+    {command::kOpenFolder, "Open &Folder...", "Ctrl+Shift+O"},
     {command::kSave, "&Save", "Ctrl+S"},
     {command::kSaveAs, "Save &As...", "Ctrl+Shift+S"},
     {command::kExit, "&Exit", "Ctrl+Q"},
@@ -61,8 +62,8 @@ TEST(MenuResources, FileMenuOrderWithTheRecentFilesSubmenuHoldingOneSeparator) {
     ASSERT_NE(file, nullptr);
     QStringList texts;
     for (QAction* action : file->actions()) texts << (action->isSeparator() ? "-" : action->text());
-    EXPECT_EQ(texts, (QStringList{"&Open", "&Save", "Save &As...", "-", "&Recent files", "-", "&Exit"}));
-    QMenu* recent = file->actions().at(4)->menu();
+    EXPECT_EQ(texts, (QStringList{"&Open", "Open &Folder...", "&Save", "Save &As...", "-", "&Recent files", "-", "&Exit"}));
+    QMenu* recent = file->actions().at(5)->menu();
     ASSERT_NE(recent, nullptr);
     ASSERT_EQ(recent->actions().size(), 1);
     EXPECT_TRUE(recent->actions().at(0)->isSeparator());

@@ -253,5 +253,26 @@ TEST_F(WorkspaceWindowTest, DropAndRecentFilesOpenFoldersAndAClassThatDoesNotLoa
     EXPECT_EQ(context_.workspace->Path(), folder);
 }
 
+// File > Open Folder asks for a folder, not a file; cancelled, the open workspace stays.
+TEST_F(WorkspaceWindowTest, OpenFolderChoosesAFolderAndCancelKeepsWhatIsOpen) {
+    const fs::path folder = temp_.path() / "folder";
+    fs::create_directories(folder / "p");
+    fs::copy_file(loose_class_, folder / "p" / "Util.class");
+    ui_.file_answers = {U16(folder), std::nullopt};
+    window_->RunCommand(command::kOpenFolder);
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].kind, test::ScriptedInteraction::Prompt::kOpenFile);
+    EXPECT_TRUE(ui_.prompts[0].file_options.folder);
+    EXPECT_EQ(ui_.prompts[0].caption, u"Open Folder");
+    ASSERT_TRUE(context_.workspace);
+    EXPECT_EQ(context_.workspace->Path(), folder);
+    Pick("p/Util.class");
+
+    window_->RunCommand(command::kOpenFolder);
+    ASSERT_TRUE(context_.workspace);
+    EXPECT_EQ(context_.workspace->Path(), folder);
+    EXPECT_EQ(context_.workspace->Current(), context_.workspace->Find("p/Util.class"));
+}
+
 }  // namespace
 }  // namespace vel

@@ -19,6 +19,7 @@ constexpr MenuEntry kRecentFiles[] = {kSeparator};
 
 constexpr MenuEntry kFileMenu[] = {
     {u"&Open\tCtrl+O", kOpen},
+    {u"Open &Folder...\tCtrl+Shift+O", kOpenFolder},
     {u"&Save\tCtrl+S", kSave},
     {u"Save &As...\tCtrl+Shift+S", kSaveAs},
     kSeparator,

@@ -32,6 +32,7 @@ inline constexpr int kUndo = 40090;
 inline constexpr int kRedo = 40091;
 inline constexpr int kUndoHistory = 40092;
 inline constexpr int kSearchWorkspace = 40120;
+inline constexpr int kOpenFolder = 40121;
 // The recent files: one command per settings slot, 49152 + slot.
 inline constexpr int kFirstRecentFile = 49152;
 inline constexpr int kLastRecentFile = 49161;

@@ -78,9 +78,14 @@ std::optional<std::u16string> RunFileDialog(OwnerWindow owner, const FileDialogO
     FocusReturn focus(owner);
     QFileDialog dialog(WidgetOf(owner), ToQString(options.caption));
     dialog.setAcceptMode(mode);
-    dialog.setFileMode(mode == QFileDialog::AcceptOpen && options.must_exist ? QFileDialog::ExistingFile
-                                                                              : QFileDialog::AnyFile);
-    dialog.setNameFilter(FileChooserFilter(options.filters));
+    if (options.folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    } else {
+        dialog.setFileMode(mode == QFileDialog::AcceptOpen && options.must_exist ? QFileDialog::ExistingFile
+                                                                                  : QFileDialog::AnyFile);
+        dialog.setNameFilter(FileChooserFilter(options.filters));
+    }
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !options.confirm_overwrite);
     if (!options.default_extension.empty()) dialog.setDefaultSuffix(ToQString(options.default_extension));
     if (!options.initial_directory.empty()) dialog.setDirectory(ToQString(options.initial_directory));

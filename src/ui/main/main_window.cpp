@@ -156,6 +156,7 @@ void CDlgMain::RunCommand(int command) {
     }
     switch (command) {
         case command::kOpen: OpenCommand(); break;
+        case command::kOpenFolder: OpenFolderCommand(); break;
         case command::kSave: SaveCommand(SaveOpenFile); break;
         case command::kSaveAs: SaveCommand(SaveOpenFileAs); break;
         case command::kExit: close(); break;
@@ -193,6 +194,11 @@ bool CDlgMain::AskSaveQuestion() {
 void CDlgMain::OpenCommand() {
     if (!AskSaveQuestion()) return;
     if (std::optional<std::filesystem::path> path = ChooseClassFileToOpen(context_, owner())) Open(*path);
+}
+
+void CDlgMain::OpenFolderCommand() {
+    if (!AskSaveQuestion()) return;
+    if (std::optional<std::filesystem::path> path = ChooseFolderToOpen(context_, owner())) Open(*path);
 }
 
 void CDlgMain::OpenAfterSaveQuestion(const std::filesystem::path& path) {

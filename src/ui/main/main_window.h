@@ -76,6 +76,7 @@ private:
     // The save question before what is open is replaced or the window closes; whether to go on.
     bool AskSaveQuestion();
     void OpenCommand();
+    void OpenFolderCommand();
     void Open(const std::filesystem::path& path);
     // Save or Save As (`save`), then the title.
     void SaveCommand(SaveOutcome (*save)(AppContext&, OwnerWindow));

@@ -88,15 +88,17 @@ TEST(RestoreCommandLimits, NoLineOffsetOrRangeWrapsPast65535) {
         EXPECT_NE(run.output.find(said), std::string::npos) << run.output;
         EXPECT_TRUE(run.output.ends_with("\nDebug Info partly restored: see the messages above.\n")) << run.output;
 
-        auto javap = test::RunCommand({*test::JdkTool("javap"), "-l", "-p", path.string()});
-        ASSERT_EQ(javap.exit_code, 0) << javap.output.substr(0, 2000);
-        auto tables = test::CheckJavapTables(javap.output, listing);
+        // javap's tables from its standard output alone: a warning the JVM prints on standard error
+        // under load must not land between the rows that are counted.
+        auto javap = test::RunCommandSeparately({*test::JdkTool("javap"), "-l", "-p", path.string()});
+        ASSERT_EQ(javap.exit_code, 0) << javap.errors.substr(0, 2000);
+        auto tables = test::CheckJavapTables(javap.out, listing);
         EXPECT_EQ(tables.line_tables, c.methods.size() + 1);
         // Every instruction on a line up to 65,535 has its entry, and no other.
         std::size_t instructions = 0;
         for (std::size_t number = 1; number <= 0xFFFF; ++number) instructions += listing[number - 1][8] == ':';
         EXPECT_EQ(tables.line_entries, instructions);
-        EXPECT_TRUE(std::regex_search(javap.output, std::regex(c.variable_row)));
+        EXPECT_TRUE(std::regex_search(javap.out, std::regex(c.variable_row)));
 
         auto java = RunClass(dir.path());
         EXPECT_EQ(java.exit_code, 0) << java.output;
@@ -135,8 +137,8 @@ TEST(RestoreCommandLimits, AFullPoolIsSaidAndOnlyLoadableClassesAreSaved) {
             continue;
         }
         EXPECT_NE(test::ReadBytes(path), before);
-        auto javap = test::RunCommand({*test::JdkTool("javap"), "-l", "-p", path.string()});
-        auto tables = test::CheckJavapTables(javap.output, test::ReadLines(dir.path() / "T.vel"));
+        auto javap = test::RunCommandSeparately({*test::JdkTool("javap"), "-l", "-p", path.string()});
+        auto tables = test::CheckJavapTables(javap.out, test::ReadLines(dir.path() / "T.vel"));
         EXPECT_EQ(tables.source, "T.vel");
         EXPECT_EQ(tables.line_entries, 3u);
         EXPECT_EQ(tables.variable_tables, c.free_slots >= 4 ? 1u : 0u);

@@ -1,5 +1,7 @@
 #include "java_build.h"
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -72,8 +74,12 @@ CommandResult RunCommand(const std::vector<std::string>& argv, const fs::path& c
     }
     close(pipe_fds[1]);
     std::array<char, 65536> buffer;
-    ssize_t n;
-    while ((n = read(pipe_fds[0], buffer.data(), buffer.size())) > 0) result.output.append(buffer.data(), n);
+    // A read that a signal interrupts has read nothing yet: it is tried again, so that the output
+    // is never cut short.
+    for (ssize_t n; (n = read(pipe_fds[0], buffer.data(), buffer.size())) != 0;) {
+        if (n > 0) result.output.append(buffer.data(), static_cast<std::size_t>(n));
+        else if (errno != EINTR) break;
+    }
     close(pipe_fds[0]);
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);

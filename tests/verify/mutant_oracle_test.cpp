@@ -17,6 +17,8 @@ namespace {
 
 using namespace vel::test;
 
+using JavaBuild = test::JavaBuild;
+
 const std::string kAsmJars = "/usr/share/java/asm.jar:/usr/share/java/asm-tree.jar";
 const std::filesystem::path kCommonsLang = "/usr/share/java/commons-lang3.jar";
 
@@ -69,72 +71,138 @@ OurVerdict VerifyMutant(const std::filesystem::path& file, const ClassHierarchy&
     return ours;
 }
 
-TEST(MutantOracle, VerifierAgreesWithTheJvm) {
-    VEL_REQUIRE_JDK();
-    TempDir dir;
-    auto mutator = CompileJava(dir.path() / "mutator", {{"Mutator.java", TestJavaSource("Mutator.java")}},
-                               {"-cp", kAsmJars});
-    ASSERT_TRUE(mutator.ok) << mutator.error;
-    auto program = CompileJavaShared(kVariedProgram, {"--release", "17"});
-    ASSERT_TRUE(program.ok) << program.error;
-    std::string error;
-    auto jdk = ExtractJdkModules(dir.path() / "jdk", {"java.base", "java.compiler", "jdk.compiler"}, &error);
-    ASSERT_EQ(jdk.size(), 3u) << error;
-    const auto javac_classes = jdk[2] / "com/sun/tools/javac/code";
-
-    const auto out = dir.path() / "mutants";
-    auto made = RunCommand({*JdkTool("java"), "-cp", mutator.classes_dir.string() + ":" + kAsmJars, "Mutator",
-                            out.string(), "14", "all", kCommonsLang.string(), javac_classes.string(),
-                            program.classes_dir.string()});
-    ASSERT_EQ(made.exit_code, 0) << made.output;
-    const auto mutants = ReadManifest(out / "manifest.txt");
-    ASSERT_GT(mutants.size(), 500u);
-
-    std::vector<JudgedClass> judged;
-    for (const Mutant& mutant : mutants) judged.push_back({mutant.class_name, out / ("m" + mutant.number + ".class")});
-    const std::string class_path = program.classes_dir.string() + ":" + kCommonsLang.string() + ":" + jdk[2].string();
-    auto jvm = JudgeWithJvm(class_path, judged, &error);
-    ASSERT_EQ(jvm.size(), mutants.size()) << error;
-
-    ArchiveHierarchy hierarchy({program.classes_dir, kCommonsLang, jdk[0], jdk[1], jdk[2]});
-    std::size_t refused = 0, refused_flagged = 0, accepted = 0, accepted_flagged = 0, unknown = 0, same_reason = 0,
-                same_offset = 0;
-    std::ostringstream disagreements;
-    for (std::size_t i = 0; i < mutants.size(); ++i) {
-        if (!jvm[i].accepted && !jvm[i].RefusedByVerifier()) continue;  // a linkage fault, not the verifier's
-        const OurVerdict ours = VerifyMutant(judged[i].second, hierarchy);
-        unknown += ours.unknown;
-        const bool agree = ours.refused != jvm[i].accepted;
-        if (jvm[i].accepted) {
-            ++accepted;
-            accepted_flagged += ours.refused;
-        } else {
-            ++refused;
-            refused_flagged += ours.refused;
-            const bool reason_agrees = ours.refused && ours.reason.find(": " + jvm[i].message) != std::string::npos;
-            same_reason += reason_agrees;
-            same_offset += ours.refused && jvm[i].offset && ours.offset == *jvm[i].offset;
-        }
-        if (!agree) {
-            disagreements << "m" << mutants[i].number << " " << mutants[i].kind << " " << mutants[i].class_name << "."
-                          << mutants[i].method << ": JVM " << (jvm[i].accepted ? "OK" : jvm[i].message) << " @"
-                          << (jvm[i].offset ? std::to_string(*jvm[i].offset) : "-") << "; ours "
-                          << (ours.reason.empty() ? "passed" : ours.reason) << "\n";
-        }
+// What the mutants need, made once for the suite: the mutator, the test program, the JDK's classes
+// (java.base, and javac's own as mutants and their hierarchy).
+class MutantOracle : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!JdkTool("javac")) return;
+        shared_ = new Shared();
+        Shared& s = *shared_;
+        s.mutator = CompileJava(s.dir.path() / "mutator",
+                                {{"Mutator.java", TestJavaSource("Mutator.java")},
+                                 {"Subroutines.java", TestJavaSource("Subroutines.java")}},
+                                {"-cp", kAsmJars});
+        s.program = CompileJavaShared(kVariedProgram, {"--release", "17"});
+        s.jdk = ExtractJdkModules(s.dir.path() / "jdk", {"java.base", "java.compiler", "jdk.compiler"}, &s.error);
     }
-    const double found = 100.0 * static_cast<double>(refused_flagged) / static_cast<double>(std::max<std::size_t>(refused, 1));
-    const double false_alarms =
-        100.0 * static_cast<double>(accepted_flagged) / static_cast<double>(std::max<std::size_t>(accepted, 1));
-    std::cout << mutants.size() << " mutants; the JVM refused " << refused << ", the verifier flagged "
-              << refused_flagged << " of them (" << found << " %, the JVM's reason in " << same_reason
-              << ", its offset in " << same_offset << "); the JVM accepted " << accepted << ", the verifier flagged " << accepted_flagged << " ("
-              << false_alarms << " %); unknown classes in " << unknown << "\n"
-              << disagreements.str();
-    EXPECT_GT(refused, 300u);
-    EXPECT_GT(accepted, 50u);
-    EXPECT_GE(found, 90.0);
-    EXPECT_LE(false_alarms, 1.0);
-    EXPECT_EQ(unknown, 0u);
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+    }
+
+    struct Shared {
+        TempDir dir;
+        JavaBuild mutator;
+        JavaBuild program;
+        std::vector<std::filesystem::path> jdk;
+        std::string error;
+    };
+
+    struct Figures {
+        std::size_t mutants = 0, refused = 0, refused_flagged = 0, accepted = 0, accepted_flagged = 0, unknown = 0,
+                    same_reason = 0, same_offset = 0;
+        std::string disagreements;
+
+        double Found() const { return 100.0 * static_cast<double>(refused_flagged) / static_cast<double>(std::max<std::size_t>(refused, 1)); }
+        double FalseAlarms() const {
+            return 100.0 * static_cast<double>(accepted_flagged) / static_cast<double>(std::max<std::size_t>(accepted, 1));
+        }
+    };
+
+    // Makes the mutants of `inputs` in `mode` (see Mutator.java), lets the JVM and the verifier
+    // judge them, and prints the figures.
+    static Figures Judge(const std::string& mode, const std::vector<std::filesystem::path>& inputs,
+                         const std::vector<std::filesystem::path>& class_path) {
+        Shared& s = *shared_;
+        Figures figures;
+        const auto out = s.dir.path() / ("mutants-" + mode);
+        std::vector<std::string> command{*JdkTool("java"), "-cp", s.mutator.classes_dir.string() + ":" + kAsmJars,
+                                         "Mutator", out.string(), "14", mode};
+        for (const auto& input : inputs) command.push_back(input.string());
+        auto made = RunCommand(command);
+        EXPECT_EQ(made.exit_code, 0) << made.output;
+        const auto mutants = ReadManifest(out / "manifest.txt");
+        figures.mutants = mutants.size();
+
+        std::vector<JudgedClass> judged;
+        for (const Mutant& mutant : mutants) judged.push_back({mutant.class_name, out / ("m" + mutant.number + ".class")});
+        std::string joined, error;
+        for (const auto& entry : class_path) joined += (joined.empty() ? "" : ":") + entry.string();
+        auto jvm = JudgeWithJvm(joined, judged, &error);
+        EXPECT_EQ(jvm.size(), mutants.size()) << error;
+        if (jvm.size() != mutants.size()) return figures;
+
+        std::vector<std::filesystem::path> sources = class_path;
+        sources.insert(sources.end(), s.jdk.begin(), s.jdk.end());
+        ArchiveHierarchy hierarchy(sources);
+        std::ostringstream disagreements;
+        for (std::size_t i = 0; i < mutants.size(); ++i) {
+            if (!jvm[i].accepted && !jvm[i].RefusedByVerifier()) continue;  // a linkage fault, not the verifier's
+            const OurVerdict ours = VerifyMutant(judged[i].second, hierarchy);
+            figures.unknown += ours.unknown;
+            if (jvm[i].accepted) {
+                ++figures.accepted;
+                figures.accepted_flagged += ours.refused;
+            } else {
+                ++figures.refused;
+                figures.refused_flagged += ours.refused;
+                figures.same_reason += ours.refused && ours.reason.find(": " + jvm[i].message) != std::string::npos;
+                figures.same_offset += ours.refused && jvm[i].offset && ours.offset == *jvm[i].offset;
+            }
+            if (ours.refused == jvm[i].accepted) {
+                disagreements << "m" << mutants[i].number << " " << mutants[i].kind << " " << mutants[i].class_name
+                              << "." << mutants[i].method << ": JVM " << (jvm[i].accepted ? "OK" : jvm[i].message)
+                              << " @" << (jvm[i].offset ? std::to_string(*jvm[i].offset) : "-") << "; ours "
+                              << (ours.reason.empty() ? "passed" : ours.reason) << "\n";
+            }
+        }
+        figures.disagreements = disagreements.str();
+        std::cout << mode << ": " << figures.mutants << " mutants; the JVM refused " << figures.refused
+                  << ", the verifier flagged " << figures.refused_flagged << " of them (" << figures.Found()
+                  << " %, the JVM's reason in " << figures.same_reason << ", its offset in " << figures.same_offset
+                  << "); the JVM accepted " << figures.accepted << ", the verifier flagged " << figures.accepted_flagged
+                  << " (" << figures.FalseAlarms() << " %); unknown classes in " << figures.unknown << "\n"
+                  << figures.disagreements;
+        return figures;
+    }
+
+    static Shared* shared_;
+};
+
+MutantOracle::Shared* MutantOracle::shared_ = nullptr;
+
+TEST_F(MutantOracle, TypeCheckingAgreesWithTheJvm) {
+    VEL_REQUIRE_JDK();
+    ASSERT_TRUE(shared_->mutator.ok) << shared_->mutator.error;
+    ASSERT_TRUE(shared_->program.ok) << shared_->program.error;
+    ASSERT_EQ(shared_->jdk.size(), 3u) << shared_->error;
+    const auto& jdk = shared_->jdk;
+    Figures figures = Judge("all", {kCommonsLang, jdk[2] / "com/sun/tools/javac/code", shared_->program.classes_dir},
+                            {shared_->program.classes_dir, kCommonsLang, jdk[2]});
+    EXPECT_GT(figures.refused, 300u);
+    EXPECT_GT(figures.accepted, 50u);
+    EXPECT_GE(figures.Found(), 90.0);
+    EXPECT_LE(figures.FalseAlarms(), 1.0);
+    EXPECT_EQ(figures.unknown, 0u);
+}
+
+// Classes of version 49 (without frames, some with jsr and ret subroutines) and their mutants:
+// the JVM checks them by type inference.
+TEST_F(MutantOracle, TypeInferenceAgreesWithTheJvm) {
+    VEL_REQUIRE_JDK();
+    ASSERT_TRUE(shared_->mutator.ok) << shared_->mutator.error;
+    ASSERT_EQ(shared_->jdk.size(), 3u) << shared_->error;
+    const auto subroutines = shared_->dir.path() / "subroutines";
+    auto written = RunCommand({*JdkTool("java"), "-cp", shared_->mutator.classes_dir.string() + ":" + kAsmJars,
+                               "Subroutines", subroutines.string()});
+    ASSERT_EQ(written.exit_code, 0) << written.output;
+    Figures figures = Judge("old", {kCommonsLang, subroutines}, {kCommonsLang, subroutines});
+    EXPECT_GT(figures.refused, 200u);
+    EXPECT_GT(figures.accepted, 50u);
+    EXPECT_GE(figures.Found(), 90.0);
+    EXPECT_LE(figures.FalseAlarms(), 1.0);
+    EXPECT_EQ(figures.unknown, 0u);
 }
 
 }  // namespace

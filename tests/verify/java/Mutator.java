@@ -25,12 +25,15 @@ import org.objectweb.asm.tree.VarInsnNode;
 // class's frames and maxima as they were (nothing is recomputed), so that some mutants are refused
 // by the JVM's verifier and some are not.
 //
-//   Mutator OUT CLASSES_PER_INPUT ALL_KINDS INPUT...
+//   Mutator OUT CLASSES_PER_INPUT MODE INPUT...
 //
 // INPUT is a jar, a folder of classes or a class file; of each, CLASSES_PER_INPUT classes spread
-// over its sorted names are taken. With ALL_KINDS "all", every mutation that applies is made for
-// every method; otherwise one per method, the kinds taken in turn. OUT gets m<N>.class and
-// manifest.txt, one line per mutant: N, kind, class name, method name and descriptor.
+// over its sorted names are taken. With MODE "all", every mutation that applies is made for every
+// method; with "old" the same on each class made a class of version 49 without its frames (classes
+// that need a later version, interfaces and those with invokedynamic, are left out), and the class
+// unchanged is a mutant of kind "none"; otherwise one per method, the kinds taken in turn. OUT gets
+// m<N>.class and manifest.txt, one line per mutant: N, kind, class name, method name and
+// descriptor.
 public class Mutator {
     interface Mutation {
         // Changes the method; false when it does not apply.
@@ -185,10 +188,37 @@ public class Mutator {
         return classes;
     }
 
+    // The class as version 49 without frames; null when it needs a later version.
+    static byte[] downgraded(byte[] bytes) {
+        ClassNode node = new ClassNode();
+        new ClassReader(bytes).accept(node, ClassReader.SKIP_FRAMES);
+        if ((node.access & Opcodes.ACC_INTERFACE) != 0) return null;
+        for (MethodNode method : node.methods) {
+            for (AbstractInsnNode insn : method.instructions) {
+                if (insn.getOpcode() == Opcodes.INVOKEDYNAMIC) return null;
+                if (insn instanceof org.objectweb.asm.tree.LdcInsnNode) {
+                    Object constant = ((org.objectweb.asm.tree.LdcInsnNode) insn).cst;
+                    if (constant instanceof org.objectweb.asm.Handle || constant instanceof org.objectweb.asm.ConstantDynamic
+                        || (constant instanceof org.objectweb.asm.Type
+                            && ((org.objectweb.asm.Type) constant).getSort() == org.objectweb.asm.Type.METHOD)) {
+                        return null;
+                    }
+                }
+            }
+        }
+        node.version = Opcodes.V1_5;
+        node.nestHostClass = null;
+        node.nestMembers = null;
+        ClassWriter writer = new ClassWriter(0);
+        node.accept(writer);
+        return writer.toByteArray();
+    }
+
     public static void main(String[] args) throws Exception {
         Path out = Paths.get(args[0]);
         int perInput = Integer.parseInt(args[1]);
-        boolean allKinds = args[2].equals("all");
+        boolean old = args[2].equals("old");
+        boolean allKinds = old || args[2].equals("all");
         Files.createDirectories(out);
         int count = 0;
         int turn = 0;
@@ -198,6 +228,13 @@ public class Mutator {
                 int step = Math.max(1, all.size() / Math.max(1, perInput));
                 for (int c = 0; c < all.size(); c += step) {
                     byte[] original = all.get(c);
+                    if (old) {
+                        original = downgraded(original);
+                        if (original == null) continue;
+                        Files.write(out.resolve("m" + count + ".class"), original);
+                        manifest.println(count + "\tnone\t" + new ClassReader(original).getClassName() + "\t-");
+                        count++;
+                    }
                     ClassNode probe = new ClassNode();
                     new ClassReader(original).accept(probe, 0);
                     for (int m = 0; m < probe.methods.size(); m++) {

@@ -126,9 +126,9 @@ ComputedCode ComputeWith(MethodContext& context, CClassFile& klass, CAttrCode& c
     computed.handlers = CutHandlers(code, dead, code.logger(), &klass.Pool());
     computed.max_stack = std::max<std::size_t>(types.max_stack_used, dead.empty() ? 0 : 1);
 
-    ConstantPool& pool = klass.Pool();
+    ClassConstants classes(klass.Pool(), lattice);
     const FrameState initial = InitialFrame(context);
-    auto initial_items = LocalItems(initial, lattice, pool);
+    auto initial_items = LocalItems(initial, classes);
     // The table's first frame is read against the descriptor's locals, not the Top after them.
     while (initial_items && !initial_items->empty() && initial_items->back().tag == VerificationTag::kTop) {
         initial_items->pop_back();
@@ -140,8 +140,8 @@ ComputedCode ComputeWith(MethodContext& context, CClassFile& klass, CAttrCode& c
     for (std::size_t offset : OffsetsNeedingFrames(layout, types, computed.handlers, dead)) {
         const auto index = layout.IndexAt(offset);
         const FrameState& frame = index && types.before[*index] ? *types.before[*index] : dead_frame;
-        auto locals = LocalItems(frame, lattice, pool);
-        auto stack = StackItems(frame, lattice, pool);
+        auto locals = LocalItems(frame, classes);
+        auto stack = StackItems(frame, classes);
         if (!locals || !stack || !initial_items) Refuse(offset, "The constant pool is full");
         frames.push_back({offset, std::move(*locals), std::move(*stack)});
     }

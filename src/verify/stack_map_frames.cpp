@@ -58,39 +58,7 @@ std::vector<VType> ValuesOf(const std::vector<VType>& words) {
     return values;
 }
 
-std::optional<VerificationItem> ItemOf(VType type, TypeLattice& lattice, ConstantPool& pool);
-
-std::optional<std::vector<VerificationItem>> ItemsOf(const std::vector<VType>& values, TypeLattice& lattice,
-                                                     ConstantPool& pool) {
-    std::vector<VerificationItem> items;
-    items.reserve(values.size());
-    for (VType value : values) {
-        auto item = ItemOf(value, lattice, pool);
-        if (!item) return std::nullopt;
-        items.push_back(*item);
-    }
-    return items;
-}
-
-std::uint16_t FindOrAddClass(ConstantPool& pool, std::string_view name) {
-    for (std::size_t index = 1; index < pool.size(); ++index) {
-        auto found = ClassNameAt(pool, index);
-        if (found && *found == name) return static_cast<std::uint16_t>(index);
-    }
-    std::uint16_t utf8 = 0;
-    for (std::size_t index = 1; index < pool.size() && utf8 == 0; ++index) {
-        const CONSTANT_Utf8_info* entry = Utf8At(pool, index);
-        if (entry && entry->String() == name) utf8 = static_cast<std::uint16_t>(index);
-    }
-    if (utf8 == 0) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
-        utf8 = AppendConstant(pool, std::make_unique<CONSTANT_Utf8_info>(nullptr, std::span(bytes, name.size())));
-        if (utf8 == 0) return 0;
-    }
-    return AppendConstant(pool, std::make_unique<CONSTANT_U16_info>(nullptr, kTagClass, utf8));
-}
-
-std::optional<VerificationItem> ItemOf(VType type, TypeLattice& lattice, ConstantPool& pool) {
+std::optional<VerificationItem> ItemOf(VType type, ClassConstants& classes) {
     switch (type.kind) {
         case TypeKind::kInteger: return VerificationItem{VerificationTag::kInteger, 0};
         case TypeKind::kFloat: return VerificationItem{VerificationTag::kFloat, 0};
@@ -101,12 +69,23 @@ std::optional<VerificationItem> ItemOf(VType type, TypeLattice& lattice, Constan
         case TypeKind::kUninitialized:
             return VerificationItem{VerificationTag::kUninitialized, static_cast<std::uint16_t>(type.data)};
         case TypeKind::kReference: {
-            const std::uint16_t index = FindOrAddClass(pool, lattice.Name(type.data));
+            const std::uint16_t index = classes.IndexOf(type.data);
             if (index == 0) return std::nullopt;
             return VerificationItem{VerificationTag::kObject, index};
         }
         default: return VerificationItem{VerificationTag::kTop, 0};
     }
+}
+
+std::optional<std::vector<VerificationItem>> ItemsOf(const std::vector<VType>& values, ClassConstants& classes) {
+    std::vector<VerificationItem> items;
+    items.reserve(values.size());
+    for (VType value : values) {
+        auto item = ItemOf(value, classes);
+        if (!item) return std::nullopt;
+        items.push_back(*item);
+    }
+    return items;
 }
 
 }  // namespace
@@ -173,14 +152,36 @@ std::vector<OffsetFrame> ReadStackMapFrames(MethodContext& context, const CodeLa
     return frames;
 }
 
-std::optional<std::vector<VerificationItem>> LocalItems(const FrameState& frame, TypeLattice& lattice,
-                                                        ConstantPool& pool) {
-    return ItemsOf(ValuesOf(frame.locals), lattice, pool);
+ClassConstants::ClassConstants(ConstantPool& pool, TypeLattice& lattice) : pool_(pool), lattice_(lattice) {
+    for (std::size_t index = pool.size(); index-- > 1;) {
+        if (auto name = ClassNameAt(pool, index)) indexes_[lattice.Intern(*name)] = static_cast<std::uint16_t>(index);
+    }
 }
 
-std::optional<std::vector<VerificationItem>> StackItems(const FrameState& frame, TypeLattice& lattice,
-                                                        ConstantPool& pool) {
-    return ItemsOf(ValuesOf(frame.stack), lattice, pool);
+std::uint16_t ClassConstants::IndexOf(std::uint32_t name_id) {
+    if (auto found = indexes_.find(name_id); found != indexes_.end()) return found->second;
+    const std::string& name = lattice_.Name(name_id);
+    std::uint16_t utf8 = 0;
+    for (std::size_t index = 1; index < pool_.size() && utf8 == 0; ++index) {
+        const CONSTANT_Utf8_info* entry = Utf8At(pool_, index);
+        if (entry && entry->String() == name) utf8 = static_cast<std::uint16_t>(index);
+    }
+    if (utf8 == 0) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(name.data());
+        utf8 = AppendConstant(pool_, std::make_unique<CONSTANT_Utf8_info>(nullptr, std::span(bytes, name.size())));
+        if (utf8 == 0) return 0;
+    }
+    const std::uint16_t index = AppendConstant(pool_, std::make_unique<CONSTANT_U16_info>(nullptr, kTagClass, utf8));
+    if (index != 0) indexes_[name_id] = index;
+    return index;
+}
+
+std::optional<std::vector<VerificationItem>> LocalItems(const FrameState& frame, ClassConstants& classes) {
+    return ItemsOf(ValuesOf(frame.locals), classes);
+}
+
+std::optional<std::vector<VerificationItem>> StackItems(const FrameState& frame, ClassConstants& classes) {
+    return ItemsOf(ValuesOf(frame.stack), classes);
 }
 
 }  // namespace vel

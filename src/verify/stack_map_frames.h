@@ -4,6 +4,8 @@
 // name CONSTANT_Class entries of the pool.
 
 #include <cstddef>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "bytecode/stack_map_table.h"
@@ -32,11 +34,23 @@ std::vector<const attribute_info*> StackMapTableAttributes(const CAttrCode& code
 std::vector<OffsetFrame> ReadStackMapFrames(MethodContext& context, const CodeLayout& layout,
                                             const FrameState& initial);
 
-// The locals of `frame` as StackMapTable items (one per value; a Long or Double is one item), their
-// classes found in the pool or added to it. None when the pool is full.
-std::optional<std::vector<VerificationItem>> LocalItems(const FrameState& frame, TypeLattice& lattice,
-                                                        ConstantPool& pool);
-std::optional<std::vector<VerificationItem>> StackItems(const FrameState& frame, TypeLattice& lattice,
-                                                        ConstantPool& pool);
+// The CONSTANT_Class entries that frames name: found in the pool (the first of a name) or appended
+// to it, looked up by name id.
+class ClassConstants {
+public:
+    ClassConstants(ConstantPool& pool, TypeLattice& lattice);
+    // The index of the Class named by the reference type's name id; 0 when the pool is full.
+    std::uint16_t IndexOf(std::uint32_t name_id);
+
+private:
+    ConstantPool& pool_;
+    TypeLattice& lattice_;
+    std::unordered_map<std::uint32_t, std::uint16_t> indexes_;
+};
+
+// The locals of `frame` as StackMapTable items (one per value; a Long or Double is one item). None
+// when the pool is full.
+std::optional<std::vector<VerificationItem>> LocalItems(const FrameState& frame, ClassConstants& classes);
+std::optional<std::vector<VerificationItem>> StackItems(const FrameState& frame, ClassConstants& classes);
 
 }  // namespace vel

@@ -28,16 +28,15 @@ std::string MemberText(const ConstantPool& pool, const field_info& method) {
 void CheckCode(const CClassFile& klass, std::size_t method_index, const CAttrCode& code, TypeLattice& lattice) {
     MethodContext context(klass, method_index, code, lattice);
     try {
-        const CodeLayout layout = ReadCodeLayout(code);
         if (klass.MajorVersion() < kTypeCheckingVersion) {
-            InferTypes(context, layout);
+            InferTypes(context, ReadCodeLayout(code));
             return;
         }
         try {
-            TypeCheckMethod(context, layout);
+            TypeCheckMethod(context, ReadCodeLayout(code, JumpCheck::kNone));
         } catch (const VerifyFailure&) {
             if (klass.MajorVersion() != kTypeCheckingVersion) throw;
-            InferTypes(context, layout);
+            InferTypes(context, ReadCodeLayout(code));
         }
     } catch (const UnknownClass& unknown) {
         throw VerifyFailure{Verdict::kUnknown, context.offset, "Unknown class " + unknown.name};

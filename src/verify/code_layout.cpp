@@ -19,7 +19,7 @@ std::string HexByte(std::uint8_t value) {
 }
 
 void CheckTargets(const CodeLayout& layout, const Instruction& instruction) {
-    for (std::size_t target : JumpTargets(instruction)) {
+    for (std::int64_t target : JumpTargets(instruction)) {
         if (!layout.IndexAt(target)) Refuse(instruction.position, "Illegal target of jump or branch");
     }
 }
@@ -39,7 +39,7 @@ void CheckHandlers(const CAttrCode& code, CodeLayout& layout) {
 
 }  // namespace
 
-CodeLayout ReadCodeLayout(const CAttrCode& code) {
+CodeLayout ReadCodeLayout(const CAttrCode& code, JumpCheck jumps) {
     const std::span<const std::uint8_t> bytes = code.Code();
     if (bytes.empty() || bytes.size() > kMaxCodeLength) {
         Refuse(0, "Invalid method Code length " + std::to_string(bytes.size()));
@@ -55,18 +55,16 @@ CodeLayout ReadCodeLayout(const CAttrCode& code) {
         layout.instructions.push_back(*step.instruction);
         offset += step.length;
     }
-    for (const Instruction& instruction : layout.instructions) CheckTargets(layout, instruction);
+    if (jumps == JumpCheck::kTargets) {
+        for (const Instruction& instruction : layout.instructions) CheckTargets(layout, instruction);
+    }
     CheckHandlers(code, layout);
     return layout;
 }
 
-std::vector<std::size_t> JumpTargets(const Instruction& instruction) {
-    std::vector<std::size_t> targets;
-    auto add = [&](std::int32_t offset) {
-        const std::int64_t target = BranchTarget(instruction.position, offset);
-        // Outside the code: an offset no instruction has, which the caller refuses.
-        targets.push_back(target < 0 || target > 0xFFFFFF ? std::size_t{0xFFFFFFF} : static_cast<std::size_t>(target));
-    };
+std::vector<std::int64_t> JumpTargets(const Instruction& instruction) {
+    std::vector<std::int64_t> targets;
+    auto add = [&](std::int32_t offset) { targets.push_back(BranchTarget(instruction.position, offset)); };
     const std::uint8_t opcode = instruction.bytes[0];
     const std::uint32_t kinds = instruction.row->operand_kinds;
     const auto operands = instruction.Operands();

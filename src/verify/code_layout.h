@@ -27,21 +27,29 @@ struct CodeLayout {
     std::vector<std::int32_t> index_at;     // for each code offset: the instruction starting there, or -1
     std::vector<HandlerEntry> handlers;
 
-    std::optional<std::size_t> IndexAt(std::size_t offset) const {
-        if (offset >= index_at.size() || index_at[offset] < 0) return std::nullopt;
-        return static_cast<std::size_t>(index_at[offset]);
+    // The instruction that starts at `offset`; none for an offset inside one or outside the code.
+    std::optional<std::size_t> IndexAt(std::int64_t offset) const {
+        if (offset < 0 || static_cast<std::uint64_t>(offset) >= index_at.size()) return std::nullopt;
+        const std::int32_t index = index_at[static_cast<std::size_t>(offset)];
+        if (index < 0) return std::nullopt;
+        return static_cast<std::size_t>(index);
     }
 };
 
-CodeLayout ReadCodeLayout(const CAttrCode& code);
+// Whether ReadCodeLayout checks that jumps land on instructions: type inference needs it; type
+// checking does not (such a jump finds no frame, and the JVM says so).
+enum class JumpCheck { kTargets, kNone };
+
+CodeLayout ReadCodeLayout(const CAttrCode& code, JumpCheck jumps = JumpCheck::kTargets);
 
 // The instruction's opcode; after wide, the widened one.
 inline std::uint8_t OpcodeOf(const Instruction& instruction) {
     return instruction.wide ? instruction.bytes[1] : instruction.bytes[0];
 }
 
-// The offsets a branch, switch, jsr or goto can go to (not the next instruction).
-std::vector<std::size_t> JumpTargets(const Instruction& instruction);
+// The offsets a branch, switch, jsr or goto can go to (not the next instruction); they may lie
+// outside the code (before it too) when no check has been made.
+std::vector<std::int64_t> JumpTargets(const Instruction& instruction);
 
 // Whether the next instruction can run after this one directly: not after goto, the returns,
 // athrow, the switches, jsr (it comes back through ret) and ret.

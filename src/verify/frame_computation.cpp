@@ -89,7 +89,7 @@ std::set<std::size_t> OffsetsNeedingFrames(const CodeLayout& layout, const Infer
     for (std::size_t i = 0; i < layout.instructions.size(); ++i) {
         if (!types.before[i]) continue;
         const Instruction& instruction = layout.instructions[i];
-        for (std::size_t target : JumpTargets(instruction)) offsets.insert(target);
+        for (std::int64_t target : JumpTargets(instruction)) offsets.insert(static_cast<std::size_t>(target));
         const std::size_t next = instruction.position + instruction.bytes.size();
         if (!FallsThrough(instruction) && i + 1 < layout.instructions.size()) offsets.insert(next);
     }

@@ -168,7 +168,7 @@ private:
         return 0;
     }
     void CheckLocal(std::size_t index, std::size_t words) const {
-        if (index + words > frame_.locals.size()) Fail("Illegal local variable number");
+        if (index + words > frame_.locals.size()) Fail("Local variable table overflow");
     }
     void Load(std::size_t index, VType type) {
         CheckLocal(index, type.IsWide() ? 2 : 1);

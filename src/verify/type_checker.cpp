@@ -51,20 +51,20 @@ public:
             CheckHandlers(offset, current);
             ExecuteInstruction(context_, layout_, instruction, current);
             if (IsStore(opcode)) CheckHandlers(offset, current);
-            for (std::size_t target : JumpTargets(instruction)) CheckBranch(offset, target, current);
+            for (std::int64_t target : JumpTargets(instruction)) CheckBranch(offset, target, current);
             falls_in = FallsThrough(instruction);
         }
         if (falls_in) Refuse(layout_.instructions.back().position, "Control flow falls through code end");
     }
 
 private:
-    const FrameState* FrameAt(std::size_t offset) const {
+    const FrameState* FrameAt(std::int64_t offset) const {
         auto index = layout_.IndexAt(offset);
         if (!index || frame_at_[*index] < 0) return nullptr;
         return &frames_[static_cast<std::size_t>(frame_at_[*index])].frame;
     }
 
-    void CheckBranch(std::size_t offset, std::size_t target, const FrameState& current) {
+    void CheckBranch(std::size_t offset, std::int64_t target, const FrameState& current) {
         const FrameState* frame = FrameAt(target);
         if (!frame) Refuse(offset, "Expecting a stackmap frame at branch target " + std::to_string(target));
         if (!FrameIsAssignable(context_.lattice, current, *frame)) {

@@ -44,7 +44,7 @@ private:
     void FindCallers() {
         for (std::size_t index = 0; index < layout_.instructions.size(); ++index) {
             const Instruction& instruction = layout_.instructions[index];
-            if (IsJsr(OpcodeOf(instruction))) callers_[JumpTargets(instruction).front()].push_back(index);
+            if (IsJsr(OpcodeOf(instruction))) callers_[static_cast<std::size_t>(JumpTargets(instruction).front())].push_back(index);
         }
     }
 
@@ -62,10 +62,10 @@ private:
             Return(index, frame);
             return;
         }
-        for (std::size_t target : JumpTargets(instruction)) Reach(*layout_.IndexAt(target), frame, offset);
+        for (std::int64_t target : JumpTargets(instruction)) Reach(*layout_.IndexAt(target), frame, offset);
         if (IsJsr(opcode)) {
             // A caller that arrives after the subroutine already returned continues from its rets.
-            for (std::size_t ret : ret_sites_[JumpTargets(instruction).front()]) Queue(ret);
+            for (std::size_t ret : ret_sites_[static_cast<std::size_t>(JumpTargets(instruction).front())]) Queue(ret);
         }
         if (FallsThrough(instruction)) {
             if (index + 1 >= layout_.instructions.size()) Refuse(offset, "Falling off the end of the code");
@@ -122,7 +122,7 @@ private:
                 for (std::size_t i = local; i < local + (wide ? 2 : 1) && i < written.size(); ++i) written[i] = true;
             }
             if (opcode == kOpRet) continue;
-            for (std::size_t target : JumpTargets(instruction)) pending.push_back(*layout_.IndexAt(target));
+            for (std::int64_t target : JumpTargets(instruction)) pending.push_back(*layout_.IndexAt(target));
             if ((FallsThrough(instruction) || IsJsr(opcode)) && index + 1 < layout_.instructions.size()) {
                 pending.push_back(index + 1);
             }

@@ -86,6 +86,7 @@ const std::map<std::string, std::string> kVariedProgram = {
      "    System.out.println(guarded(\" x \") + guarded(3) + ((Item) max(Arrays.<Base>asList(a, b))).name + names(Arrays.asList(a, b)));\n"
      "    System.out.println(((Item) a.copy()).weight() + \" \" + mixed(1, 2, 3, (short) 4, (byte) 5, 'c', true));\n"
      "    System.out.println(pick(false) + \" \" + nested(9) + \" \" + length(new Node<>(1, new Node<>(2, null))));\n"
+     "    System.out.println(new StringBuilder(args.length > 0 ? \"ab\" : \"cd\").reverse());\n"
      "  }\n"
      "}\n"},
 };

@@ -200,5 +200,46 @@ TEST(FrameComputation, UnreachableCodeBecomesNopsAndAthrowWithAFrame) {
     EXPECT_TRUE(verdicts[0].accepted) << verdicts[0].message;
 }
 
+std::vector<std::uint8_t> CodeBytes(const CAttrCode& code) {
+    std::vector<std::uint8_t> bytes(code.Size());
+    EXPECT_TRUE(code.Write(bytes));
+    return bytes;
+}
+
+bool HasStackMapTable(const CClassFile& klass, const CAttrCode& code) {
+    for (const auto& attribute : code.Attributes()) {
+        if (Utf8At(klass.Pool(), attribute->NameIndex())->String() == "StackMapTable") return true;
+    }
+    return false;
+}
+
+// The table goes when no frame is needed any more, and the other methods keep their bytes.
+TEST(FrameComputation, ACodeWithoutJumpsLosesItsTableAndOtherMethodsKeepTheirBytes) {
+    VEL_REQUIRE_JDK();
+    auto build = CompileJavaShared(kMerging, {"--release", "17"});
+    ASSERT_TRUE(build.ok) << build.error;
+    ArchiveHierarchy hierarchy({build.classes_dir, JdkBaseFolders()[0]});
+    CLogMemory log{kLogFailure};
+    auto klass = LoadClass(build.classes_dir / "q/Pick.class", &log);
+    ASSERT_TRUE(klass);
+    const std::size_t dead = MethodNamed(*klass, "dead");
+    const std::size_t pick = MethodNamed(*klass, "pick");
+    CAttrCode* code = FindCodeAttribute(*klass->Methods()[dead]);
+    ASSERT_TRUE(HasStackMapTable(*klass, *code));
+    const auto pick_before = CodeBytes(*FindCodeAttribute(*klass->Methods()[pick]));
+    code->Code() = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0xAC};  // nops, iconst_2, ireturn
+    FrameComputation computed = RecomputeFrames(*klass, dead, hierarchy);
+    ASSERT_TRUE(computed.ok) << computed.error;
+    EXPECT_FALSE(HasStackMapTable(*klass, *code));
+    EXPECT_EQ(CodeBytes(*FindCodeAttribute(*klass->Methods()[pick])), pick_before);
+    // And comes back, in javac's own form, when the jump does.
+    code->Code() = {0x1A, 0x99, 0x00, 0x05, 0x04, 0xAC, 0x05, 0xAC};
+    computed = RecomputeFrames(*klass, dead, hierarchy);
+    ASSERT_TRUE(computed.ok) << computed.error;
+    EXPECT_EQ(computed.notes, std::vector<std::string>{});
+    auto original = LoadClass(build.classes_dir / "q/Pick.class", &log);
+    EXPECT_EQ(CodeBytes(*code), CodeBytes(*FindCodeAttribute(*original->Methods()[dead])));
+}
+
 }  // namespace
 }  // namespace vel

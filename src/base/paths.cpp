@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <system_error>
@@ -12,6 +13,16 @@
 namespace vel {
 
 std::optional<std::string> NativePath(const std::u16string& path) { return Utf16ToUtf8(path); }
+
+std::vector<std::string_view> SplitPathList(std::string_view list) {
+    std::vector<std::string_view> paths;
+    while (!list.empty()) {
+        const std::size_t end = std::min(list.find(':'), list.size());
+        if (end != 0) paths.push_back(list.substr(0, end));
+        list.remove_prefix(std::min(end + 1, list.size()));
+    }
+    return paths;
+}
 
 std::optional<std::filesystem::path> ExecutablePath() {
     std::error_code error;

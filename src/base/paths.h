@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace vel {
 
@@ -38,5 +40,8 @@ std::filesystem::path PathFromText(std::u16string_view text);
 
 // The path as the operating system takes it (UTF-8); none when it cannot be encoded.
 std::optional<std::string> NativePath(const std::u16string& path);
+
+// The paths of a ':'-separated list (PATH, a class path), in order, empty ones left out.
+std::vector<std::string_view> SplitPathList(std::string_view list);
 
 }  // namespace vel

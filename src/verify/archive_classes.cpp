@@ -136,6 +136,10 @@ struct ArchiveClasses::State {
     }
 };
 
+ClassLayout ClassLayoutOf(const Archive& archive) {
+    return archive.Kind() == ArchiveKind::kJmod ? ClassLayout::kJmod : ClassLayout::kClassPath;
+}
+
 ArchiveClasses::ArchiveClasses(Archive archive, ClassLayout layout, int release, std::set<std::size_t> hidden)
     : state_(std::make_unique<State>()) {
     state_->archive = std::move(archive);

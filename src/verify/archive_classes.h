@@ -23,6 +23,10 @@ enum class ClassLayout {
     kCtSym,      // the JDK's ct.sym: "<release letters>/<module>/com/x/Y.sig", one set per release
 };
 
+// The layout of the classes of an opened archive on a class path: a jmod's under "classes/", the
+// others' at their paths.
+ClassLayout ClassLayoutOf(const Archive& archive);
+
 class ArchiveClasses final : public ClassHierarchy {
 public:
     // Over an archive that is open. Entries in `hidden` are left out (classes whose edited state

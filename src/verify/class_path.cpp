@@ -78,7 +78,7 @@ ClassPath ParseClassPath(std::string_view class_path) {
                 continue;
             }
             // A jmod is no class path element for the JVM, but its classes are as good a source.
-            const ClassLayout layout = archive->Kind() == ArchiveKind::kJmod ? ClassLayout::kJmod : ClassLayout::kClassPath;
+            const ClassLayout layout = ClassLayoutOf(*archive);
             parsed.sources.push_back(std::make_shared<ArchiveClasses>(std::move(*archive), layout));
         }
     }

@@ -28,17 +28,34 @@ std::vector<std::string> ClassFilesBelow(const std::string& folder) {
 
 bool IsClassEntry(const ArchiveEntry& entry) { return !entry.directory && entry.name.ends_with(".class"); }
 
-// Every class entry of the archive, read with the archive's checks.
+// The entry at `index` of the archive named `path`, read with the archive's checks.
+void VisitEntry(const std::string& path, const Archive& archive, std::size_t index, const ClassVisitor& visit) {
+    ClassInput input{EntryDisplayName(path, archive.Entries()[index].name), {}, {}};
+    ArchiveError error;
+    input.bytes = archive.Read(index, &error);
+    if (!input.bytes) input.failure = error.reason;
+    visit(std::move(input));
+}
+
+// Every class entry of the archive.
 void VisitArchive(const std::string& path, const Archive& archive, const ClassVisitor& visit) {
     const auto& entries = archive.Entries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!IsClassEntry(entries[i])) continue;
-        ClassInput input{EntryDisplayName(path, entries[i].name), {}, {}};
-        ArchiveError error;
-        input.bytes = archive.Read(i, &error);
-        if (!input.bytes) input.failure = error.reason;
-        visit(std::move(input));
+        if (IsClassEntry(entries[i])) VisitEntry(path, archive, i, visit);
     }
+}
+
+// One entry named by "app.jar!com/x/Y.class".
+void VisitNamedEntry(const EntryPath& named, const std::string& path, const ClassVisitor& visit) {
+    ArchiveError error;
+    auto archive = Archive::Open(named.archive, &error);
+    std::optional<std::size_t> index;
+    if (archive) {
+        index = archive->Find(named.entry);
+        if (!index) error.reason = "No entry named " + named.entry;
+    }
+    if (index) return VisitEntry(named.archive, *archive, *index, visit);
+    visit(ClassInput{path, {}, error.reason});
 }
 
 // A file: a class file, or an archive told by its contents.
@@ -62,8 +79,22 @@ void VisitFile(const std::string& path, const ClassVisitor& visit) {
 
 }  // namespace
 
+std::optional<EntryPath> SplitEntryPath(const std::string& path) {
+    std::error_code error;
+    if (fs::exists(path, error)) return std::nullopt;
+    for (std::size_t bang = path.find('!'); bang != std::string::npos; bang = path.find('!', bang + 1)) {
+        std::string archive = path.substr(0, bang);
+        if (fs::is_regular_file(archive, error)) return EntryPath{std::move(archive), path.substr(bang + 1)};
+    }
+    return std::nullopt;
+}
+
 void ForEachClass(const std::vector<std::string>& paths, const ClassVisitor& visit) {
     for (const auto& path : paths) {
+        if (auto named = SplitEntryPath(path)) {
+            VisitNamedEntry(*named, path, visit);
+            continue;
+        }
         std::error_code error;
         if (!fs::is_directory(path, error)) {
             VisitFile(path, visit);

@@ -18,6 +18,9 @@ int RunDump(const std::vector<std::string>& args);
 // `classtool refs FILE INDEX`
 int RunRefs(const std::vector<std::string>& args);
 
+// `classtool verify [--classpath PATHS] PATH...`
+int RunVerify(const std::vector<std::string>& args);
+
 // One class to work on: a class file, or a class entry of an archive.
 struct ClassInput {
     std::string name;  // as the lines name it: the file's path, or "app.jar!com/x/Y.class"
@@ -27,8 +30,17 @@ struct ClassInput {
 using ClassVisitor = std::function<void(ClassInput&&)>;
 
 // Visits the classes named by `paths` in order: class files as given, folders searched
-// recursively for .class files (sorted), and every entry whose name ends in ".class" of each file
-// that is an archive (a zip, jar, war, ear or jmod, told by its contents), in the archive's order.
+// recursively for .class files (sorted), every entry whose name ends in ".class" of each file
+// that is an archive (a zip, jar, war, ear or jmod, told by its contents), in the archive's order,
+// and the entry that a path such as "app.jar!com/x/Y.class" names.
 void ForEachClass(const std::vector<std::string>& paths, const ClassVisitor& visit);
+
+// "app.jar!com/x/Y.class" split into the archive and the entry's name, when no file has that path
+// and the part before one of its '!' is a file.
+struct EntryPath {
+    std::string archive;
+    std::string entry;
+};
+std::optional<EntryPath> SplitEntryPath(const std::string& path);
 
 }  // namespace vel::classtool

@@ -71,8 +71,8 @@ protected:
     fs::path jar_, jmod_;
 };
 
-// A jar (also under a name that does not say so), a jmod, a folder and a class file: each class
-// inside counts once, and the lines name the archive and the entry.
+// A jar (also under a name that does not say so), a jmod, a folder, a class file and one class of
+// the jar: each class inside counts once, and the lines name the archive and the entry.
 TEST_F(ClasstoolPacked, RoundTripCountsEveryClassInside) {
     const fs::path disguised = temp_.path() / "app.bin";
     fs::copy_file(jar_, disguised);
@@ -85,6 +85,7 @@ TEST_F(ClasstoolPacked, RoundTripCountsEveryClassInside) {
         {jmod_, "4 passed, 0 failed\n"},
         {build_.classes_dir, "4 passed, 0 failed\n"},
         {build_.classes_dir / "p" / "A.class", "1 passed, 0 failed\n"},
+        {jar_.string() + "!p/A.class", "1 passed, 0 failed\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
@@ -94,6 +95,10 @@ TEST_F(ClasstoolPacked, RoundTripCountsEveryClassInside) {
     }
     auto all = test::RunCommand({kClasstool, "roundtrip", jar_.string(), jmod_.string(), build_.classes_dir.string()});
     EXPECT_EQ(all.output, "12 passed, 0 failed\n");
+    const std::string absent = jar_.string() + "!p/Absent.class";
+    auto missing = test::RunCommand({kClasstool, "roundtrip", absent});
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_EQ(missing.output, absent + ": No entry named p/Absent.class\n0 passed, 1 failed\n");
 }
 
 // The dump of a jar is the dump of its class files, each headed by the jar and the entry.

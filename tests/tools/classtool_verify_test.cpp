@@ -130,23 +130,23 @@ TEST_F(ClasstoolVerify, ClassOnNoPathIsUnknownUntilTheClassPathHasIt) {
     const fs::path lib = temp_.path() / "lib";
     fs::create_directories(lib / "q");
     fs::rename(build.classes_dir / "q" / "Lost.class", lib / "q" / "Lost.class");
-    const std::string user = (build.classes_dir / "p" / "User.class").string();
+    const std::string classes = build.classes_dir.string();
 
-    auto unknown = test::RunCommandSeparately({kClasstool, "verify", user});
+    auto unknown = test::RunCommandSeparately({kClasstool, "verify", classes});
     EXPECT_EQ(unknown.exit_code, 0) << unknown.errors;
     EXPECT_TRUE(std::regex_match(unknown.out, std::regex("p/User\\.widen\\(Lq/Lost;\\)Lp/Base; offset [0-9]+: unknown: [^\n]*q/Lost[^\n]*\n"
-                                                         "0 passed, 0 failed, 1 unknown\n")))
+                                                         "1 passed, 0 failed, 1 unknown\n")))
         << unknown.out;
 
     const std::string missing = (temp_.path() / "missing.jar").string();
-    const std::string class_path = missing + ":" + lib.string() + ":" + build.classes_dir.string();
-    for (const auto& arguments : {std::vector<std::string>{"--classpath", class_path, user},
-                                  std::vector<std::string>{user, "--classpath=" + class_path}}) {
+    const std::string class_path = missing + ":" + lib.string();
+    for (const auto& arguments : {std::vector<std::string>{"--classpath", class_path, classes},
+                                  std::vector<std::string>{classes, "--classpath=" + class_path}}) {
         std::vector<std::string> command = {kClasstool, "verify"};
         command.insert(command.end(), arguments.begin(), arguments.end());
         auto known = test::RunCommandSeparately(command);
         EXPECT_EQ(known.exit_code, 0) << known.errors;
-        EXPECT_EQ(known.out, "1 passed, 0 failed, 0 unknown\n");
+        EXPECT_EQ(known.out, "2 passed, 0 failed, 0 unknown\n");
         EXPECT_TRUE(known.errors.starts_with("classtool verify: " + missing + ": ")) << known.errors;
     }
 }

@@ -22,7 +22,6 @@ public:
     explicit ClassesInMemory(std::vector<ClassSummary> classes);
 
     std::optional<ClassSummary> Find(std::string_view name) const override;
-    std::size_t Size() const { return classes_.size(); }
 
 private:
     std::map<std::string, ClassSummary, std::less<>> classes_;

@@ -49,8 +49,8 @@ protected:
 // the jar before the JDK.
 TEST_F(ClassPathTest, ChainAsksItsSourcesInOrder) {
     const ClassSummary edited{"p/Square", "p/Other", {}, false};
+    // Of two summaries of one name, the first counts.
     auto memory = std::make_shared<ClassesInMemory>(std::vector<ClassSummary>{edited, kSquareRunnable});
-    EXPECT_EQ(memory->Size(), 1u);
     ClassChain chain({memory, nullptr, std::make_shared<ArchiveClasses>(one_, ClassLayout::kClassPath), InstalledJdkClasses()});
     EXPECT_EQ(chain.Find("p/Square"), edited);
     EXPECT_EQ(chain.Find("p/Base"), (ClassSummary{"p/Base", "java/lang/Object", {}, false}));

@@ -151,19 +151,26 @@ TEST_F(ClasstoolVerify, ClassOnNoPathIsUnknownUntilTheClassPathHasIt) {
     }
 }
 
-// What cannot be read fails; a command line without a path or with an unknown option is refused
-// with the usage.
+// What cannot be read, and a class file the JVM refuses for bytes after its end, fail; a command
+// line without a path or with an unknown option is refused with the usage.
 TEST_F(ClasstoolVerify, UnreadableClassesFailAndBadCommandLinesAreRefused) {
+    auto build = test::CompileJavaShared({{"p/Base.java", kProgram.at("p/Base.java")}}, {});
+    ASSERT_TRUE(build.ok) << build.error;
+    const fs::path trailing = temp_.path() / "Trailing.class";
+    Bytes with_more = test::ReadBytes(build.classes_dir / "p" / "Base.class");
+    with_more.insert(with_more.end(), {0, 0, 0});
+    test::WriteBytes(trailing, with_more);
     const fs::path text = temp_.path() / "notes.class";
     test::WriteBytes(text, Text("not a class"));
     const fs::path none = temp_.path() / "none.class";
-    auto run = test::RunCommandSeparately({kClasstool, "verify", text.string(), none.string()});
+    auto run = test::RunCommandSeparately({kClasstool, "verify", text.string(), none.string(), trailing.string()});
     EXPECT_EQ(run.exit_code, 1);
     const auto lines = SplitLines(run.out);
-    ASSERT_EQ(lines.size(), 3u) << run.out;
+    ASSERT_EQ(lines.size(), 4u) << run.out;
     EXPECT_TRUE(lines[0].starts_with(text.string() + ": cannot be loaded: ")) << lines[0];
     EXPECT_TRUE(lines[1].starts_with(none.string() + ": cannot be loaded: ")) << lines[1];
-    EXPECT_EQ(lines[2], "0 passed, 2 failed, 0 unknown");
+    EXPECT_TRUE(lines[2].starts_with(trailing.string() + ": 3 bytes follow the end of the class.")) << lines[2];
+    EXPECT_EQ(lines[3], "0 passed, 3 failed, 0 unknown");
 
     for (const auto& arguments : {std::vector<std::string>{}, std::vector<std::string>{"--classpath", "x.jar"},
                                   std::vector<std::string>{"--bogus", text.string()}, std::vector<std::string>{"--classpath"}}) {

@@ -54,20 +54,18 @@ struct ClassReport {
     Outcome outcome = Outcome::kPassed;
 };
 
+ClassReport Failed(const std::string& name, const std::string& reason) { return {name + ": " + reason + "\n", Outcome::kFailed}; }
+
 ClassReport Verify(const ClassInput& input, const ClassHierarchy& hierarchy) {
-    ClassReport report;
-    if (!input.bytes) {
-        report.lines = input.name + ": cannot be loaded: " + input.failure + "\n";
-        report.outcome = Outcome::kFailed;
-        return report;
-    }
+    if (!input.bytes) return Failed(input.name, "cannot be loaded: " + input.failure);
     CLogDummy log;
     CClassFile klass(&log);
     if (!klass.LoadFromBytes(*input.bytes, std::filesystem::path(input.name))) {
-        report.lines = input.name + ": cannot be loaded: " + LoadErrorReason(klass.LastLoadError().value()) + "\n";
-        report.outcome = Outcome::kFailed;
-        return report;
+        return Failed(input.name, "cannot be loaded: " + LoadErrorReason(klass.LastLoadError().value()));
     }
+    // The JVM refuses the file before it looks at any method.
+    if (klass.TrailingByteCount() != 0) return Failed(input.name, TrailingBytesNote(klass.TrailingByteCount()));
+    ClassReport report;
     auto summary = SummaryOf(klass);
     const std::string class_name = summary ? summary->name : input.name;
     for (const MethodVerdict& verdict : VerifyClass(klass, hierarchy)) {

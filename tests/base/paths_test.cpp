@@ -77,5 +77,16 @@ TEST(ProgramDirectory, IsTheFolderOfTheRunningExecutable) {
     EXPECT_EQ(*dir, Utf8ToUtf16(exe.parent_path().string() + "/"));
 }
 
+// A ':'-separated list as PATH and class paths write it: empty parts (doubled, leading or trailing
+// separators) name nothing.
+TEST(SplitPathList, Cases) {
+    using Parts = std::vector<std::string_view>;
+    EXPECT_EQ(SplitPathList("/usr/bin:/bin"), (Parts{"/usr/bin", "/bin"}));
+    EXPECT_EQ(SplitPathList("::a.jar:lib/*::classes:"), (Parts{"a.jar", "lib/*", "classes"}));
+    EXPECT_EQ(SplitPathList("one"), (Parts{"one"}));
+    EXPECT_EQ(SplitPathList(":"), Parts{});
+    EXPECT_EQ(SplitPathList(""), Parts{});
+}
+
 }  // namespace
 }  // namespace vel

@@ -1,32 +1,15 @@
 #include "archive_hierarchy.h"
 
 #include "java_build.h"
-#include "verify/class_summary.h"
+#include "verify/archive_classes.h"
 
 namespace vel::test {
 
 ArchiveHierarchy::ArchiveHierarchy(const std::vector<std::filesystem::path>& sources) {
-    for (const auto& source : sources) {
-        ArchiveError error;
-        if (auto archive = Archive::Open(source, &error)) archives_.push_back(std::move(*archive));
-    }
+    for (const auto& source : sources) chain_.Add(std::make_shared<ArchiveClasses>(source, ClassLayout::kClassPath));
 }
 
-std::optional<ClassSummary> ArchiveHierarchy::Find(std::string_view name) const {
-    std::lock_guard lock(mutex_);
-    if (auto found = cache_.find(name); found != cache_.end()) return found->second;
-    std::optional<ClassSummary> summary;
-    const std::string entry = std::string(name) + ".class";
-    for (const Archive& archive : archives_) {
-        auto index = archive.Find(entry);
-        if (!index) continue;
-        ArchiveError error;
-        if (auto bytes = archive.Read(*index, &error)) summary = ReadClassSummary(*bytes);
-        if (summary) break;
-    }
-    cache_.emplace(std::string(name), summary);
-    return summary;
-}
+std::optional<ClassSummary> ArchiveHierarchy::Find(std::string_view name) const { return chain_.Find(name); }
 
 std::vector<std::filesystem::path> ExtractJdkModules(const std::filesystem::path& dir,
                                                      const std::vector<std::string>& modules, std::string* error) {

@@ -1,32 +1,27 @@
 #pragma once
 // A ClassHierarchy for the tests: the classes of folders and jars (the test's own classes, the
-// JDK's classes extracted from its module image, library jars), the first source that has a class
-// wins.
+// JDK's classes extracted from its module image, library jars) chained as a class path chains them,
+// the first source that has a class winning.
 
 #include <filesystem>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "archive/archive.h"
-#include "verify/class_hierarchy.h"
+#include "verify/class_path.h"
 
 namespace vel::test {
 
 class ArchiveHierarchy : public ClassHierarchy {
 public:
-    // Folders of classes (package folders below them) or jars; a source that does not open is left
-    // out (the test then finds its classes unknown).
+    // Folders of classes (package folders below them) or jars; a source that does not open holds no
+    // class (the test then finds its classes unknown).
     explicit ArchiveHierarchy(const std::vector<std::filesystem::path>& sources);
 
     std::optional<ClassSummary> Find(std::string_view name) const override;
 
 private:
-    std::vector<Archive> archives_;
-    mutable std::mutex mutex_;
-    mutable std::map<std::string, std::optional<ClassSummary>, std::less<>> cache_;
+    ClassChain chain_;
 };
 
 // The folders of the JDK's classes of `modules` extracted below `dir` (one folder per module).

@@ -206,10 +206,12 @@ std::vector<std::size_t> FrameOffsets(std::span<const StackMapEntry> entries) {
 }
 
 void SetOffsetDelta(StackMapEntry& entry, std::uint16_t delta) {
-    // An extended form stays extended, so that a delta that shrinks keeps the bytes' layout.
-    if (entry.frame_type <= kSameFrameLast) {
+    // The same forms take the smallest encoding that holds the delta, as compilers write them, so
+    // that a frame moved away and back gets its bytes back.
+    const std::uint8_t type = entry.frame_type;
+    if (type <= kSameFrameLast || type == kSameFrameExtended) {
         entry.frame_type = delta <= kSameFrameLast ? static_cast<std::uint8_t>(delta) : kSameFrameExtended;
-    } else if (entry.frame_type <= kSameLocals1StackItemLast) {
+    } else if (type <= kSameLocals1StackItemLast || type == kSameLocals1StackItemExtended) {
         entry.frame_type = delta <= kSameFrameLast ? static_cast<std::uint8_t>(kSameLocals1StackItemFirst + delta)
                                                    : kSameLocals1StackItemExtended;
     }

@@ -95,8 +95,8 @@ std::vector<StackMapEntry> CompressFrames(std::span<const FullFrame> frames,
 // at the previous offset + offset_delta + 1.
 std::vector<std::size_t> FrameOffsets(std::span<const StackMapEntry> entries);
 
-// Sets the entry's offset_delta, keeping its form where the delta fits it and moving same_frame and
-// same_locals_1_stack_item to their extended forms where it does not.
+// Sets the entry's offset_delta. same_frame and same_locals_1_stack_item take their short form when
+// the delta fits it and their extended form when it does not; the other forms keep theirs.
 void SetOffsetDelta(StackMapEntry& entry, std::uint16_t delta);
 
 }  // namespace vel

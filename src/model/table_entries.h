@@ -79,6 +79,7 @@ public:
         : FixedU16Entry(bytes, pool, logger) {}
 
     std::uint16_t StartPc() const { return fields_[0]; }
+    void SetStartPc(std::uint16_t v) { fields_[0] = v; }
     std::uint16_t LineNumber() const { return fields_[1]; }
 };
 

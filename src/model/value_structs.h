@@ -77,6 +77,7 @@ public:
     }
 
     T2 Second() const { return second_; }
+    void SetSecond(T2 value) { second_ = value; }
 
 protected:
     void WriteFields(ByteWriter& writer) const override {

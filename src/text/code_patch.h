@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace vel {
+#include "bytecode/code_relocation.h"
 
-// The most bytes a method's code may hold: its length must fit the class file's code attribute
-// limits, and every offset into it is a u2.
-inline constexpr std::size_t kMaxCodeLength = 65535;
+namespace vel {
 
 enum class PatchOutcome {
     kApplied,

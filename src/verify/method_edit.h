@@ -12,15 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "bytecode/code_relocation.h"
 #include "model/class_file.h"
 #include "model/code_attribute.h"
 
 namespace vel {
 
-// Where references to the splice's offset go when nothing is removed there.
-enum class SplicePlace {
-    kBefore,  // insert before the instruction at the offset: what pointed at it points at the new code
-    kAfter,   // insert after the instruction ending at the offset: what pointed at the next one stays there
+// The method whose code is edited, for the StackMapTable's sake: when an edit brings two frames to
+// one offset, the later one stays, and the frames after it are written again from the method's
+// locals at entry, which its class and descriptor give.
+struct CodeOwner {
+    std::uint16_t this_class = 0;
+    const field_info* method = nullptr;
 };
 
 struct MethodEditResult {
@@ -33,9 +36,13 @@ struct MethodEditResult {
 // instructions encoded as if they stood at `offset` (a branch among them counts from there; a
 // target it names is an offset of the code before the edit). `removed` 0 inserts. Fails, changing
 // nothing, when offset or offset + removed is not an instruction boundary, the new instructions do
-// not decode, the code would pass 65,535 bytes, or a reference would be left pointing at nothing.
+// not decode, the code would pass 65,535 bytes, or a reference would be left pointing at nothing
+// (a branch or a handler past the last instruction, a frame's `new` removed). References to the
+// edited place follow SplicePlace and RelocatedCode::MapReference; what they then cover is said in
+// the notes (an exception range, a line, a local variable or a frame left with no code is
+// removed). Without `owner`, an edit that brings two frames to one offset fails.
 MethodEditResult SpliceInstructions(CAttrCode& code, ConstantPool& pool, std::size_t offset, std::size_t removed,
                                     std::span<const std::uint8_t> instructions,
-                                    SplicePlace place = SplicePlace::kBefore);
+                                    SplicePlace place = SplicePlace::kBefore, const CodeOwner* owner = nullptr);
 
 }  // namespace vel

@@ -1,0 +1,343 @@
+// Instruction edits on real classes, judged by the JVM: the classes still load and link under
+// -Xverify:all, programs still print the same, and taking the edits back gives the original bytes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "base/logger.h"
+#include "bytecode/instruction_walk.h"
+#include "java_build.h"
+#include "model/attribute_types.h"
+#include "model/constant_pool.h"
+#include "verify/method_edit.h"
+
+namespace vel {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr std::uint8_t kNop = 0x00;
+const Bytes kOneNop = {kNop};
+
+// Loads every class named on a line of the list file (a class path, then class names, separated by
+// tabs) with a fresh class loader per line, from that class path only, and links it: the JVM's
+// verifier checks every method. Prints what failed and how many linked.
+const std::map<std::string, std::string> kLinkCheckSource = {
+    {"LinkCheck.java", R"(import java.io.File;
+import java.net.URL;
+import java.net.URLClassLoader;
+import java.nio.file.Files;
+import java.nio.file.Path;
+
+public class LinkCheck {
+    public static void main(String[] args) throws Exception {
+        int linked = 0;
+        for (String line : Files.readAllLines(Path.of(args[0]))) {
+            String[] parts = line.split("\t");
+            String[] paths = parts[0].split(File.pathSeparator);
+            URL[] urls = new URL[paths.length];
+            for (int i = 0; i < paths.length; i++) urls[i] = new File(paths[i]).toURI().toURL();
+            try (URLClassLoader loader = new URLClassLoader(urls, ClassLoader.getPlatformClassLoader())) {
+                for (int i = 1; i < parts.length; i++) {
+                    try {
+                        Class<?> c = Class.forName(parts[i], false, loader);
+                        URL from = c.getProtectionDomain().getCodeSource().getLocation();
+                        if (!from.equals(urls[0])) throw new IllegalStateException("loaded from " + from);
+                        c.getDeclaredMethods();  // links the class: every method is verified
+                        linked++;
+                    } catch (Throwable t) {
+                        System.out.println("FAILED " + paths[0] + " " + parts[i] + ": " + t);
+                    }
+                }
+            }
+        }
+        System.out.println("linked " + linked);
+    }
+}
+)"}};
+
+// Programs of our own that print what they compute: loops, both switches, a switch on strings,
+// try/catch/finally, constructors that pass new objects and `this(...)`, lambdas, records, longs
+// and doubles, synchronized.
+const std::map<std::string, std::string> kProgramSources = {
+    {"p/Main.java", R"(package p;
+import java.util.*;
+import java.util.function.*;
+
+public class Main {
+    interface Shape { double area(); }
+    record Circle(double r) implements Shape { public double area() { return 3 * r * r; } }
+    enum Color { RED, GREEN, BLUE }
+
+    static int count;
+    final String label;
+
+    Main(boolean flag) { this(flag ? "yes" : "no"); }
+    Main(String label) { this.label = label; }
+
+    static int sum(int[] values) { int s = 0; for (int v : values) s += v; return s; }
+    static String sparse(int n) {
+        switch (n) {
+            case 0: return "zero";
+            case 1: case 2: return "small";
+            case 100: return "hundred";
+            default: return n < 0 ? "negative" : "large";
+        }
+    }
+    static int dense(int n) {
+        switch (n) { case 1: return 10; case 2: return 20; case 3: return 30; case 4: return 40; default: return -1; }
+    }
+    static String word(String s) {
+        switch (s) { case "a": return "A"; case "bb": return "B"; default: return "?"; }
+    }
+    static String color(Color c) {
+        switch (c) { case RED: return "r"; case GREEN: return "g"; default: return "b"; }
+    }
+    static long fact(int n) { long r = 1; while (n > 1) r *= n--; return r; }
+    static double average(List<Double> xs) { double t = 0; for (double x : xs) t += x; return xs.isEmpty() ? 0 : t / xs.size(); }
+    static String parse(String s) {
+        try { return "n=" + Integer.parseInt(s); }
+        catch (NumberFormatException e) { return "bad " + s; }
+        finally { count++; }
+    }
+    static synchronized void bump() { count += 2; }
+    static Object make(boolean b) { return new StringBuilder(b ? "x" : "y").append(new Main(b).label); }
+    static int nested(int n) {
+        int c = 0;
+        for (int i = 0; i < n; i++) {
+            for (int j = 0; j < i; j++) {
+                if ((i + j) % 3 == 0) c++;
+                else if (j > 2) continue;
+                else c += 2;
+            }
+        }
+        return c;
+    }
+    static int maybe(boolean a, boolean b) {
+        int k = 0;
+        if (a) { k = 1; }
+        if (b) { System.out.println("b"); }
+        return k;
+    }
+
+    public static void main(String[] args) {
+        Function<Integer, Integer> twice = x -> x * 2;
+        List<Shape> shapes = new ArrayList<>();
+        for (int i = 1; i <= 3; i++) shapes.add(new Circle(i));
+        double area = 0;
+        for (Shape s : shapes) area += s.area();
+        System.out.println("sum " + sum(new int[] {1, 2, 3, 4}) + " area " + area);
+        for (int n : new int[] {-5, 0, 1, 2, 7, 100}) System.out.println(n + " " + sparse(n) + " " + dense(n));
+        System.out.println(word("a") + word("bb") + word("c") + color(Color.GREEN) + color(Color.BLUE));
+        System.out.println(fact(15) + " " + average(Arrays.asList(1.5, 2.5, 4.0)));
+        System.out.println(parse("12") + " " + parse("x") + " " + count);
+        bump();
+        System.out.println(make(true) + " " + make(false) + " " + nested(9) + " " + twice.apply(21) + " " + count);
+        System.out.println(maybe(true, false) + " " + maybe(false, false));
+    }
+}
+)"},
+    {"p/Loop.java", R"(package p;
+public class Loop {
+    public static void main(String[] args) {
+        int i = 0;
+        long total = 0;
+        while (true) {
+            total += i * 3L;
+            i++;
+            if (i >= 10) break;
+        }
+        System.out.println("total " + total);
+    }
+}
+)"},
+};
+
+std::string ClassName(const fs::path& root, const fs::path& file) {
+    std::string name = fs::relative(file, root).replace_extension().generic_string();
+    std::replace(name.begin(), name.end(), '/', '.');
+    return name;
+}
+
+std::vector<fs::path> ClassFiles(const fs::path& root) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".class") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::vector<std::size_t> InstructionStarts(const CAttrCode& code) {
+    std::vector<std::size_t> starts;
+    auto failure = ForEachInstruction(code.Code(), [&](const Instruction& i) { starts.push_back(i.position); });
+    EXPECT_FALSE(failure);
+    return starts;
+}
+
+// Calls `edit(code, owner)` for every method with code.
+void ForEachCode(CClassFile& klass, const std::function<void(CAttrCode&, const CodeOwner&)>& edit) {
+    for (auto& method : klass.Methods()) {
+        if (CAttrCode* code = FindCodeAttribute(*method)) edit(*code, CodeOwner{klass.ThisClass(), method.get()});
+    }
+}
+
+// Inserts a nop before the instructions of every method that `choose` picks by their index, last
+// first, so that the offsets of the ones before stay where they were. Gives how many went in.
+std::size_t InsertNops(CClassFile& klass, const std::function<bool(std::size_t)>& choose) {
+    std::size_t inserted = 0;
+    ForEachCode(klass, [&](CAttrCode& code, const CodeOwner& owner) {
+        const std::vector<std::size_t> starts = InstructionStarts(code);
+        for (std::size_t i = starts.size(); i-- > 0;) {
+            if (!choose(i)) continue;
+            MethodEditResult result =
+                SpliceInstructions(code, klass.Pool(), starts[i], 0, kOneNop, SplicePlace::kBefore, &owner);
+            ASSERT_TRUE(result.ok) << result.error;
+            EXPECT_EQ(result.notes, std::vector<std::string>{});
+            ++inserted;
+        }
+    });
+    return inserted;
+}
+
+// Takes out the nop before every instruction that InsertNops put there for all of them.
+void DeleteTheInsertedNops(CClassFile& klass) {
+    ForEachCode(klass, [&](CAttrCode& code, const CodeOwner& owner) {
+        for (std::size_t offset = 0; offset < code.Code().size();) {
+            ASSERT_EQ(code.Code()[offset], kNop) << offset;
+            MethodEditResult result = SpliceInstructions(code, klass.Pool(), offset, 1, {}, SplicePlace::kBefore, &owner);
+            ASSERT_TRUE(result.ok) << result.error;
+            offset += DecodeStep(code.Code(), offset).length;
+        }
+    });
+}
+
+struct EditedClass {
+    Bytes original;
+    Bytes edited;
+};
+
+// Loads the class at `file`, edits it, writes it to the same place under `out_root`.
+EditedClass EditClass(const fs::path& root, const fs::path& file, const fs::path& out_root,
+                      const std::function<void(CClassFile&)>& edit) {
+    EditedClass result{test::ReadBytes(file), {}};
+    CLogMemory log{kLogFailure};
+    CClassFile klass{&log};
+    EXPECT_TRUE(klass.LoadFromBytes(result.original, file.filename())) << file;
+    edit(klass);
+    auto bytes = klass.Serialize();
+    EXPECT_TRUE(bytes) << file << ": " << klass.LastSaveError();
+    if (!bytes) return result;
+    result.edited = *bytes;
+    const fs::path out = out_root / fs::relative(file, root);
+    fs::create_directories(out.parent_path());
+    test::WriteBytes(out, result.edited);
+    return result;
+}
+
+// One line of a LinkCheck list: every class of `classes_root`, loaded from `class_path` (whose
+// first entry is where they must come from).
+std::string LinkLine(const std::string& class_path, const fs::path& classes_root) {
+    std::string line = class_path;
+    for (const fs::path& file : ClassFiles(classes_root)) line += "\t" + ClassName(classes_root, file);
+    return line;
+}
+
+// Runs LinkCheck over the lines; expects every class to link.
+void ExpectAllLink(const fs::path& work, const std::vector<std::string>& lines, std::size_t classes) {
+    auto checker = test::CompileJavaShared(kLinkCheckSource, {});
+    ASSERT_TRUE(checker.ok) << checker.error;
+    const fs::path list = work / "link-list.txt";
+    {
+        std::ofstream out(list);
+        for (const std::string& line : lines) out << line << "\n";
+    }
+    auto run = test::RunCommand({*test::JdkTool("java"), "-Xverify:all", "-cp", checker.classes_dir.string(),
+                                 "LinkCheck", list.string()});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output, "linked " + std::to_string(classes) + "\n");
+}
+
+std::string RunProgram(const fs::path& classes, const std::string& main_class) {
+    auto run = test::RunCommand({*test::JdkTool("java"), "-Xverify:all", "-cp", classes.string(), main_class});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    return run.output;
+}
+
+const fs::path kCommonsLang = "/usr/share/java/commons-lang3.jar";
+
+TEST(SpliceInstructions, ANopBeforeEveryInstructionLinksRunsAndComesOutAgain) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto programs = test::CompileJava(temp.path() / "programs", kProgramSources, {});
+    ASSERT_TRUE(programs.ok) << programs.error;
+    // Real library classes beside our own, taken out of a copy of the jar.
+    ASSERT_TRUE(fs::exists(kCommonsLang));
+    const fs::path jar = temp.path() / "lang.jar";
+    fs::copy_file(kCommonsLang, jar);
+    const fs::path library = temp.path() / "library";
+    fs::create_directories(library);
+    auto unpacked = test::RunCommand({*test::JdkTool("jar"), "xf", jar.string(), "org/apache/commons/lang3"}, library);
+    ASSERT_EQ(unpacked.exit_code, 0) << unpacked.output;
+
+    const std::string expected_main = RunProgram(programs.classes_dir, "p.Main");
+    ASSERT_NE(expected_main.find("sum 10"), std::string::npos) << expected_main;
+    std::size_t classes = 0;
+    std::size_t inserted = 0;
+    auto every_instruction = [&](CClassFile& klass) {
+        inserted += InsertNops(klass, [](std::size_t) { return true; });
+    };
+    for (const auto& [root, out] : {std::pair{programs.classes_dir, temp.path() / "edited-programs"},
+                                    std::pair{library, temp.path() / "edited-library"}}) {
+        for (const fs::path& file : ClassFiles(root)) {
+            EditedClass edited = EditClass(root, file, out, every_instruction);
+            ++classes;
+            // Taking every nop out again gives the class back byte for byte.
+            CLogMemory log{kLogFailure};
+            CClassFile klass{&log};
+            ASSERT_TRUE(klass.LoadFromBytes(edited.edited, file.filename()));
+            DeleteTheInsertedNops(klass);
+            EXPECT_EQ(klass.Serialize(), edited.original) << file;
+        }
+    }
+    EXPECT_GT(classes, 300u);
+    EXPECT_GT(inserted, 70000u);
+    EXPECT_EQ(RunProgram(temp.path() / "edited-programs", "p.Main"), expected_main);
+    ExpectAllLink(temp.path(),
+                  {LinkLine((temp.path() / "edited-programs").string(), temp.path() / "edited-programs"),
+                   LinkLine((temp.path() / "edited-library").string() + ":" + jar.string(),
+                            temp.path() / "edited-library")},
+                  classes);
+}
+
+TEST(SpliceInstructions, ANopBeforeOneInstructionAtATimeLinks) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto programs = test::CompileJavaShared(kProgramSources, {});
+    ASSERT_TRUE(programs.ok) << programs.error;
+    // Variant i has a nop before instruction i of every method that has one.
+    std::vector<std::string> lines;
+    std::size_t classes = 0;
+    for (std::size_t variant = 0;; ++variant) {
+        const fs::path out = temp.path() / ("variant" + std::to_string(variant));
+        std::size_t inserted = 0;
+        for (const fs::path& file : ClassFiles(programs.classes_dir)) {
+            EditClass(programs.classes_dir, file, out, [&](CClassFile& klass) {
+                inserted += InsertNops(klass, [&](std::size_t i) { return i == variant; });
+            });
+        }
+        if (inserted == 0) break;
+        classes += ClassFiles(out).size();
+        lines.push_back(LinkLine(out.string(), out));
+    }
+    EXPECT_GT(lines.size(), 50u);
+    ExpectAllLink(temp.path(), lines, classes);
+}
+
+}  // namespace
+}  // namespace vel

@@ -13,6 +13,7 @@
 #include "java_build.h"
 #include "model/attribute_types.h"
 #include "model/constant_pool.h"
+#include "bytecode/stack_map_table.h"
 #include "verify/method_edit.h"
 
 namespace vel {
@@ -64,6 +65,7 @@ public class LinkCheck {
 // Programs of our own that print what they compute: loops, both switches, a switch on strings,
 // try/catch/finally, constructors that pass new objects and `this(...)`, lambdas, records, longs
 // and doubles, synchronized.
+const std::vector<std::string> kProgramOptions = {"-g"};
 const std::map<std::string, std::string> kProgramSources = {
     {"p/Main.java", R"(package p;
 import java.util.*;
@@ -147,12 +149,16 @@ public class Loop {
     public static void main(String[] args) {
         int i = 0;
         long total = 0;
+        // The test jumps a short way forward, the goto back spans the body.
         while (true) {
             total += i * 3L;
             i++;
-            if (i >= 10) break;
+            if (i >= 10) {
+                System.out.println("total " + total);
+                return;
+            }
+            total++;
         }
-        System.out.println("total " + total);
     }
 }
 )"},
@@ -274,7 +280,7 @@ const fs::path kCommonsLang = "/usr/share/java/commons-lang3.jar";
 TEST(SpliceInstructions, ANopBeforeEveryInstructionLinksRunsAndComesOutAgain) {
     VEL_REQUIRE_JDK();
     test::TempDir temp;
-    auto programs = test::CompileJava(temp.path() / "programs", kProgramSources, {});
+    auto programs = test::CompileJava(temp.path() / "programs", kProgramSources, kProgramOptions);
     ASSERT_TRUE(programs.ok) << programs.error;
     // Real library classes beside our own, taken out of a copy of the jar.
     ASSERT_TRUE(fs::exists(kCommonsLang));
@@ -318,7 +324,7 @@ TEST(SpliceInstructions, ANopBeforeEveryInstructionLinksRunsAndComesOutAgain) {
 TEST(SpliceInstructions, ANopBeforeOneInstructionAtATimeLinks) {
     VEL_REQUIRE_JDK();
     test::TempDir temp;
-    auto programs = test::CompileJavaShared(kProgramSources, {});
+    auto programs = test::CompileJavaShared(kProgramSources, kProgramOptions);
     ASSERT_TRUE(programs.ok) << programs.error;
     // Variant i has a nop before instruction i of every method that has one.
     std::vector<std::string> lines;
@@ -337,6 +343,203 @@ TEST(SpliceInstructions, ANopBeforeOneInstructionAtATimeLinks) {
     }
     EXPECT_GT(lines.size(), 50u);
     ExpectAllLink(temp.path(), lines, classes);
+}
+
+
+// A class loaded for editing, with the method looked up by name.
+struct LoadedClass {
+    CLogMemory log{kLogFailure};
+    CClassFile klass{&log};
+
+    explicit LoadedClass(const fs::path& file) { EXPECT_TRUE(klass.LoadFromBytes(test::ReadBytes(file), file)) << file; }
+
+    field_info* Method(std::string_view name) {
+        for (auto& method : klass.Methods()) {
+            const CONSTANT_Utf8_info* utf8 = Utf8At(klass.Pool(), method->NameIndex());
+            if (utf8 && utf8->String() == name) return method.get();
+        }
+        ADD_FAILURE() << "no method " << name;
+        return nullptr;
+    }
+    CAttrCode& Code(std::string_view name) { return *FindCodeAttribute(*Method(name)); }
+    CodeOwner Owner(std::string_view name) { return {klass.ThisClass(), Method(name)}; }
+
+    MethodEditResult Splice(std::string_view method, std::size_t offset, std::size_t removed, const Bytes& instructions,
+                            SplicePlace place = SplicePlace::kBefore) {
+        CodeOwner owner = Owner(method);
+        return SpliceInstructions(Code(method), klass.Pool(), offset, removed, instructions, place, &owner);
+    }
+
+    void Write(const fs::path& file) {
+        auto bytes = klass.Serialize();
+        ASSERT_TRUE(bytes) << klass.LastSaveError();
+        test::WriteBytes(file, *bytes);
+    }
+
+    // The offsets of the code's frames.
+    std::vector<std::size_t> FrameOffsetsOf(std::string_view method) {
+        for (auto& attribute : Code(method).Attributes()) {
+            const CONSTANT_Utf8_info* name = Utf8At(klass.Pool(), attribute->NameIndex());
+            if (!name || name->String() != "StackMapTable") continue;
+            return FrameOffsets(ParseStackMapTable(attribute->BodyAs<CAttrUnknown>()->Bytes()).entries);
+        }
+        return {};
+    }
+};
+
+std::size_t FirstOffsetOf(const CAttrCode& code, std::uint8_t opcode) {
+    std::optional<std::size_t> found;
+    ForEachInstruction(code.Code(), [&](const Instruction& i) {
+        if (!found && i.bytes[0] == opcode) found = i.position;
+    });
+    EXPECT_TRUE(found) << "no opcode " << int{opcode};
+    return found.value_or(0);
+}
+
+constexpr std::uint8_t kOpIincCode = 0x84;
+constexpr std::uint8_t kOpNew = 0xBB;
+
+TEST(SpliceInstructions, ALongInsertionWidensTheLoopsGotoAndTheProgramRunsTheSame) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto build = test::CompileJava(temp.path(), kProgramSources, kProgramOptions);
+    ASSERT_TRUE(build.ok) << build.error;
+    const fs::path file = build.classes_dir / "p/Loop.class";
+    LoadedClass loop(file);
+    const Bytes before = loop.Code("main").Code();
+    // Inside the loop's body: the backward goto to its start now spans 33,000 more bytes.
+    MethodEditResult result = loop.Splice("main", FirstOffsetOf(loop.Code("main"), kOpIincCode), 0, Bytes(33000, kNop));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.notes, std::vector<std::string>{});
+    EXPECT_EQ(loop.Code("main").Code().size(), before.size() + 33000 + 2);
+    EXPECT_NO_FATAL_FAILURE(FirstOffsetOf(loop.Code("main"), kOpGotoW));
+    loop.Write(file);
+    EXPECT_EQ(RunProgram(build.classes_dir, "p.Loop"), "total 144\n");
+}
+
+TEST(SpliceInstructions, AConditionalBranchThatNoLongerReachesRunsUnderTheInferenceVerifier) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto build = test::CompileJava(temp.path(), {{"q/Count.java", R"(package q;
+public class Count {
+    public static void main(String[] args) {
+        int t = 0;
+        for (int i = 0; i < 5; i++) { t += i; }
+        System.out.println("t " + t);
+    }
+}
+)"}}, {"--release", "8"});
+    ASSERT_TRUE(build.ok) << build.error;
+    const fs::path file = build.classes_dir / "q/Count.class";
+    LoadedClass count(file);
+    // The loop's test jumps forward past the body, its goto back over it: both widen, the test into
+    // the inverted branch around a goto_w, after which moved frames cannot be enough.
+    MethodEditResult result =
+        count.Splice("main", FirstOffsetOf(count.Code("main"), kOpIincCode), 0, Bytes(33000, kNop));
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_NE(result.notes[0].find("A conditional branch was widened into a branch around goto_w"), std::string::npos)
+        << result.notes[0];
+    // Version 49 is checked by type inference, without frames: the JVM judges the branches alone.
+    count.klass.SetMajorVersion(49);
+    count.Write(file);
+    EXPECT_EQ(RunProgram(build.classes_dir, "q.Count"), "t 10\n");
+}
+
+TEST(SpliceInstructions, FramesBroughtToOneOffsetKeepTheLaterOneWrittenAgain) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto build = test::CompileJava(temp.path(), kProgramSources, kProgramOptions);
+    ASSERT_TRUE(build.ok) << build.error;
+    const fs::path file = build.classes_dir / "p/Main.class";
+    const std::string expected = RunProgram(build.classes_dir, "p.Main");
+    LoadedClass main(file);
+    // maybe(a, b): a frame after `if (a)` that adds k, one after `if (b)` said relative to it.
+    // Deleting the `if (b)` block between them leaves the later frame, which must still hold k.
+    const std::vector<std::size_t> frames = main.FrameOffsetsOf("maybe");
+    ASSERT_EQ(frames.size(), 2u);
+    const Bytes code = main.Code("maybe").Code();
+    MethodEditResult unowned = SpliceInstructions(main.Code("maybe"), main.klass.Pool(), frames[0],
+                                                  frames[1] - frames[0], {}, SplicePlace::kBefore, nullptr);
+    EXPECT_FALSE(unowned.ok);
+    EXPECT_EQ(unowned.error, "Two stack map frames would stand at one offset, and the method they belong to is not "
+                             "known.");
+    EXPECT_EQ(main.Code("maybe").Code(), code) << "nothing changes on failure";
+    MethodEditResult result = main.Splice("maybe", frames[0], frames[1] - frames[0], {});
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.notes, std::vector<std::string>{"1 stack map frames of removed instructions are removed."});
+    EXPECT_EQ(main.FrameOffsetsOf("maybe"), std::vector<std::size_t>{frames[0]});
+    main.Write(file);
+    EXPECT_EQ(RunProgram(build.classes_dir, "p.Main"), expected) << "maybe() is never called with b true";
+}
+
+TEST(SpliceInstructions, RefusesAndChangesNothing) {
+    VEL_REQUIRE_JDK();
+    auto build = test::CompileJavaShared(kProgramSources, kProgramOptions);
+    ASSERT_TRUE(build.ok) << build.error;
+    LoadedClass main(build.classes_dir / "p/Main.class");
+    const Bytes original = *main.klass.Serialize();
+    const std::size_t new_at = FirstOffsetOf(main.Code("make"), kOpNew);
+    struct Case {
+        const char* method;
+        std::size_t offset;
+        std::size_t removed;
+        Bytes instructions;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"make", new_at, 3, {},
+         "The stack map frame at offset " + std::to_string(main.FrameOffsetsOf("make")[0]) +
+             " holds the object made by the `new` at offset " + std::to_string(new_at) + ", which the edit removes."},
+        {"main", 0, 0, Bytes(65535, kNop),
+         "The code would be " + std::to_string(main.Code("main").Code().size() + 65535) +
+             " bytes long; a method's code holds at most 65535 bytes."},
+        {"main", 1, 0, {kNop}, "Offset 1 is not the start of an instruction."},
+    };
+    for (const Case& c : cases) {
+        MethodEditResult result = main.Splice(c.method, c.offset, c.removed, c.instructions);
+        EXPECT_FALSE(result.ok) << c.error;
+        EXPECT_EQ(result.error, c.error);
+    }
+    EXPECT_EQ(main.klass.Serialize(), original);
+}
+
+TEST(SpliceInstructions, TheTablesFollowThePlace) {
+    VEL_REQUIRE_JDK();
+    auto build = test::CompileJavaShared(kProgramSources, kProgramOptions);
+    ASSERT_TRUE(build.ok) << build.error;
+    // Every offset the tables of parse() hold, in table order: exception start, end and handler,
+    // line starts, local variable starts and ends.
+    auto offsets = [](const CAttrCode& code) {
+        std::vector<std::size_t> all;
+        for (const auto& entry : code.Exceptions()) all.insert(all.end(), {entry->StartPc(), entry->EndPc(), entry->HandlerPc()});
+        for (const auto& attribute : code.Attributes()) {
+            if (const auto* lines = attribute->BodyAs<CAttrLineNumberTable>()) {
+                for (const auto& line : lines->items()) all.push_back(line->StartPc());
+            }
+            if (const auto* locals = attribute->BodyAs<CAttrLocalVariableTable>()) {
+                for (const auto& local : locals->items()) all.insert(all.end(), {local->StartPc(), std::size_t{local->StartPc()} + local->Length()});
+            }
+        }
+        return all;
+    };
+    for (SplicePlace place : {SplicePlace::kBefore, SplicePlace::kAfter}) {
+        LoadedClass main(build.classes_dir / "p/Main.class");
+        CAttrCode& code = main.Code("parse");
+        // The first handler's start: the try block of the finally's copy that follows the catch.
+        const std::size_t at = code.Exceptions().back()->HandlerPc();
+        const std::vector<std::size_t> before = offsets(code);
+        ASSERT_GT(before.size(), 10u);
+        ASSERT_NE(std::count(before.begin(), before.end(), at), 0);
+        MethodEditResult result = main.Splice("parse", at, 0, {kNop, kNop}, place);
+        ASSERT_TRUE(result.ok) << result.error;
+        // Before: what pointed at the offset takes the new code; after: it points past it.
+        std::vector<std::size_t> expected;
+        for (std::size_t old : before) {
+            expected.push_back(old < at ? old : old > at || place == SplicePlace::kAfter ? old + 2 : old);
+        }
+        EXPECT_EQ(offsets(code), expected);
+    }
 }
 
 }  // namespace

@@ -31,6 +31,13 @@ struct PatchStatus {
 
 PatchStatus PatchStatusOf(std::size_t offset, std::span<const std::uint8_t> bytes);
 
+// The same for `bytes` typed over `code` at `offset`, the length text followed by what they would
+// break once applied: ", byte 1 is an undefined opcode" (an instruction after the first one typed),
+// ", cuts into the instruction at 3" (the bytes end inside an instruction of the code, whose rest
+// would then decode as other instructions) or ", also overwrites the instruction at 2" (they reach
+// past the instruction at `offset` into the next one).
+PatchStatus PatchStatusOf(std::span<const std::uint8_t> code, std::size_t offset, std::span<const std::uint8_t> bytes);
+
 // The status of the existing code at `offset` (the patch editor's opening state).
 PatchStatus CodeStatusAt(std::span<const std::uint8_t> code, std::size_t offset);
 

@@ -172,6 +172,36 @@ TEST(CodePatch, SwitchPaddingFollowsTheOffset) {
     }
 }
 
+TEST(CodePatch, StatusSaysWhatTheBytesWouldBreakInTheCode) {
+    // nop; iconst_0; istore_1; invokevirtual #5; return. The last typed instruction's own faults are
+    // the status texts' business, as without the code.
+    const Bytes code{0x00, 0x03, 0x3C, 0xB6, 0x00, 0x05, 0xB1};
+    struct Case {
+        const char* name;
+        std::size_t offset;
+        Bytes bytes;
+        std::u16string length;
+    } cases[] = {
+        {"one instruction for one", 1, {0x04}, u"1"},
+        {"two for two", 1, {0x04, 0x3D}, u"1, also overwrites the instruction at 2"},
+        {"over the next instruction's operands", 1, {0x03, 0x3C, 0xB1}, u"1, cuts into the instruction at 3"},
+        {"a two-byte instruction over a one-byte one", 1, {0x10, 0x07}, u"2, also overwrites the instruction at 2"},
+        {"a two-byte instruction cutting in", 2, {0x10, 0x07}, u"2, cuts into the instruction at 3"},
+        {"shorter than the instruction it starts", 3, {0xB1}, u"1, cuts into the instruction at 3"},
+        {"an undefined opcode after the first", 1, {0x04, 0xCB}, u"1, byte 1 is an undefined opcode"},
+        {"the first undefined says so itself", 1, {0xCB}, u"undefined opcode"},
+        {"past the end of the code", 6, {0xAC, 0xB1}, u"1"},
+        {"over the last instruction and past the end", 3, {0x00, 0x00, 0x00, 0x00, 0x00}, u"1, also overwrites the instruction at 6"},
+        {"an unfinished instruction", 3, {0xB6, 0x00}, u"3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatchStatus status = PatchStatusOf(code, c.offset, c.bytes);
+        EXPECT_EQ(status.length, c.length);
+        EXPECT_EQ(status.instruction, PatchStatusOf(c.offset, c.bytes).instruction);
+    }
+}
+
 TEST(CodePatch, StatusOfTheExistingCode) {
     const Bytes code{0x15, 0x05, 0xB6, 0x00, 0x05, 0xB1};
     PatchStatus status = CodeStatusAt(code, 2);

@@ -101,7 +101,7 @@ void HexBytesEdit::insertFromMimeData(const QMimeData* source) {
 
 CDlgMiniHexEdit::CDlgMiniHexEdit(AppContext& context, const CAttrCode& code, std::size_t offset, const QPoint& at,
                                  QWidget* parent)
-    : QDialog(parent, Qt::Popup), offset_(offset) {
+    : QDialog(parent, Qt::Popup), offset_(offset), code_(code.Code()) {
     setWindowModality(Qt::WindowModal);
     edit_ = new HexBytesEdit(this);
     edit_->setFont(FontFromSpec(context.settings.font()));
@@ -162,7 +162,7 @@ void CDlgMiniHexEdit::resizeEvent(QResizeEvent* event) {
 void CDlgMiniHexEdit::TextChanged() {
     std::optional<std::vector<std::uint8_t>> bytes = HexTextToBytes(ToU16(edit_->toPlainText()));
     if (!bytes) return;
-    PatchStatus status = PatchStatusOf(offset_, *bytes);
+    PatchStatus status = PatchStatusOf(code_, offset_, *bytes);
     ShowStatus(status.instruction, status.length);
 }
 

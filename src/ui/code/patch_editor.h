@@ -61,6 +61,8 @@ private:
     void ShowInstructionElided();
 
     std::size_t offset_;
+    // The code as it was when the editor opened: the status says where typed bytes would cut into it.
+    std::vector<std::uint8_t> code_;
     std::optional<std::vector<std::uint8_t>> bytes_;
     QString instruction_text_;
     HexBytesEdit* edit_;

@@ -6,6 +6,7 @@
 #include "bytecode/stack_map_table.h"
 #include "model/attribute_types.h"
 #include "model/constant_pool.h"
+#include "verify/code_type_annotations.h"
 #include "verify/initial_frame.h"
 
 namespace vel {
@@ -68,6 +69,7 @@ private:
         };
         std::vector<Entry> entries;
         std::string error;
+        std::uint16_t kept_exceptions = 0;
         const auto& table = code_.Exceptions();
         for (std::size_t i = 0; i < table.size(); ++i) {
             const exception_entry& entry = *table[i];
@@ -80,6 +82,7 @@ private:
             const bool emptied = entry.StartPc() < entry.EndPc() && *start >= *end;
             if (emptied) notes_.push_back(what + " covered only removed instructions: it is removed.");
             entries.push_back({*start, *end, *handler, emptied});
+            exception_indexes_.push_back(emptied ? std::nullopt : std::optional(kept_exceptions++));
         }
         changes_.push_back([this, entries] {
             auto& table = code_.Exceptions();
@@ -117,7 +120,7 @@ private:
         if (!name || !body) return {};
         if (name->String() == kStackMapTableName) return PlanStackMapTable(*body);
         for (std::string_view type_annotations : kTypeAnnotationNames) {
-            if (name->String() == type_annotations) PlanDroppedAttribute(attribute, type_annotations);
+            if (name->String() == type_annotations) return PlanTypeAnnotations(*body, type_annotations);
         }
         return {};
     }
@@ -351,18 +354,23 @@ private:
         return {};
     }
 
-    void PlanDroppedAttribute(attribute_info& attribute, std::string_view name) {
-        notes_.push_back(std::string(name) + " of the code is removed: its offsets are not moved.");
-        changes_.push_back([this, target = &attribute] {
-            auto& list = code_.Attributes();
-            std::erase_if(list, [&](const auto& held) { return held.get() == target; });
-        });
+    std::string PlanTypeAnnotations(CAttrUnknown& body, std::string_view name) {
+        MovedTypeAnnotations moved = MoveTypeAnnotations(body.Bytes(), relocated_, exception_indexes_);
+        if (!moved.error.empty()) return "The " + std::string(name) + " of the code cannot be read: " + moved.error + ".";
+        if (moved.removed > 0) {
+            notes_.push_back(std::to_string(moved.removed) + " of the " + std::string(name) +
+                             " were on removed code: they are removed.");
+        }
+        changes_.push_back([&body, bytes = std::move(moved.body)] { body.Bytes() = bytes; });
+        return {};
     }
 
     CAttrCode& code_;
     ConstantPool& pool_;
     RelocatedCode relocated_;
     const CodeOwner* owner_;
+    // Each old exception table entry's new index; none for one that is removed.
+    std::vector<std::optional<std::uint16_t>> exception_indexes_;
     std::vector<std::function<void()>> changes_;
     std::vector<std::string> notes_;
 };

@@ -3,8 +3,8 @@
 // code offset keeps pointing where it should: branch and jsr offsets (a goto or jsr that no longer
 // reaches becomes goto_w or jsr_w, a conditional branch an inverted branch around a goto_w), switch
 // padding and offsets, the exception table, LineNumberTable, LocalVariableTable and
-// LocalVariableTypeTable, the StackMapTable's offsets and Uninitialized items, and the type
-// annotations of the code. The StackMapTable is moved, not recomputed: RecomputeFrames does that.
+// LocalVariableTypeTable, the StackMapTable's (and the CLDC StackMap's) offsets and Uninitialized
+// items, and the type annotations of the code. The StackMapTable is moved, not recomputed: RecomputeFrames does that.
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +28,10 @@ struct CodeOwner {
 
 struct MethodEditResult {
     bool ok = false;
-    std::string error;               // why nothing was changed ("The code would be 65,540 bytes long...")
-    std::vector<std::string> notes;  // what else changed ("RuntimeVisibleTypeAnnotations dropped: ...")
+    std::string error;               // why nothing was changed ("The code would be 65540 bytes long; ...")
+    // What else changed: entries of removed code taken out ("Exception table entry 2 covered only
+    // removed instructions: it is removed."), a frame that only recomputing can give.
+    std::vector<std::string> notes;
 };
 
 // Replaces the whole instructions [offset, offset + removed) of `code` by `instructions`, whole

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <sstream>
 
 #include "base/logger.h"
 #include "bytecode/instruction_walk.h"
@@ -540,6 +542,84 @@ TEST(SpliceInstructions, TheTablesFollowThePlace) {
         }
         EXPECT_EQ(offsets(code), expected);
     }
+}
+
+// The type annotation lines javap prints for the class's code, in order.
+std::vector<std::string> TypeAnnotationLines(const fs::path& file) {
+    auto javap = test::RunJdkToolCached("javap", {"-v", "-p", file.string()});
+    EXPECT_EQ(javap.exit_code, 0) << javap.output;
+    std::vector<std::string> lines;
+    std::istringstream in(javap.output);
+    const std::regex target("(CAST|LOCAL_VARIABLE|EXCEPTION_PARAMETER|INSTANCEOF|NEW),");
+    for (std::string line; std::getline(in, line);) {
+        if (std::regex_search(line, target)) lines.push_back(line.substr(line.find(':')));
+    }
+    return lines;
+}
+
+// The lines with every offset= and start_pc= number past `from` moved by `shift`.
+std::vector<std::string> Shifted(const std::vector<std::string>& lines, std::size_t from, int shift) {
+    std::vector<std::string> shifted;
+    const std::regex number("(offset|start_pc)=([0-9]+)");
+    for (const std::string& line : lines) {
+        std::string out;
+        auto last = line.cbegin();
+        for (std::sregex_iterator it(line.begin(), line.end(), number), end; it != end; ++it) {
+            const std::size_t value = std::stoul((*it)[2]);
+            out.append(last, (*it)[0].first);
+            out += (*it)[1].str() + "=" + std::to_string(value >= from ? value + shift : value);
+            last = (*it)[0].second;
+        }
+        out.append(last, line.cend());
+        shifted.push_back(out);
+    }
+    return shifted;
+}
+
+TEST(SpliceInstructions, TypeAnnotationsOfTheCodeMoveWithIt) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto build = test::CompileJava(temp.path(), {{"t/Typed.java", R"(package t;
+import java.lang.annotation.*;
+import java.util.*;
+@Target(ElementType.TYPE_USE) @Retention(RetentionPolicy.RUNTIME) @interface N { String value(); }
+public class Typed {
+    static int len(Object o, List<String> list) {
+        @N("local") String s = (@N("cast") String) o;
+        int n = 0;
+        try { n = Integer.parseInt(s); } catch (@N("catch") NumberFormatException e) { n = -1; }
+        if (o instanceof @N("is") CharSequence) n++;
+        Object made = new @N("new") ArrayList<String>(list);
+        return n + s.length() + made.hashCode();
+    }
+}
+)"}}, {"-g"});
+    ASSERT_TRUE(build.ok) << build.error;
+    const fs::path file = build.classes_dir / "t/Typed.class";
+    const std::vector<std::string> before = TypeAnnotationLines(file);
+    ASSERT_EQ(before.size(), 5u);
+    {
+        LoadedClass typed(file);
+        MethodEditResult result = typed.Splice("len", 0, 0, {kNop, kNop});
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.notes, std::vector<std::string>{});
+        typed.Write(file);
+    }
+    EXPECT_EQ(TypeAnnotationLines(file), Shifted(before, 1, 2)) << before[0] << "\n" << before[1];
+    // Deleting the cast takes its annotation with it; the others move back.
+    LoadedClass typed(file);
+    const std::size_t cast = FirstOffsetOf(typed.Code("len"), 0xC0);
+    ASSERT_EQ(cast, 3u) << "aload_0 and the two nops before it: all later offsets move back by 1";
+    MethodEditResult result = typed.Splice("len", cast, 3, {});
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.notes,
+              std::vector<std::string>{"1 of the RuntimeVisibleTypeAnnotations were on removed code: they are removed."});
+    typed.Write(file);
+    std::vector<std::string> expected = Shifted(before, 1, -1);
+    expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                  [](const std::string& line) { return line.find("CAST") != std::string::npos; }),
+                   expected.end());
+    EXPECT_EQ(TypeAnnotationLines(file), expected);
 }
 
 }  // namespace

@@ -105,7 +105,8 @@ std::optional<std::vector<VerificationItem>> InitialLocals(std::string_view desc
 }
 
 std::optional<std::vector<VerificationItem>> InitialLocalsOf(ConstantPool& pool, std::uint16_t this_class,
-                                                             const field_info& method, CLogger* logger) {
+                                                             const field_info& method, MissingClasses missing,
+                                                             CLogger* logger) {
     const std::string_view name = Utf8Text(pool, method.NameIndex());
     const std::string_view descriptor = Utf8Text(pool, method.DescriptorIndex());
     ClassIndexes indexes(pool, logger);
@@ -116,13 +117,13 @@ std::optional<std::vector<VerificationItem>> InitialLocalsOf(ConstantPool& pool,
                                   : VerificationItem{VerificationTag::kObject, this_class};
     }
     // A first pass that only looks up, so that a descriptor that fails appends nothing.
-    bool missing = false;
+    bool any_missing = false;
     auto checked = InitialLocals(descriptor, this_item, [&](std::string_view type) -> std::optional<std::uint16_t> {
         auto found = indexes.Find(type);
-        if (!found) missing = true;
+        if (!found) any_missing = true;
         return found.value_or(0);
     });
-    if (!checked || !missing) return checked;
+    if (!checked || !any_missing || missing == MissingClasses::kZero) return checked;
     return InitialLocals(descriptor, this_item, [&](std::string_view type) { return indexes.FindOrAdd(type); });
 }
 

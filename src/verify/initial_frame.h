@@ -26,11 +26,18 @@ std::optional<std::vector<VerificationItem>> InitialLocals(std::string_view desc
                                                            std::optional<VerificationItem> this_item,
                                                            const ClassIndexOf& class_index);
 
+// How InitialLocalsOf names a class that has no CONSTANT_Class entry yet.
+enum class MissingClasses {
+    kAppend,  // appends the entry (and its name)
+    kZero,    // gives Object with index 0, which no frame holds: enough for what only needs the shape
+};
+
 // The same for `method` of the class whose this_class is `this_class` (UninitializedThis in a
 // constructor of any class but java/lang/Object), naming classes by the pool's CONSTANT_Class
-// entries and appending those that are missing. None, with nothing appended, when the method's
-// name or descriptor cannot be read or the descriptor is malformed; a full pool also gives none.
+// entries. None, with nothing appended, when the method's name or descriptor cannot be read or the
+// descriptor is malformed; with kAppend, a full pool also gives none.
 std::optional<std::vector<VerificationItem>> InitialLocalsOf(ConstantPool& pool, std::uint16_t this_class,
-                                                             const field_info& method, CLogger* logger);
+                                                             const field_info& method, MissingClasses missing,
+                                                             CLogger* logger);
 
 }  // namespace vel

@@ -1,5 +1,6 @@
 #include "verify/method_edit.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "base/byte_reader.h"
@@ -28,14 +29,21 @@ void PutU2(std::vector<std::uint8_t>& out, std::uint16_t value) {
 class SplicePlan {
 public:
     SplicePlan(CAttrCode& code, ConstantPool& pool, RelocatedCode relocated, const CodeOwner* owner)
-        : code_(code), pool_(pool), relocated_(std::move(relocated)), owner_(owner) {}
+        : code_(code),
+          pool_(pool),
+          relocated_(std::move(relocated)),
+          new_size_(relocated_.Code().size()),
+          owner_(owner) {}
 
-    // The reason when the edit cannot be made; empty when Apply may be called.
+    // The reason when the edit cannot be made; empty when Apply may be called. The StackMapTable
+    // comes last: writing its frames again may append class constants to the pool.
     std::string Prepare() {
         std::string error = PlanExceptionTable();
-        for (auto& attribute : code_.Attributes()) {
-            if (!error.empty()) break;
-            error = PlanAttribute(*attribute);
+        for (bool frames : {false, true}) {
+            for (auto& attribute : code_.Attributes()) {
+                if (!error.empty()) return error;
+                if (IsStackMapTable(*attribute) == frames) error = PlanAttribute(*attribute);
+            }
         }
         return error;
     }
@@ -47,12 +55,10 @@ public:
         return std::move(notes_);
     }
 
-    std::vector<std::string>& Notes() { return notes_; }
-
 private:
-    std::size_t NewSize() const { return relocated_.Code().size(); }
+    std::size_t NewSize() const { return new_size_; }
 
-    // Where a reference of `table` to `old` goes; the reason in `error` when nowhere.
+    // Where a reference to `old`, held by `what`, goes; the reason in `error` when nowhere.
     std::optional<std::uint16_t> Map(std::size_t old, const std::string& what, std::string& error) const {
         auto mapped = relocated_.MapReference(old);
         if (!mapped) {
@@ -99,6 +105,11 @@ private:
         return {};
     }
 
+    bool IsStackMapTable(const attribute_info& attribute) const {
+        const CONSTANT_Utf8_info* name = Utf8At(pool_, attribute.NameIndex());
+        return name && name->String() == kStackMapTableName && attribute.BodyAs<CAttrUnknown>();
+    }
+
     std::string PlanAttribute(attribute_info& attribute) {
         switch (attribute.Kind()) {
             case kAttrLineNumberTable:
@@ -118,7 +129,7 @@ private:
         const CONSTANT_Utf8_info* name = Utf8At(pool_, attribute.NameIndex());
         auto* body = attribute.BodyAs<CAttrUnknown>();
         if (!name || !body) return {};
-        if (name->String() == kStackMapTableName) return PlanStackMapTable(*body);
+        if (IsStackMapTable(attribute)) return PlanStackMapTable(*body);
         for (std::string_view type_annotations : kTypeAnnotationNames) {
             if (name->String() == type_annotations) return PlanTypeAnnotations(*body, type_annotations);
         }
@@ -233,6 +244,14 @@ private:
         return {};
     }
 
+    // The Uninitialized items of a frame that was at `frame_offset`, moved.
+    std::string MapUninitializedItems(std::vector<VerificationItem>& items, std::size_t frame_offset) const {
+        for (VerificationItem& item : items) {
+            if (std::string error = MapUninitialized(item, frame_offset); !error.empty()) return error;
+        }
+        return {};
+    }
+
     std::string PlanStackMapTable(CAttrUnknown& body) {
         StackMapParse parse = ParseStackMapTable(body.Bytes());
         if (!parse.error.empty()) return "The StackMapTable cannot be read: " + parse.error + ".";
@@ -244,34 +263,29 @@ private:
             auto offset = Map(old_offsets[i], "The stack map frame " + std::to_string(i), error);
             if (!offset) return error;
             offsets.push_back(*offset);
-            for (auto* items : {&entries[i].locals, &entries[i].stack}) {
-                for (VerificationItem& item : *items) {
-                    if (error = MapUninitialized(item, old_offsets[i]); !error.empty()) return error;
-                }
-            }
         }
         // A frame left at the end of the code stands for no instruction; of frames brought to one
-        // offset, the later one describes the instruction that now stands there.
+        // offset, the later one describes the instruction that now stands there. Only a frame taken
+        // out before one that stays changes what the later ones say.
         std::vector<bool> kept(entries.size());
-        std::size_t last_kept = entries.size();
+        bool dropped = false;
+        bool dropped_before_kept = false;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             kept[i] = offsets[i] < NewSize() && (i + 1 == entries.size() || offsets[i + 1] != offsets[i]);
-            if (kept[i]) last_kept = i;
-        }
-        bool dropped_before_kept = false;
-        for (std::size_t i = 0; i < entries.size() && last_kept != entries.size() && i < last_kept; ++i) {
-            if (!kept[i]) dropped_before_kept = true;
+            dropped_before_kept = dropped_before_kept || (kept[i] && dropped);
+            dropped = dropped || !kept[i];
         }
         std::vector<StackMapEntry> moved;
         if (dropped_before_kept) {
-            auto rewritten = RewriteFrames(entries, offsets, kept, error);
+            auto rewritten = RewriteFrames(entries, old_offsets, offsets, kept, error);
             if (!rewritten) return error;
             moved = std::move(*rewritten);
         } else {
-            std::size_t previous = 0;
             for (std::size_t i = 0; i < entries.size() && kept[i]; ++i) {
-                SetOffsetDelta(entries[i], static_cast<std::uint16_t>(i == 0 ? offsets[i] : offsets[i] - previous - 1));
-                previous = offsets[i];
+                for (auto* items : {&entries[i].locals, &entries[i].stack}) {
+                    if (error = MapUninitializedItems(*items, old_offsets[i]); !error.empty()) return error;
+                }
+                SetOffsetDelta(entries[i], static_cast<std::uint16_t>(i == 0 ? offsets[i] : offsets[i] - offsets[i - 1] - 1));
                 moved.push_back(std::move(entries[i]));
             }
         }
@@ -290,15 +304,37 @@ private:
     // The frames that remain, written again from full frames: a compressed frame says its locals
     // relative to the one before it, which may be gone.
     std::optional<std::vector<StackMapEntry>> RewriteFrames(const std::vector<StackMapEntry>& entries,
+                                                            const std::vector<std::size_t>& old_offsets,
                                                             const std::vector<std::size_t>& offsets,
                                                             const std::vector<bool>& kept, std::string& error) {
         if (!owner_ || !owner_->method) {
             error = "Two stack map frames would stand at one offset, and the method they belong to is not known.";
             return std::nullopt;
         }
-        auto initial = InitialLocalsOf(pool_, owner_->this_class, *owner_->method, code_.logger());
+        // Every check first, with classes the pool lacks named by index 0; only when the frames
+        // written must name such a class are their entries appended, as nothing can fail after.
+        auto rewritten = RewriteFramesFrom(MissingClasses::kZero, entries, old_offsets, offsets, kept, error);
+        if (!rewritten || !NamesClassZero(*rewritten)) return rewritten;
+        return RewriteFramesFrom(MissingClasses::kAppend, entries, old_offsets, offsets, kept, error);
+    }
+
+    static bool NamesClassZero(const std::vector<StackMapEntry>& entries) {
+        const VerificationItem zero{VerificationTag::kObject, 0};
+        return std::ranges::any_of(entries, [&](const StackMapEntry& entry) {
+            return std::ranges::count(entry.locals, zero) + std::ranges::count(entry.stack, zero) > 0;
+        });
+    }
+
+    std::optional<std::vector<StackMapEntry>> RewriteFramesFrom(MissingClasses missing,
+                                                                const std::vector<StackMapEntry>& entries,
+                                                                const std::vector<std::size_t>& old_offsets,
+                                                                const std::vector<std::size_t>& offsets,
+                                                                const std::vector<bool>& kept, std::string& error) {
+        auto initial = InitialLocalsOf(pool_, owner_->this_class, *owner_->method, missing, code_.logger());
         if (!initial) {
-            error = "The method's descriptor cannot be read, so its stack map frames cannot be written again.";
+            error = missing == MissingClasses::kZero
+                        ? "The method's descriptor cannot be read, so its stack map frames cannot be written again."
+                        : "The constant pool is full: the classes the stack map frames name cannot be added.";
             return std::nullopt;
         }
         auto frames = ExpandFrames(entries, *initial);
@@ -309,8 +345,12 @@ private:
         std::vector<FullFrame> remaining;
         for (std::size_t i = 0; i < frames->size(); ++i) {
             if (!kept[i]) continue;
-            (*frames)[i].offset = offsets[i];
-            remaining.push_back(std::move((*frames)[i]));
+            FullFrame& frame = (*frames)[i];
+            for (auto* items : {&frame.locals, &frame.stack}) {
+                if (error = MapUninitializedItems(*items, old_offsets[i]); !error.empty()) return std::nullopt;
+            }
+            frame.offset = offsets[i];
+            remaining.push_back(std::move(frame));
         }
         return CompressFrames(remaining, *initial);
     }
@@ -368,6 +408,7 @@ private:
     CAttrCode& code_;
     ConstantPool& pool_;
     RelocatedCode relocated_;
+    const std::size_t new_size_;
     const CodeOwner* owner_;
     // Each old exception table entry's new index; none for one that is removed.
     std::vector<std::optional<std::uint16_t>> exception_indexes_;

@@ -51,7 +51,7 @@ void CheckTablesOf(const fs::path& path, TableCounts& counts) {
                 SetOffsetDelta(entry, entry.offset_delta);
                 EXPECT_EQ(entry, written) << path << ": the compiler's form is the smallest";
             }
-            auto initial = InitialLocalsOf(klass.Pool(), klass.ThisClass(), *method, &log);
+            auto initial = InitialLocalsOf(klass.Pool(), klass.ThisClass(), *method, MissingClasses::kAppend, &log);
             ASSERT_TRUE(initial) << path;
             auto expanded = ExpandFrames(parse.entries, *initial);
             ASSERT_TRUE(expanded) << path;

@@ -622,5 +622,43 @@ public class Typed {
     EXPECT_EQ(TypeAnnotationLines(file), expected);
 }
 
+TEST(SpliceInstructions, MovesTheCldcStackMap) {
+    CLogMemory log{kLogFailure};
+    ConstantPool pool;
+    CAttrCode code(&log, &pool);
+    // nop; nop; new #1; nop; return: frames at 1, 5 and 6, each with the object of the `new` at 2.
+    code.Code() = {kNop, kNop, 0xBB, 0x00, 0x01, kNop, 0xB1};
+    auto attribute = AttributeFromKind(kAttrStackMap, pool, &log);
+    ASSERT_TRUE(attribute);
+    auto* map = attribute->BodyAs<CAttrStackMap>();
+    for (std::uint16_t offset : {1, 5, 6}) {
+        auto frame = std::make_unique<stack_map_frame_cldc>(&log, &pool, offset);
+        frame->Stack().push_back(std::make_unique<VerificationTypeWithIndex>(&log, &pool, kVerificationUninitialized, 2));
+        map->items().push_back(std::move(frame));
+    }
+    code.Attributes().push_back(std::move(attribute));
+    auto frames = [&] {
+        std::vector<std::pair<std::size_t, std::size_t>> offsets;  // frame offset, Uninitialized offset
+        for (const auto& frame : map->items()) {
+            offsets.emplace_back(frame->Offset(),
+                                 static_cast<const VerificationTypeWithIndex&>(*frame->Stack()[0]).Second());
+        }
+        return offsets;
+    };
+    // Two nops before the frame at 1: it takes them; the `new` moves by identity.
+    ASSERT_TRUE(SpliceInstructions(code, pool, 1, 0, Bytes{kNop, kNop}).ok);
+    EXPECT_EQ(frames(), (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}, {7, 4}, {8, 4}}));
+    // The nop at 7 deleted: its frame and the return's meet, and the return's stays.
+    MethodEditResult deleted = SpliceInstructions(code, pool, 7, 1, {});
+    ASSERT_TRUE(deleted.ok) << deleted.error;
+    EXPECT_EQ(frames(), (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}, {7, 4}}));
+    EXPECT_EQ(code.Code(), (Bytes{kNop, kNop, kNop, kNop, 0xBB, 0x00, 0x01, 0xB1}));
+    // The `new` deleted: the frames that hold its object would name nothing.
+    MethodEditResult refused = SpliceInstructions(code, pool, 4, 3, {});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.error, "The stack map frame at offset 1 holds the object made by the `new` at offset 4, which the "
+                             "edit removes.");
+}
+
 }  // namespace
 }  // namespace vel

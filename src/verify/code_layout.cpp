@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bytecode/code_relocation.h"
 #include "bytecode/instruction_walk.h"
 #include "verify/verify_failure.h"
 
@@ -11,7 +12,6 @@ namespace {
 constexpr std::uint8_t kOpJsr = 0xA8;
 constexpr std::uint8_t kOpJsrW = 0xC9;
 constexpr std::uint8_t kOpAthrow = 0xBF;
-constexpr std::size_t kMaxCodeLength = 65535;
 
 std::string HexByte(std::uint8_t value) {
     constexpr char kDigits[] = "0123456789abcdef";

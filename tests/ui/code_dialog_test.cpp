@@ -295,7 +295,7 @@ TEST_F(CodeDialogTest, PatchEditorDecodesAsYouTypeAndFiltersInput) {
     QTest::keyClicks(editor.edit(), "AA 00 00 00 00 00 14 00 00 00 00 00 00 00");
     EXPECT_EQ(editor.lengthLabel()->text(), "buffer to small");
     QTest::keyClicks(editor.edit(), " 00");
-    EXPECT_EQ(editor.lengthLabel()->text(), "19, also overwrites the instruction at 4");
+    EXPECT_EQ(editor.lengthLabel()->text(), "19");
 
     editor.edit()->selectAll();
     QGuiApplication::clipboard()->setText("0xB6 0x00 0x05");

@@ -16,7 +16,10 @@
 #include "model/attribute_types.h"
 #include "model/constant_pool.h"
 #include "bytecode/stack_map_table.h"
+#include "archive_hierarchy.h"
+#include "verify/frame_computation.h"
 #include "verify/method_edit.h"
+#include "verify_fixtures.h"
 
 namespace vel {
 namespace {
@@ -658,6 +661,35 @@ TEST(SpliceInstructions, MovesTheCldcStackMap) {
     EXPECT_FALSE(refused.ok);
     EXPECT_EQ(refused.error, "The stack map frame at offset 1 holds the object made by the `new` at offset 4, which the "
                              "edit removes.");
+}
+
+TEST(SpliceInstructions, AWidenedConditionalRunsOnceTheFramesAreRecomputed) {
+    VEL_REQUIRE_JDK();
+    test::TempDir temp;
+    auto build = test::CompileJava(temp.path(), {{"q/Count.java", R"(package q;
+public class Count {
+    public static void main(String[] args) {
+        int t = 0;
+        for (int i = 0; i < 5; i++) { t += i; }
+        System.out.println("t " + t);
+    }
+}
+)"}}, {});
+    ASSERT_TRUE(build.ok) << build.error;
+    ASSERT_FALSE(test::JdkBaseFolders().empty());
+    const fs::path file = build.classes_dir / "q/Count.class";
+    LoadedClass count(file);
+    MethodEditResult result =
+        count.Splice("main", FirstOffsetOf(count.Code("main"), kOpIincCode), 0, Bytes(33000, kNop));
+    ASSERT_TRUE(result.ok) << result.error;
+    ASSERT_EQ(result.notes.size(), 1u) << "the frame after the goto_w is missing";
+    std::size_t main_index = 0;
+    while (count.klass.Methods()[main_index].get() != count.Method("main")) ++main_index;
+    test::ArchiveHierarchy hierarchy({build.classes_dir, test::JdkBaseFolders()[0]});
+    FrameComputation frames = RecomputeFrames(count.klass, main_index, hierarchy);
+    ASSERT_TRUE(frames.ok) << frames.error;
+    count.Write(file);
+    EXPECT_EQ(RunProgram(build.classes_dir, "q.Count"), "t 10\n");
 }
 
 }  // namespace

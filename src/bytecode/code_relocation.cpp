@@ -5,18 +5,12 @@
 
 #include "base/byte_reader.h"
 #include "bytecode/instruction_walk.h"
+#include "bytecode/opcode_table.h"
 
 namespace vel {
 namespace {
 
 constexpr std::uint32_t kNoPiece = std::numeric_limits<std::uint32_t>::max();
-
-constexpr std::uint8_t kOpIfeq = 0x99;
-constexpr std::uint8_t kOpIfAcmpne = 0xA6;
-constexpr std::uint8_t kOpJsr = 0xA8;
-constexpr std::uint8_t kOpIfnull = 0xC6;
-constexpr std::uint8_t kOpIfnonnull = 0xC7;
-constexpr std::uint8_t kOpJsrW = 0xC9;
 
 // The sizes of the widened forms: goto_w or jsr_w; the inverted conditional (3 bytes) and goto_w.
 constexpr std::size_t kWideJumpSize = 5;

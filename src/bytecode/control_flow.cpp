@@ -5,21 +5,16 @@
 
 #include "base/byte_reader.h"
 #include "bytecode/instruction.h"
+#include "bytecode/opcode_table.h"
 
 namespace vel {
 
 namespace {
 
-constexpr std::uint8_t kOpJsr = 0xA8;
-constexpr std::uint8_t kOpAthrow = 0xBF;
-constexpr std::uint8_t kOpJsrW = 0xC9;
-
 // The opcode that decides where the code goes: the widened one after wide.
 std::uint8_t FlowOpcode(const CodeStep& step) {
     return step.instruction && step.instruction->wide ? step.instruction->bytes[1] : step.opcode;
 }
-
-bool IsJsr(std::uint8_t opcode) { return opcode == kOpJsr || opcode == kOpJsrW; }
 
 // Where an instruction can go next apart from falling through, as code offsets (which may lie
 // outside the code), and whether it can fall through.

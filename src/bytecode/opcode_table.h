@@ -60,16 +60,32 @@ extern const std::array<OpcodeInfo, 256> kOpcodeTable;
 
 inline const OpcodeInfo& OpcodeRow(std::uint8_t opcode) { return kOpcodeTable[opcode]; }
 
-// The opcodes that the decoder and the straight-line rule treat by their own rules.
+// The opcodes that the decoder, the straight-line rule, the code relocation and the verifier treat
+// by their own rules.
+inline constexpr std::uint8_t kOpNop = 0x00;
+inline constexpr std::uint8_t kOpIstore = 0x36;   // the first of the stores into a local
+inline constexpr std::uint8_t kOpAstore3 = 0x4E;  // the last of them
 inline constexpr std::uint8_t kOpIinc = 0x84;
+inline constexpr std::uint8_t kOpIfeq = 0x99;     // the first of the conditional branches
+inline constexpr std::uint8_t kOpIfAcmpne = 0xA6; // the last of the first run of them
+inline constexpr std::uint8_t kOpJsr = 0xA8;
 inline constexpr std::uint8_t kOpGoto = 0xA7;
 inline constexpr std::uint8_t kOpRet = 0xA9;
 inline constexpr std::uint8_t kOpTableSwitch = 0xAA;
 inline constexpr std::uint8_t kOpLookupSwitch = 0xAB;
 inline constexpr std::uint8_t kOpIreturn = 0xAC;  // the first of the six returns
 inline constexpr std::uint8_t kOpReturn = 0xB1;   // the last of them
+inline constexpr std::uint8_t kOpAthrow = 0xBF;
+inline constexpr std::uint8_t kOpNew = 0xBB;
 inline constexpr std::uint8_t kOpWide = 0xC4;
+inline constexpr std::uint8_t kOpIfnull = 0xC6;
+inline constexpr std::uint8_t kOpIfnonnull = 0xC7;
 inline constexpr std::uint8_t kOpGotoW = 0xC8;
+inline constexpr std::uint8_t kOpJsrW = 0xC9;
+
+inline bool IsJsr(std::uint8_t opcode) { return opcode == kOpJsr || opcode == kOpJsrW; }
+// istore to astore_3: the instructions that store into a local (iinc and ret are not counted).
+inline bool IsLocalStore(std::uint8_t opcode) { return opcode >= kOpIstore && opcode <= kOpAstore3; }
 
 // goto, goto_w, ret and the six returns: after them the code does not fall through to the next
 // instruction. (athrow and the switches are not counted; ret behind wide is the wide opcode.)

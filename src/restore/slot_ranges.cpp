@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "bytecode/instruction.h"
+#include "bytecode/opcode_table.h"
 
 namespace vel {
 
@@ -16,9 +17,6 @@ enum class Held : std::uint8_t { kReference, kDouble, kFloat, kInt, kLong, kNoth
 bool IsVariable(Held held) { return held < Held::kNothing; }
 bool IsTwoSlots(Held held) { return held == Held::kLong || held == Held::kDouble; }
 
-constexpr std::uint8_t kOpFirstStore = 0x36;  // istore
-constexpr std::uint8_t kOpLastStore = 0x4E;   // astore_3
-
 struct Store {
     std::uint16_t slot;
     Held value;
@@ -29,7 +27,7 @@ std::optional<Store> StoreAt(const ControlFlowGraph& graph, std::size_t step) {
     if (!code_step.instruction) return std::nullopt;
     const Instruction& instruction = *code_step.instruction;
     const std::uint8_t opcode = instruction.wide ? instruction.bytes[1] : code_step.opcode;
-    if (opcode < kOpFirstStore || opcode > kOpLastStore) return std::nullopt;
+    if (!IsLocalStore(opcode)) return std::nullopt;
     auto slot = LocalVariableIndex(instruction);
     if (!slot) return std::nullopt;
     // A subroutine starts with its return address on the stack; javac's first instruction there

@@ -4,14 +4,11 @@
 
 #include "bytecode/code_relocation.h"
 #include "bytecode/instruction_walk.h"
+#include "bytecode/opcode_table.h"
 #include "verify/verify_failure.h"
 
 namespace vel {
 namespace {
-
-constexpr std::uint8_t kOpJsr = 0xA8;
-constexpr std::uint8_t kOpJsrW = 0xC9;
-constexpr std::uint8_t kOpAthrow = 0xBF;
 
 std::string HexByte(std::uint8_t value) {
     constexpr char kDigits[] = "0123456789abcdef";

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "bytecode/opcode_table.h"
 #include "bytecode/stack_map_table.h"
 #include "model/attribute_bodies.h"
 #include "model/code_attribute.h"
@@ -18,10 +19,6 @@ namespace vel {
 namespace {
 
 constexpr std::uint16_t kFramesVersion = 50;
-constexpr std::uint8_t kOpNop = 0x00;
-constexpr std::uint8_t kOpAthrow = 0xBF;
-constexpr std::uint8_t kOpJsr = 0xA8;
-constexpr std::uint8_t kOpJsrW = 0xC9;
 constexpr std::size_t kMaxStackLimit = 65535;
 
 // A run of instructions that no path reaches: the code [start, end).

@@ -2,14 +2,13 @@
 
 #include <string>
 
+#include "bytecode/opcode_table.h"
 #include "model/attribute_bodies.h"
 #include "model/constant_pool.h"
 #include "verify/verify_failure.h"
 
 namespace vel {
 namespace {
-
-constexpr std::uint8_t kOpNew = 0xBB;
 
 [[noreturn]] void FormatError(std::size_t offset, const std::string& what) {
     Refuse(offset, "StackMapTable format error: " + what);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bytecode/opcode_table.h"
 #include "verify/frame_rules.h"
 #include "verify/instruction_semantics.h"
 #include "verify/stack_map_frames.h"
@@ -9,13 +10,6 @@
 
 namespace vel {
 namespace {
-
-constexpr std::uint8_t kOpJsr = 0xA8;
-constexpr std::uint8_t kOpJsrW = 0xC9;
-constexpr std::uint8_t kOpIstore = 0x36;
-constexpr std::uint8_t kOpAstore3 = 0x4E;
-
-bool IsStore(std::uint8_t opcode) { return opcode >= kOpIstore && opcode <= kOpAstore3; }
 
 class TypeChecker {
 public:
@@ -50,7 +44,7 @@ public:
             }
             CheckHandlers(offset, current);
             ExecuteInstruction(context_, layout_, instruction, current);
-            if (IsStore(opcode)) CheckHandlers(offset, current);
+            if (IsLocalStore(opcode)) CheckHandlers(offset, current);
             for (std::int64_t target : JumpTargets(instruction)) CheckBranch(offset, target, current);
             falls_in = FallsThrough(instruction);
         }

@@ -6,20 +6,13 @@
 #include <set>
 #include <string>
 
+#include "bytecode/opcode_table.h"
 #include "verify/frame_rules.h"
 #include "verify/instruction_semantics.h"
 #include "verify/verify_failure.h"
 
 namespace vel {
 namespace {
-
-constexpr std::uint8_t kOpJsr = 0xA8;
-constexpr std::uint8_t kOpJsrW = 0xC9;
-constexpr std::uint8_t kOpIstore = 0x36;
-constexpr std::uint8_t kOpAstore3 = 0x4E;
-
-bool IsStore(std::uint8_t opcode) { return opcode >= kOpIstore && opcode <= kOpAstore3; }
-bool IsJsr(std::uint8_t opcode) { return opcode == kOpJsr || opcode == kOpJsrW; }
 
 class Inference {
 public:
@@ -57,7 +50,7 @@ private:
         const std::uint8_t opcode = OpcodeOf(instruction);
         ExecuteInstruction(context_, layout_, instruction, frame);
         result_.max_stack_used = std::max(result_.max_stack_used, frame.stack.size());
-        if (IsStore(opcode)) ReachHandlers(offset, frame);
+        if (IsLocalStore(opcode)) ReachHandlers(offset, frame);
         if (opcode == kOpRet) {
             Return(index, frame);
             return;
@@ -115,7 +108,7 @@ private:
             seen[index] = true;
             const Instruction& instruction = layout_.instructions[index];
             const std::uint8_t opcode = OpcodeOf(instruction);
-            if (IsStore(opcode)) {
+            if (IsLocalStore(opcode)) {
                 const std::size_t local = *LocalVariableIndex(instruction);
                 const bool wide = opcode == 0x37 || opcode == 0x39 || (opcode >= 0x3F && opcode <= 0x42) ||
                                   (opcode >= 0x47 && opcode <= 0x4A);

@@ -2,6 +2,10 @@
 
 #include <utility>
 
+#include "base/text_convert.h"
+#include "bytecode/instruction_length.h"
+#include "text/instruction_assembly.h"
+
 namespace vel {
 
 namespace {
@@ -27,6 +31,55 @@ void Store(exception_entry& entry, const ExceptionEntryValues& values) {
     entry.SetEndPc(values.end_pc);
     entry.SetHandlerPc(values.handler_pc);
     entry.SetCatchType(values.catch_type);
+}
+
+// What one instruction edit does to the code at `location`: which bytes go (`removed` from `at`)
+// and which come (the text's instructions, read for where they will stand).
+struct InstructionSplice {
+    std::size_t at = 0;
+    std::size_t removed = 0;
+    std::u16string text;
+    SplicePlace place = SplicePlace::kBefore;
+};
+
+// The length of the whole instruction at `offset`; none when none starts there.
+std::optional<std::size_t> InstructionLengthAt(const CAttrCode& code, std::size_t offset) {
+    const InstructionSize size = InstructionLength(code.Code(), offset);
+    if (!size || offset + size.length > code.Code().size()) return std::nullopt;
+    return size.length;
+}
+
+bool Refuse(InstructionEditReport& report, std::u16string error) {
+    report.error = std::move(error);
+    return false;
+}
+
+// Reads the text, splices its instructions in and reports. The pool gains the constants the text
+// named only when the whole edit succeeds (a failed command is taken back by the document).
+bool SpliceText(CClassFile& klass, CAttrCode& code, const InstructionSplice& splice, InstructionEditReport& report) {
+    AssembledInstructions assembled = AssembleInstructions(splice.text, splice.at, klass.Pool(), klass.logger());
+    if (!assembled.ok()) return Refuse(report, assembled.error);
+    MethodEditResult result =
+        SpliceInstructions(code, klass.Pool(), splice.at, splice.removed, assembled.bytes, splice.place);
+    if (!result.ok) return Refuse(report, Utf8ToUtf16(result.error));
+    for (const std::string& note : result.notes) {
+        report.notes.push_back(Utf8ToUtf16(note));
+        if (klass.logger()) klass.logger()->Log(kLogFailure, "%s", note.c_str());
+    }
+    return true;
+}
+
+// A change that works out its splice from the code as it is when it runs.
+template <typename MakeSplice>
+Document::Change InstructionChange(CodeLocation location, std::shared_ptr<InstructionEditReport> report,
+                                   MakeSplice make_splice) {
+    if (!report) report = std::make_shared<InstructionEditReport>();
+    return OnCode(std::move(location), [report, make_splice](CClassFile& klass, CAttrCode& code) {
+        *report = {};
+        std::optional<InstructionSplice> splice = make_splice(code);
+        if (!splice) return Refuse(*report, u"No instruction starts at this offset.");
+        return SpliceText(klass, code, *splice, *report);
+    });
 }
 
 }  // namespace
@@ -84,6 +137,39 @@ Document::Change MoveExceptionChange(CodeLocation location, std::size_t position
 Document::Change DeleteCodeAttributeChange(CodeLocation location, std::size_t position) {
     return OnCode(std::move(location),
                   [position](CClassFile&, CAttrCode& code) { return EraseAt(code.Attributes(), position); });
+}
+
+Document::Change InsertInstructionsChange(CodeLocation location, std::size_t offset, SplicePlace place,
+                                          std::u16string text, std::shared_ptr<InstructionEditReport> report) {
+    return InstructionChange(std::move(location), std::move(report),
+                             [offset, place, text = std::move(text)](const CAttrCode& code) -> std::optional<InstructionSplice> {
+                                 // An empty code takes its first instructions at 0.
+                                 if (code.Code().empty() && offset == 0) return InstructionSplice{0, 0, text, place};
+                                 std::optional<std::size_t> length = InstructionLengthAt(code, offset);
+                                 if (!length) return std::nullopt;
+                                 const std::size_t at = place == SplicePlace::kAfter ? offset + *length : offset;
+                                 return InstructionSplice{at, 0, text, place};
+                             });
+}
+
+Document::Change DeleteInstructionChange(CodeLocation location, std::size_t offset,
+                                         std::shared_ptr<InstructionEditReport> report) {
+    return InstructionChange(std::move(location), std::move(report),
+                             [offset](const CAttrCode& code) -> std::optional<InstructionSplice> {
+                                 std::optional<std::size_t> length = InstructionLengthAt(code, offset);
+                                 if (!length) return std::nullopt;
+                                 return InstructionSplice{offset, *length, {}, SplicePlace::kBefore};
+                             });
+}
+
+Document::Change ReplaceInstructionChange(CodeLocation location, std::size_t offset, std::u16string text,
+                                          std::shared_ptr<InstructionEditReport> report) {
+    return InstructionChange(std::move(location), std::move(report),
+                             [offset, text = std::move(text)](const CAttrCode& code) -> std::optional<InstructionSplice> {
+                                 std::optional<std::size_t> length = InstructionLengthAt(code, offset);
+                                 if (!length) return std::nullopt;
+                                 return InstructionSplice{offset, *length, text, SplicePlace::kBefore};
+                             });
 }
 
 }  // namespace vel

@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/code_location.h"
 #include "app/document.h"
+#include "verify/method_edit.h"
 
 namespace vel {
 
@@ -34,5 +37,28 @@ Document::Change DeleteExceptionChange(CodeLocation location, std::size_t positi
 Document::Change MoveExceptionChange(CodeLocation location, std::size_t position, bool up);
 // Removes the attribute at `position` of the Code attribute's own list.
 Document::Change DeleteCodeAttributeChange(CodeLocation location, std::size_t position);
+
+// What an instruction edit says besides changing the class: why it failed ("line 2: unknown
+// mnemonic 'iloda'", "The code would be 65,540 bytes long...") and what else it changed (an
+// attribute dropped, a branch widened). Filled when the change runs.
+struct InstructionEditReport {
+    std::u16string error;
+    std::vector<std::u16string> notes;
+};
+
+// Instructions typed as assembly text (text/instruction_assembly.h) inserted before or after the
+// instruction at `offset`; the constants they name are found in the pool or added to it. Every
+// reference to a code offset keeps pointing at its instruction (verify/method_edit.h), and in a
+// class of version 50 or later the method's stack map frames follow the edit. `report`, when
+// given, receives the error or the notes.
+Document::Change InsertInstructionsChange(CodeLocation location, std::size_t offset, SplicePlace place,
+                                          std::u16string text,
+                                          std::shared_ptr<InstructionEditReport> report = nullptr);
+// The instruction at `offset` removed; what pointed at it points at the instruction after it.
+Document::Change DeleteInstructionChange(CodeLocation location, std::size_t offset,
+                                         std::shared_ptr<InstructionEditReport> report = nullptr);
+// The instruction at `offset` replaced by the instructions of `text`, of whatever length.
+Document::Change ReplaceInstructionChange(CodeLocation location, std::size_t offset, std::u16string text,
+                                          std::shared_ptr<InstructionEditReport> report = nullptr);
 
 }  // namespace vel

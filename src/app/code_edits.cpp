@@ -1,10 +1,12 @@
 #include "app/code_edits.h"
 
+#include <string>
 #include <utility>
 
 #include "base/text_convert.h"
 #include "bytecode/instruction_length.h"
 #include "text/instruction_assembly.h"
+#include "verify/frame_computation.h"
 
 namespace vel {
 
@@ -54,6 +56,12 @@ bool Refuse(InstructionEditReport& report, std::u16string error) {
     return false;
 }
 
+// Notes go to the report and to the class's log, where the other commands' messages go.
+void Note(CClassFile& klass, InstructionEditReport& report, const std::string& note) {
+    report.notes.push_back(Utf8ToUtf16(note));
+    if (klass.logger()) klass.logger()->Log(kLogFailure, "%s", note.c_str());
+}
+
 // Reads the text, splices its instructions in and reports. The pool gains the constants the text
 // named only when the whole edit succeeds (a failed command is taken back by the document).
 bool SpliceText(CClassFile& klass, CAttrCode& code, const InstructionSplice& splice, InstructionEditReport& report) {
@@ -62,24 +70,41 @@ bool SpliceText(CClassFile& klass, CAttrCode& code, const InstructionSplice& spl
     MethodEditResult result =
         SpliceInstructions(code, klass.Pool(), splice.at, splice.removed, assembled.bytes, splice.place);
     if (!result.ok) return Refuse(report, Utf8ToUtf16(result.error));
-    for (const std::string& note : result.notes) {
-        report.notes.push_back(Utf8ToUtf16(note));
-        if (klass.logger()) klass.logger()->Log(kLogFailure, "%s", note.c_str());
-    }
+    for (const std::string& note : result.notes) Note(klass, report, note);
     return true;
+}
+
+// The method's frames computed anew after the splice. Code the computation cannot follow keeps
+// the frames the splice moved: the edit stands, and the check before saving will name the fault.
+void RecomputeMethodFrames(CClassFile& klass, const CodeLocation& location, const ClassHierarchy& hierarchy,
+                           InstructionEditReport& report) {
+    // Only a method's own Code attribute has frames the JVM reads.
+    if (location.owner != CodeLocation::Owner::kMethod || location.attributes.size() != 1) return;
+    FrameComputation frames = RecomputeFrames(klass, location.member, hierarchy);
+    if (!frames.ok) {
+        Note(klass, report,
+             "Stack map frames moved but not computed anew: " + frames.error + " at offset " +
+                 std::to_string(frames.offset));
+        return;
+    }
+    for (const std::string& note : frames.notes) Note(klass, report, note);
 }
 
 // A change that works out its splice from the code as it is when it runs.
 template <typename MakeSplice>
-Document::Change InstructionChange(CodeLocation location, std::shared_ptr<InstructionEditReport> report,
-                                   MakeSplice make_splice) {
-    if (!report) report = std::make_shared<InstructionEditReport>();
-    return OnCode(std::move(location), [report, make_splice](CClassFile& klass, CAttrCode& code) {
-        *report = {};
-        std::optional<InstructionSplice> splice = make_splice(code);
-        if (!splice) return Refuse(*report, u"No instruction starts at this offset.");
-        return SpliceText(klass, code, *splice, *report);
-    });
+Document::Change InstructionChange(CodeLocation location, InstructionEditOptions options, MakeSplice make_splice) {
+    if (!options.report) options.report = std::make_shared<InstructionEditReport>();
+    return [location = std::move(location), options = std::move(options), make_splice](CClassFile& klass) {
+        InstructionEditReport& report = *options.report;
+        report = {};
+        CAttrCode* code = CodeAt(klass, location);
+        if (!code) return Refuse(report, u"The code is no longer in the class.");
+        std::optional<InstructionSplice> splice = make_splice(*code);
+        if (!splice) return Refuse(report, u"No instruction starts at this offset.");
+        if (!SpliceText(klass, *code, *splice, report)) return false;
+        if (options.hierarchy) RecomputeMethodFrames(klass, location, *options.hierarchy, report);
+        return true;
+    };
 }
 
 }  // namespace
@@ -140,8 +165,8 @@ Document::Change DeleteCodeAttributeChange(CodeLocation location, std::size_t po
 }
 
 Document::Change InsertInstructionsChange(CodeLocation location, std::size_t offset, SplicePlace place,
-                                          std::u16string text, std::shared_ptr<InstructionEditReport> report) {
-    return InstructionChange(std::move(location), std::move(report),
+                                          std::u16string text, InstructionEditOptions options) {
+    return InstructionChange(std::move(location), std::move(options),
                              [offset, place, text = std::move(text)](const CAttrCode& code) -> std::optional<InstructionSplice> {
                                  // An empty code takes its first instructions at 0.
                                  if (code.Code().empty() && offset == 0) return InstructionSplice{0, 0, text, place};
@@ -152,9 +177,8 @@ Document::Change InsertInstructionsChange(CodeLocation location, std::size_t off
                              });
 }
 
-Document::Change DeleteInstructionChange(CodeLocation location, std::size_t offset,
-                                         std::shared_ptr<InstructionEditReport> report) {
-    return InstructionChange(std::move(location), std::move(report),
+Document::Change DeleteInstructionChange(CodeLocation location, std::size_t offset, InstructionEditOptions options) {
+    return InstructionChange(std::move(location), std::move(options),
                              [offset](const CAttrCode& code) -> std::optional<InstructionSplice> {
                                  std::optional<std::size_t> length = InstructionLengthAt(code, offset);
                                  if (!length) return std::nullopt;
@@ -163,8 +187,8 @@ Document::Change DeleteInstructionChange(CodeLocation location, std::size_t offs
 }
 
 Document::Change ReplaceInstructionChange(CodeLocation location, std::size_t offset, std::u16string text,
-                                          std::shared_ptr<InstructionEditReport> report) {
-    return InstructionChange(std::move(location), std::move(report),
+                                          InstructionEditOptions options) {
+    return InstructionChange(std::move(location), std::move(options),
                              [offset, text = std::move(text)](const CAttrCode& code) -> std::optional<InstructionSplice> {
                                  std::optional<std::size_t> length = InstructionLengthAt(code, offset);
                                  if (!length) return std::nullopt;

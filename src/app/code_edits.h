@@ -11,6 +11,7 @@
 
 #include "app/code_location.h"
 #include "app/document.h"
+#include "verify/class_hierarchy.h"
 #include "verify/method_edit.h"
 
 namespace vel {
@@ -46,19 +47,27 @@ struct InstructionEditReport {
     std::vector<std::u16string> notes;
 };
 
+// Where an instruction edit gets what it needs besides the class: the hierarchy the method's stack
+// map frames are computed against (none: the frames are only moved with their instructions), and
+// the report that receives the error or the notes (none: not kept).
+struct InstructionEditOptions {
+    std::shared_ptr<const ClassHierarchy> hierarchy;
+    std::shared_ptr<InstructionEditReport> report;
+};
+
 // Instructions typed as assembly text (text/instruction_assembly.h) inserted before or after the
 // instruction at `offset`; the constants they name are found in the pool or added to it. Every
-// reference to a code offset keeps pointing at its instruction (verify/method_edit.h), and in a
-// class of version 50 or later the method's stack map frames follow the edit. `report`, when
-// given, receives the error or the notes.
+// reference to a code offset keeps pointing at its instruction (verify/method_edit.h). In a class
+// of version 50 or later the method's StackMapTable is then computed anew from its code
+// (verify/frame_computation.h); when that cannot be done (code the verifier refuses, a class no
+// source provides) the frames stay as moved, and a note says why.
 Document::Change InsertInstructionsChange(CodeLocation location, std::size_t offset, SplicePlace place,
-                                          std::u16string text,
-                                          std::shared_ptr<InstructionEditReport> report = nullptr);
+                                          std::u16string text, InstructionEditOptions options = {});
 // The instruction at `offset` removed; what pointed at it points at the instruction after it.
 Document::Change DeleteInstructionChange(CodeLocation location, std::size_t offset,
-                                         std::shared_ptr<InstructionEditReport> report = nullptr);
+                                         InstructionEditOptions options = {});
 // The instruction at `offset` replaced by the instructions of `text`, of whatever length.
 Document::Change ReplaceInstructionChange(CodeLocation location, std::size_t offset, std::u16string text,
-                                          std::shared_ptr<InstructionEditReport> report = nullptr);
+                                          InstructionEditOptions options = {});
 
 }  // namespace vel

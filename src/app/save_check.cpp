@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/edit_draft.h"
+#include "app/verify_context.h"
 #include "base/text_convert.h"
 #include "model/code_attribute.h"
 #include "model/field_info.h"
@@ -82,7 +83,13 @@ std::u16string SaveCheckQuestion(const SaveCheckResult& result) {
     return text + u"\nSave anyway writes the class as it is; Cancel writes nothing.";
 }
 
-bool ConfirmSaveOfChangedCode(AppContext& context, OwnerWindow owner, const ClassHierarchy& hierarchy) {
+std::shared_ptr<const ClassHierarchy> WindowHierarchy(AppContext& context) {
+    if (context.workspace) return HierarchyForWorkspace(*context.workspace);
+    const CClassFile* klass = context.document.Class();
+    return klass ? HierarchyForClass(*klass) : nullptr;
+}
+
+bool ConfirmSaveOfChangedCode(AppContext& context, OwnerWindow owner) {
     CClassFile* klass = context.document.Class();
     if (!klass) return true;
     std::optional<CClassFile> saved;
@@ -92,7 +99,8 @@ bool ConfirmSaveOfChangedCode(AppContext& context, OwnerWindow owner, const Clas
     }
     const std::vector<std::size_t> changed = MethodsWithChangedCode(*klass, saved ? &*saved : nullptr);
     if (changed.empty()) return true;
-    const std::u16string question = SaveCheckQuestion(CheckMethods(*klass, changed, hierarchy));
+    const std::shared_ptr<const ClassHierarchy> hierarchy = WindowHierarchy(context);
+    const std::u16string question = SaveCheckQuestion(CheckMethods(*klass, changed, *hierarchy));
     if (question.empty()) return true;
     return context.interaction->ShowMessage(owner, kCheckCaption, question, MessageIcon::kWarning,
                                             MessageButtons::kSaveAnywayCancel) == MessageAnswer::kOk;

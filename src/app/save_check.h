@@ -5,6 +5,7 @@
 // provides does not stop a save; it is mentioned only beside a refusal.
 
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -36,8 +37,13 @@ SaveCheckResult CheckMethods(const CClassFile& klass, std::span<const std::size_
 // verdicts after them, then what "Save anyway" does. Empty when nothing was refused.
 std::u16string SaveCheckQuestion(const SaveCheckResult& result);
 
-// Runs the check on the document's class against its saved bytes and, when the JVM would refuse
-// it, asks. True when the save may go on: nothing refused, or "Save anyway".
-bool ConfirmSaveOfChangedCode(AppContext& context, OwnerWindow owner, const ClassHierarchy& hierarchy);
+// The classes the window's class is checked against: the workspace's classes as edited when one
+// is open, the class alone otherwise, then the JDK's classes.
+std::shared_ptr<const ClassHierarchy> WindowHierarchy(AppContext& context);
+
+// Runs the check on the document's class against its saved bytes, with the window's classes, and
+// when the JVM would refuse it, asks. True when the save may go on: no code changed, nothing
+// refused, or "Save anyway".
+bool ConfirmSaveOfChangedCode(AppContext& context, OwnerWindow owner);
 
 }  // namespace vel

@@ -7,11 +7,13 @@
 
 #include "app/code_edits.h"
 #include "app/code_location.h"
+#include "app/verify_context.h"
 #include "base/logger.h"
 #include "base/text_convert.h"
 #include "bytecode/instruction.h"
 #include "java_build.h"
 #include "model/field_info.h"
+#include "text/number_format.h"
 
 namespace vel {
 namespace {
@@ -71,14 +73,16 @@ protected:
         return offsets;
     }
 
-    // The offset of the first instruction whose listing text starts with `text`.
-    std::optional<std::size_t> FindInstruction(std::u16string_view mnemonic) {
+    // The offsets of main's instructions with this mnemonic.
+    std::vector<std::size_t> Find(std::u16string_view mnemonic) {
+        std::vector<std::size_t> found;
         for (std::size_t offset : MainOffsets()) {
-            auto instruction = DecodeInstruction(MainCode(), offset);
-            if (instruction->row->mnemonic == mnemonic) return offset;
+            if (DecodeInstruction(MainCode(), offset)->row->mnemonic == mnemonic) found.push_back(offset);
         }
-        return std::nullopt;
+        return found;
     }
+
+    InstructionEditOptions WithFrames() { return {HierarchyForClass(Class()), nullptr}; }
 
     // What `java -Xverify:all` prints running the class as it is now.
     std::string Run() {
@@ -107,8 +111,11 @@ TEST_F(InstructionEditsTest, NopsBeforeEveryInstructionKeepTheProgramAndUndoExac
     ASSERT_GT(offsets.size(), 20u);
     const std::size_t code_size = MainCode().size();
     for (auto it = offsets.rbegin(); it != offsets.rend(); ++it) {
+        // Without a hierarchy the frames are moved, not computed: deleting the nops again must give
+        // javac's own frames back.
         auto report = std::make_shared<InstructionEditReport>();
-        ASSERT_EQ(Apply(InsertInstructionsChange(*main_, *it, SplicePlace::kBefore, u"nop", report)), EditResult::kApplied)
+        ASSERT_EQ(Apply(InsertInstructionsChange(*main_, *it, SplicePlace::kBefore, u"nop", {nullptr, report})),
+                  EditResult::kApplied)
             << *it << ": " << Utf16ToUtf8(report->error).value_or("");
     }
     EXPECT_EQ(MainCode().size(), code_size + offsets.size());
@@ -135,24 +142,45 @@ TEST_F(InstructionEditsTest, TypedInstructionsAddTheirConstantsAndRun) {
     ASSERT_EQ(Apply(InsertInstructionsChange(*main_, 0, SplicePlace::kBefore,
                                              u"getstatic java/lang/System.out Ljava/io/PrintStream;\n"
                                              u"ldc \"inserted\"\n"
-                                             u"invokevirtual java/io/PrintStream.println(Ljava/lang/String;)V")),
+                                             u"invokevirtual java/io/PrintStream.println(Ljava/lang/String;)V",
+                                             WithFrames())),
               EditResult::kApplied);
     EXPECT_GT(Class().Pool().size(), pool_size);  // the string "inserted" at least
     EXPECT_EQ(Run(), std::string("inserted\n") + kOutput);
 
-    std::optional<std::size_t> three = FindInstruction(u"iconst_3");
-    ASSERT_TRUE(three);
-    ASSERT_EQ(Apply(ReplaceInstructionChange(*main_, *three, u"sipush 1000")), EditResult::kApplied);
+    ASSERT_EQ(Find(u"iconst_3").size(), 1u);
+    ASSERT_EQ(Apply(ReplaceInstructionChange(*main_, Find(u"iconst_3")[0], u"sipush 1000", WithFrames())),
+              EditResult::kApplied);
     EXPECT_EQ(Run(), "inserted\ntotal 4\nx 1000\n");
 
     // After the last instruction: the return. Code after a return is never reached, but the
     // verifier still wants it well formed; a return there is.
     const std::size_t last = MainOffsets().back();
-    ASSERT_EQ(Apply(InsertInstructionsChange(*main_, last, SplicePlace::kAfter, u"return")), EditResult::kApplied);
+    ASSERT_EQ(Apply(InsertInstructionsChange(*main_, last, SplicePlace::kAfter, u"return", WithFrames())),
+              EditResult::kApplied);
     EXPECT_EQ(MainOffsets().back(), last + 1);
 
     ASSERT_TRUE(document_.GoTo(0));
     EXPECT_EQ(Written(), original_);
+}
+
+// A branch to an instruction that was no branch target needs a stack map frame there: the JVM
+// refuses the class whose frames were only moved and runs the one whose frames were computed.
+TEST_F(InstructionEditsTest, ANewBranchTargetGetsItsFrame) {
+    // Around the first println: skipped when 0 is not 0, so the output stays.
+    const std::vector<std::size_t> prints = Find(u"getstatic");
+    ASSERT_EQ(prints.size(), 2u);
+    std::u16string text = u"iconst_0\nifne pos.";
+    AppendHex(text, prints[1], 8);
+    ASSERT_EQ(Apply(InsertInstructionsChange(*main_, prints[0], SplicePlace::kBefore, text)), EditResult::kApplied);
+    EXPECT_NE(Run().find("Expecting a stackmap frame at branch target"), std::string::npos);
+    ASSERT_TRUE(document_.Undo());
+
+    auto report = std::make_shared<InstructionEditReport>();
+    ASSERT_EQ(Apply(InsertInstructionsChange(*main_, prints[0], SplicePlace::kBefore, text,
+                                             {HierarchyForClass(Class()), report})),
+              EditResult::kApplied);
+    EXPECT_EQ(Run(), kOutput);
 }
 
 struct FailureCase {
@@ -166,16 +194,16 @@ TEST_F(InstructionEditsTest, AFailedEditChangesNothingAndSaysWhy) {
     const FailureCase cases[] = {
         {"unknown mnemonic",
          [](const CodeLocation& at, auto report) {
-             return InsertInstructionsChange(at, 0, SplicePlace::kBefore, u"nop\niloda 1", report);
+             return InsertInstructionsChange(at, 0, SplicePlace::kBefore, u"nop\niloda 1", {nullptr, report});
          },
          "line 2: unknown mnemonic 'iloda'"},
         {"constants of a failed text",
          [](const CodeLocation& at, auto report) {
-             return ReplaceInstructionChange(at, 0, u"ldc \"never added\"\nbipush 300", report);
+             return ReplaceInstructionChange(at, 0, u"ldc \"never added\"\nbipush 300", {nullptr, report});
          },
          "line 2: 'bipush' takes a number from -128 to 127, not '300'"},
         {"inside an instruction",
-         [](const CodeLocation& at, auto report) { return DeleteInstructionChange(at, 10000, report); },
+         [](const CodeLocation& at, auto report) { return DeleteInstructionChange(at, 10000, {nullptr, report}); },
          "No instruction starts at this offset."},
     };
     for (const FailureCase& c : cases) {

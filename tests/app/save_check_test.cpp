@@ -7,12 +7,12 @@
 
 #include "app/code_edits.h"
 #include "app/code_location.h"
+#include "app/verify_context.h"
 #include "base/text_convert.h"
 #include "java_build.h"
 #include "model/field_info.h"
 #include "scripted_context.h"
 #include "scripted_interaction.h"
-#include "verify/class_summary.h"
 
 namespace vel {
 namespace {
@@ -28,18 +28,6 @@ public class Checked {
     public static void main(String[] args) { System.out.println(twice(21) + half(4)); }
 }
 )java";
-
-// The class being checked and nothing else: enough for code that only needs its own types.
-class ThisClassOnly final : public ClassHierarchy {
-public:
-    explicit ThisClassOnly(const CClassFile& klass) : summary_(SummaryOf(klass)) {}
-    std::optional<ClassSummary> Find(std::string_view name) const override {
-        return summary_ && summary_->name == name ? summary_ : std::nullopt;
-    }
-
-private:
-    std::optional<ClassSummary> summary_;
-};
 
 class SaveCheckTest : public ::testing::Test {
 protected:
@@ -68,7 +56,8 @@ protected:
     void InsertAtStart(std::u16string_view row, std::u16string text) {
         const CodeLocation location = *LocateCode(Class(), *FindCodeAttribute(*Class().Methods()[MethodIndex(row)]));
         auto report = std::make_shared<InstructionEditReport>();
-        ASSERT_EQ(context_.document.Apply(u"insert", InsertInstructionsChange(location, 0, SplicePlace::kBefore, text, report)),
+        ASSERT_EQ(context_.document.Apply(u"insert", InsertInstructionsChange(location, 0, SplicePlace::kBefore, text,
+                                                                              {nullptr, report})),
                   EditResult::kApplied)
             << Utf16ToUtf8(report->error).value_or("");
     }
@@ -111,8 +100,8 @@ TEST_F(SaveCheckTest, ARefusedMethodIsNamedWithOffsetAndReasonInOneQuestion) {
     EXPECT_NE(jvm.exit_code, 0);
     EXPECT_NE(jvm.output.find("VerifyError"), std::string::npos) << jvm.output;
 
-    const ThisClassOnly hierarchy(Class());
-    const SaveCheckResult result = CheckMethods(Class(), Changed(), hierarchy);
+    const std::shared_ptr<const ClassHierarchy> hierarchy = HierarchyForClass(Class());
+    const SaveCheckResult result = CheckMethods(Class(), Changed(), *hierarchy);
     ASSERT_EQ(result.refused.size(), 1u);
     EXPECT_EQ(result.refused[0].method, "twice(I)I");
     EXPECT_EQ(result.refused[0].offset, 0u);
@@ -124,7 +113,7 @@ TEST_F(SaveCheckTest, ARefusedMethodIsNamedWithOffsetAndReasonInOneQuestion) {
     for (MessageAnswer answer : {MessageAnswer::kCancel, MessageAnswer::kOk}) {
         ui_.message_answers = {answer};
         ui_.prompts.clear();
-        EXPECT_EQ(ConfirmSaveOfChangedCode(context_, nullptr, hierarchy), answer == MessageAnswer::kOk);
+        EXPECT_EQ(ConfirmSaveOfChangedCode(context_, nullptr), answer == MessageAnswer::kOk);
         ASSERT_EQ(ui_.prompts.size(), 1u);
         EXPECT_EQ(ui_.prompts[0].buttons, MessageButtons::kSaveAnywayCancel);
         EXPECT_EQ(ui_.prompts[0].text, question);
@@ -133,12 +122,11 @@ TEST_F(SaveCheckTest, ARefusedMethodIsNamedWithOffsetAndReasonInOneQuestion) {
 
 // Code the JVM accepts asks nothing, and neither does a class whose code did not change.
 TEST_F(SaveCheckTest, AcceptedCodeAsksNothing) {
-    const ThisClassOnly hierarchy(Class());
-    EXPECT_TRUE(ConfirmSaveOfChangedCode(context_, nullptr, hierarchy));
+    EXPECT_TRUE(ConfirmSaveOfChangedCode(context_, nullptr));
     InsertAtStart(u"method half(int)", u"iload_0\npop");
     test::CommandResult jvm = RunJava();
     EXPECT_EQ(jvm.exit_code, 0) << jvm.output;
-    EXPECT_TRUE(ConfirmSaveOfChangedCode(context_, nullptr, hierarchy));
+    EXPECT_TRUE(ConfirmSaveOfChangedCode(context_, nullptr));
     EXPECT_TRUE(ui_.prompts.empty());
     EXPECT_EQ(SaveCheckQuestion({}), u"");
 }

@@ -20,6 +20,7 @@
 #include "app/apply_command.h"
 #include "app/code_edits.h"
 #include "app/command_names.h"
+#include "app/save_check.h"
 #include "bytecode/instruction_length.h"
 #include "text/code_listing.h"
 #include "text/code_patch.h"
@@ -284,9 +285,9 @@ void CDlgCodeEditor::InsertInstructions(SplicePlace place) {
     CDlgInstructions dialog(context_, before ? QStringLiteral("Insert instruction before") : QStringLiteral("Insert instruction after"),
                             PromptText(before ? u"before" : u"after", *offset), {}, at, this);
     if (context_.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return;
-    auto report = std::make_shared<InstructionEditReport>();
+    const InstructionEditOptions options = EditOptions();
     RunInstructionEdit(InstructionEdit::kInsert, *offset,
-                       InsertInstructionsChange(location_, *offset, place, dialog.Text(), report), *report);
+                       InsertInstructionsChange(location_, *offset, place, dialog.Text(), options), *options.report);
 }
 
 void CDlgCodeEditor::ReplaceInstruction() {
@@ -298,16 +299,21 @@ void CDlgCodeEditor::ReplaceInstruction() {
     CDlgInstructions dialog(context_, QStringLiteral("Replace instruction"), PromptText(u"in place of", *offset), text,
                             *offset, this);
     if (context_.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return;
-    auto report = std::make_shared<InstructionEditReport>();
-    RunInstructionEdit(InstructionEdit::kReplace, *offset, ReplaceInstructionChange(location_, *offset, dialog.Text(), report),
-                       *report);
+    const InstructionEditOptions options = EditOptions();
+    RunInstructionEdit(InstructionEdit::kReplace, *offset,
+                       ReplaceInstructionChange(location_, *offset, dialog.Text(), options), *options.report);
 }
 
 void CDlgCodeEditor::DeleteInstruction() {
     const std::optional<std::size_t> offset = CurrentOffset();
     if (!Code() || !offset) return;
-    auto report = std::make_shared<InstructionEditReport>();
-    RunInstructionEdit(InstructionEdit::kDelete, *offset, DeleteInstructionChange(location_, *offset, report), *report);
+    const InstructionEditOptions options = EditOptions();
+    RunInstructionEdit(InstructionEdit::kDelete, *offset, DeleteInstructionChange(location_, *offset, options),
+                       *options.report);
+}
+
+InstructionEditOptions CDlgCodeEditor::EditOptions() const {
+    return {WindowHierarchy(context_), std::make_shared<InstructionEditReport>()};
 }
 
 QString CDlgCodeEditor::PromptText(std::u16string_view where, std::size_t offset) const {

@@ -84,6 +84,8 @@ private:
     void ReplaceInstruction();
     void DeleteInstruction();
     QString PromptText(std::u16string_view where, std::size_t offset) const;
+    // The window's classes for the frames an edit computes, and a report for what it says.
+    InstructionEditOptions EditOptions() const;
     void RunInstructionEdit(InstructionEdit edit, std::size_t offset, const Document::Change& change,
                             const InstructionEditReport& report);
     // The offset of the current row's instruction; none without a current row.

@@ -95,7 +95,8 @@ bool ConfirmSaveOfChangedCode(AppContext& context, OwnerWindow owner) {
     std::optional<CClassFile> saved;
     if (const auto& bytes = context.document.SavedBytes()) {
         saved.emplace(nullptr);
-        if (!saved->LoadFromBytes(*bytes, {})) saved.reset();
+        // The loader wants a name; this copy is never written.
+        if (!saved->LoadFromBytes(*bytes, "saved.class")) saved.reset();
     }
     const std::vector<std::size_t> changed = MethodsWithChangedCode(*klass, saved ? &*saved : nullptr);
     if (changed.empty()) return true;

@@ -64,7 +64,7 @@ protected:
 
     std::vector<std::size_t> Changed() {
         CClassFile saved(nullptr);
-        EXPECT_TRUE(saved.LoadFromBytes(*context_.document.SavedBytes(), {}));
+        EXPECT_TRUE(saved.LoadFromBytes(*context_.document.SavedBytes(), "saved.class"));
         return MethodsWithChangedCode(Class(), &saved);
     }
 

@@ -917,7 +917,12 @@ void ScriptInstructions(test::ScriptedInteraction& ui, QString typed, bool ok, I
         }
         dialog.edit()->selectAll();
         QTest::keyClick(dialog.edit(), Qt::Key_Delete);
-        QTest::keyClicks(dialog.edit(), typed);
+        // One line after another, Enter between them, as typed.
+        const QStringList lines = typed.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(dialog.edit(), Qt::Key_Return);
+            QTest::keyClicks(dialog.edit(), lines[i]);
+        }
         QPushButton* ok_button = dialog.buttons()->button(QDialogButtonBox::Ok);
         if (seen) {
             seen->status = dialog.statusLabel()->text();
@@ -968,12 +973,17 @@ TEST_F(CodeDialogTest, InstructionCommandsAreOneCommandEach) {
         EXPECT_TRUE(ui_.dialog_drivers.empty());
         EXPECT_EQ(seen.title, c.title);
         EXPECT_EQ(seen.status, c.status);
-        if (c.key == Qt::Key_R) EXPECT_EQ(seen.opened_with, replaced_text);
+        if (c.key == Qt::Key_R) {
+            EXPECT_EQ(seen.opened_with, replaced_text);
+        }
         EXPECT_EQ(context_.document.CommandNames(), std::vector<std::u16string>{c.undo_name});
         const int shown_row = c.key == Qt::Key_Insert && c.modifiers == Qt::ShiftModifier ? c.row + 1 : c.row;
         const QString shown = dialog->listing()->model()->index(shown_row, 2).data().toString();
-        if (c.row_text.empty()) EXPECT_EQ(shown, next_text);
-        else EXPECT_EQ(ToU16(shown), c.row_text);
+        if (c.row_text.empty()) {
+            EXPECT_EQ(shown, next_text);
+        } else {
+            EXPECT_EQ(ToU16(shown), c.row_text);
+        }
         EXPECT_EQ(dialog->codeLengthEdit()->text(), QString::number(CodeOf(u"pick").Code().size()));
         const auto after = context_.document.Class()->Serialize();
         dialog.reset();

@@ -74,7 +74,7 @@ SaveCheckResult CheckMethods(const CClassFile& klass, std::span<const std::size_
 
 std::u16string SaveCheckQuestion(const SaveCheckResult& result) {
     if (!result.Refused()) return {};
-    std::u16string text = u"The JVM would refuse this class: its verifier rejects the changed code of\n";
+    std::u16string text = u"The JVM would refuse to load this class. Its verifier rejects\n\n";
     for (const MethodVerdict& verdict : result.refused) text += VerdictLine(verdict);
     if (!result.unknown.empty()) {
         text += u"\nNot checked, because a class they need was not found:\n";

@@ -205,6 +205,24 @@ TEST(AssembleInstructions, ChoosesLdcWPastIndex255) {
     EXPECT_EQ(result.bytes, (Bytes{0x13, 0x01, 0x2E}));  // the Utf8 at 301, the String at 302
 }
 
+TEST(AssemblyStatusText, SaysWhatTheTextComesToOrWhatIsWrong) {
+    const struct {
+        std::u16string text;
+        std::u16string status;
+    } cases[] = {
+        {u"", u"Type one instruction a line, as the listing shows them."},
+        {u"nop", u"1 instruction, 1 byte"},
+        {u"ldc \"a\"\nnop", u"2 instructions, 3 bytes, 2 new constants"},
+        {u"new java/lang/Object", u"1 instruction, 3 bytes, 2 new constants"},
+        {u"nop\nbad", u"line 2: unknown mnemonic 'bad'"},
+    };
+    for (const auto& c : cases) {
+        ConstantPool pool = EmptyPool();
+        EXPECT_EQ(Utf16ToUtf8(AssemblyStatusText(AssembleInstructions(c.text, 0, pool, nullptr))).value(),
+                  Utf16ToUtf8(c.status).value());
+    }
+}
+
 // Every instruction of every method, as the listing shows it, reads back into the same bytes
 // with the class's own pool, which gains nothing. The whole method is read at offset 0 in one
 // text, so that each line stands where its instruction stood: branches and switch padding come

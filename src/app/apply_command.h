@@ -17,5 +17,8 @@ EditResult ApplyCommand(AppContext& context, OwnerWindow owner, const std::u16st
 
 // The text of that error box.
 std::u16string CommandFailedText(std::u16string_view name);
+// The same with the reason the command gave: "Can't insert instruction in method run() at 0x0012:
+// line 1: unknown mnemonic 'iloda'".
+std::u16string CommandFailedText(std::u16string_view name, std::u16string_view reason);
 
 }  // namespace vel

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "app/product_info.h"
+#include "app/save_check.h"
 #include "base/file_io.h"
 #include "base/paths.h"
 #include "base/text_convert.h"
@@ -107,7 +108,7 @@ bool MaySaveOver(AppContext& context, OwnerWindow owner, const std::filesystem::
 }
 
 SaveOutcome WriteClass(AppContext& context, OwnerWindow owner, const std::filesystem::path& path) {
-    if (!MaySaveOver(context, owner, path)) return SaveOutcome::kCancelled;
+    if (!ConfirmSaveOfChangedCode(context, owner) || !MaySaveOver(context, owner, path)) return SaveOutcome::kCancelled;
     if (!context.document.Class()->Save(path)) {
         ShowError(context, owner, SaveFailureMessage(path, *context.document.Class()));
         return SaveOutcome::kFailed;

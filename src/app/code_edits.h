@@ -5,10 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "app/code_location.h"
 #include "app/document.h"
+#include "verify/class_hierarchy.h"
+#include "verify/method_edit.h"
 
 namespace vel {
 
@@ -34,5 +38,36 @@ Document::Change DeleteExceptionChange(CodeLocation location, std::size_t positi
 Document::Change MoveExceptionChange(CodeLocation location, std::size_t position, bool up);
 // Removes the attribute at `position` of the Code attribute's own list.
 Document::Change DeleteCodeAttributeChange(CodeLocation location, std::size_t position);
+
+// What an instruction edit says besides changing the class: why it failed ("line 2: unknown
+// mnemonic 'iloda'", "The code would be 65,540 bytes long...") and what else it changed (an
+// attribute dropped, a branch widened). Filled when the change runs.
+struct InstructionEditReport {
+    std::u16string error;
+    std::vector<std::u16string> notes;
+};
+
+// Where an instruction edit gets what it needs besides the class: the hierarchy the method's stack
+// map frames are computed against (none: the frames are only moved with their instructions), and
+// the report that receives the error or the notes (none: not kept).
+struct InstructionEditOptions {
+    std::shared_ptr<const ClassHierarchy> hierarchy;
+    std::shared_ptr<InstructionEditReport> report;
+};
+
+// Instructions typed as assembly text (text/instruction_assembly.h) inserted before or after the
+// instruction at `offset`; the constants they name are found in the pool or added to it. Every
+// reference to a code offset keeps pointing at its instruction (verify/method_edit.h). In a class
+// of version 50 or later the method's StackMapTable is then computed anew from its code
+// (verify/frame_computation.h); when that cannot be done (code the verifier refuses, a class no
+// source provides) the frames stay as moved, and a note says why.
+Document::Change InsertInstructionsChange(CodeLocation location, std::size_t offset, SplicePlace place,
+                                          std::u16string text, InstructionEditOptions options = {});
+// The instruction at `offset` removed; what pointed at it points at the instruction after it.
+Document::Change DeleteInstructionChange(CodeLocation location, std::size_t offset,
+                                         InstructionEditOptions options = {});
+// The instruction at `offset` replaced by the instructions of `text`, of whatever length.
+Document::Change ReplaceInstructionChange(CodeLocation location, std::size_t offset, std::u16string text,
+                                          InstructionEditOptions options = {});
 
 }  // namespace vel

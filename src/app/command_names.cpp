@@ -124,6 +124,13 @@ std::u16string PatchCodeName(std::u16string_view owner, std::uint16_t offset) {
     return u"Patch code of " + std::u16string(owner) + u" at " + ProgramCounterText(offset);
 }
 
+std::u16string InstructionEditName(InstructionEdit edit, std::u16string_view owner, std::uint16_t offset) {
+    const std::u16string_view start = edit == InstructionEdit::kInsert    ? u"Insert instruction in "
+                                      : edit == InstructionEdit::kReplace ? u"Replace instruction of "
+                                                                          : u"Delete instruction of ";
+    return std::u16string(start) + std::u16string(owner) + u" at " + ProgramCounterText(offset);
+}
+
 std::u16string DeleteCodeAttributeName(std::u16string_view attribute, std::u16string_view owner) {
     return u"Delete " + std::u16string(attribute) + u" from the code of " + std::u16string(owner);
 }

@@ -59,6 +59,12 @@ std::u16string ExceptionTableEditName(ExceptionTableEdit edit, std::size_t posit
 // "Patch code of method run() at 0x0012".
 std::u16string PatchCodeName(std::u16string_view owner, std::uint16_t offset);
 
+enum class InstructionEdit { kInsert, kReplace, kDelete };
+
+// "Insert instruction in method run() at 0x0012", "Replace instruction of method run() at 0x0012",
+// "Delete instruction of method run() at 0x0012": the offset of the instruction chosen.
+std::u16string InstructionEditName(InstructionEdit edit, std::u16string_view owner, std::uint16_t offset);
+
 // "Delete LineNumberTable from the code of method run()": an attribute of a Code attribute's own
 // list.
 std::u16string DeleteCodeAttributeName(std::u16string_view attribute, std::u16string_view owner);

@@ -9,6 +9,7 @@ void Document::Reset(std::unique_ptr<CClassFile> file) {
     commands_.clear();
     position_ = 0;
     saved_position_ = 0;
+    saved_bytes_ = file_ ? file_->Serialize() : std::nullopt;
     history_bytes_ = 0;
     dropped_ = false;
     Changed();
@@ -89,6 +90,7 @@ std::vector<std::u16string> Document::CommandNames() const {
 
 void Document::MarkSaved() {
     saved_position_ = position_;
+    saved_bytes_ = file_ ? file_->Serialize() : std::nullopt;
     if (file_) file_->SetModified(false);
 }
 

@@ -82,6 +82,9 @@ public:
     bool Modified() const { return file_ && saved_position_ != position_; }
     // The class was written: this state is the saved one from now on.
     void MarkSaved();
+    // The class file's bytes in its saved (or loaded) state, for what a save would change; none
+    // without a class or when the class could not be written then.
+    const std::optional<std::vector<std::uint8_t>>& SavedBytes() const { return saved_bytes_; }
 
     // Grows by one on every change of the class: Apply, Undo, Redo and Reset.
     std::uint64_t Revision() const { return revision_; }
@@ -107,6 +110,7 @@ private:
     std::size_t position_ = 0;
     // The position of the saved state; none once that state has left the history.
     std::optional<std::size_t> saved_position_ = 0;
+    std::optional<std::vector<std::uint8_t>> saved_bytes_;
     std::size_t history_bytes_ = 0;
     std::uint64_t revision_ = 0;
     bool dropped_ = false;

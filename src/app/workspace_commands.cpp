@@ -5,6 +5,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/save_check.h"
 #include "base/paths.h"
 #include "base/text_convert.h"
 
@@ -114,11 +115,13 @@ bool ChooseWorkspaceClass(AppContext& context, OwnerWindow owner, std::size_t en
 
 SaveOutcome SaveOpenFile(AppContext& context, OwnerWindow owner) {
     if (!context.workspace) return SaveClassFile(context, owner);
+    if (!ConfirmSaveOfChangedCode(context, owner)) return SaveOutcome::kCancelled;
     return Outcome(context.workspace->Save(*context.interaction, owner, context.workspace->Path()));
 }
 
 SaveOutcome SaveOpenFileAs(AppContext& context, OwnerWindow owner) {
     if (!context.workspace) return SaveClassFileAs(context, owner);
+    if (!ConfirmSaveOfChangedCode(context, owner)) return SaveOutcome::kCancelled;
     std::optional<std::u16string> chosen =
         context.interaction->ChooseSaveFile(owner, WorkspaceSaveAsOptions(*context.workspace));
     if (!chosen) return SaveOutcome::kCancelled;

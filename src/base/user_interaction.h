@@ -18,7 +18,9 @@ using OwnerWindow = void*;
 using ModalDialog = void*;
 
 enum class MessageIcon { kError, kInformation, kQuestion, kWarning };
-enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel };
+// kSaveAnywayCancel: "Save anyway" (answered kOk) and Cancel, for a save that a check advises
+// against.
+enum class MessageButtons { kOk, kOkCancel, kYesNo, kYesNoCancel, kSaveAnywayCancel };
 enum class MessageAnswer { kOk, kCancel, kYes, kNo };
 
 struct FileFilter {

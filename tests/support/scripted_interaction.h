@@ -142,7 +142,8 @@ private:
     static bool Offers(MessageButtons buttons, MessageAnswer answer) {
         switch (buttons) {
             case MessageButtons::kOk: return answer == MessageAnswer::kOk;
-            case MessageButtons::kOkCancel: return answer == MessageAnswer::kOk || answer == MessageAnswer::kCancel;
+            case MessageButtons::kOkCancel:
+            case MessageButtons::kSaveAnywayCancel: return answer == MessageAnswer::kOk || answer == MessageAnswer::kCancel;
             case MessageButtons::kYesNo: return answer == MessageAnswer::kYes || answer == MessageAnswer::kNo;
             case MessageButtons::kYesNoCancel: return answer != MessageAnswer::kOk;
         }

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -34,6 +35,7 @@
 #include "ui/code/code_listing_page.h"
 #include "ui/code/column_chooser.h"
 #include "ui/code/find_dialog.h"
+#include "ui/code/instruction_dialog.h"
 #include "ui/code/opcode_help_window.h"
 #include "ui/code/patch_editor.h"
 #include "ui/common/list_view.h"
@@ -884,6 +886,150 @@ TEST_F(CodeDialogTest, PatchSaveReloadJavapAndRun) {
         test::RunCommand({*test::JdkTool("java"), "-cp", build_.classes_dir.string(), "Patch"});
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_EQ(run.output, "7\n");
+}
+
+// The listing's menu offers the instruction commands beside the patch editor.
+TEST_F(CodeDialogTest, ListingMenuOffersTheInstructionCommands) {
+    auto dialog = Open(CodeOf(u"pick"));
+    QStringList texts;
+    for (QAction* action : dialog->listing()->contextMenu()->actions()) texts << action->text();
+    for (const char* text : {"&Edit opcode\tCtrl+E", "Insert instruction &before...\tIns", "Insert instruction af&ter...\tShift+Ins",
+                             "&Replace instruction...\tCtrl+R", "&Delete instruction\tDel"}) {
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << "\n" << texts.join(u'|').toStdString();
+    }
+}
+
+// Scripts the instruction dialog: types `typed` over its text, keeps what its status and OK said
+// and leaves by OK (`ok`) or by Escape.
+struct InstructionDialogSeen {
+    QString title;
+    QString opened_with;
+    QString status;
+    bool ok_enabled = false;
+};
+
+void ScriptInstructions(test::ScriptedInteraction& ui, QString typed, bool ok, InstructionDialogSeen* seen = nullptr) {
+    ui.dialog_drivers.push_back([typed, ok, seen](ModalDialog handle) {
+        auto& dialog = Shown<CDlgInstructions>(handle);
+        if (seen) {
+            seen->title = dialog.windowTitle();
+            seen->opened_with = dialog.edit()->toPlainText();
+        }
+        dialog.edit()->selectAll();
+        QTest::keyClick(dialog.edit(), Qt::Key_Delete);
+        // One line after another, Enter between them, as typed.
+        const QStringList lines = typed.split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0) QTest::keyClick(dialog.edit(), Qt::Key_Return);
+            QTest::keyClicks(dialog.edit(), lines[i]);
+        }
+        QPushButton* ok_button = dialog.buttons()->button(QDialogButtonBox::Ok);
+        if (seen) {
+            seen->status = dialog.statusLabel()->text();
+            seen->ok_enabled = ok_button->isEnabled();
+        }
+        if (ok) QTest::mouseClick(ok_button, Qt::LeftButton);
+        else QTest::keyClick(dialog.edit(), Qt::Key_Escape);
+        return dialog.result();
+    });
+}
+
+// Each instruction command through the listing's keys: one command of the class with its name,
+// undone and redone byte for byte; the dialog shows what the text comes to while it is typed.
+TEST_F(CodeDialogTest, InstructionCommandsAreOneCommandEach) {
+    const struct {
+        const char* name;
+        int row;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString typed;  // null: no dialog
+        QString title;
+        QString status;
+        std::u16string undo_name;
+        std::u16string row_text;  // the listing's text of the new instruction; empty: the one after `row` moved up
+    } cases[] = {
+        {"insert before", 1, Qt::Key_Insert, Qt::NoModifier, "nop", "Insert instruction before", "1 instruction, 1 byte",
+         u"Insert instruction in method pick(int) at 0x0001", u"nop"},
+        {"insert after", 0, Qt::Key_Insert, Qt::ShiftModifier, "ldc \"typed\"\nnop", "Insert instruction after",
+         "2 instructions, 3 bytes, 2 new constants", u"Insert instruction in method pick(int) at 0x0000",
+         u"ldc                 \"typed\""},
+        {"replace", 0, Qt::Key_R, Qt::ControlModifier, "sipush 1000", "Replace instruction", "1 instruction, 3 bytes",
+         u"Replace instruction of method pick(int) at 0x0000", u"sipush              1000"},
+        {"delete", 0, Qt::Key_Delete, Qt::NoModifier, QString(), QString(), QString(),
+         u"Delete instruction of method pick(int) at 0x0000", u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        context_.document.Reset(std::make_unique<CClassFile>(context_.logger.get()));
+        ASSERT_TRUE(context_.document.Class()->Load(U16(class_path_)));
+        const auto before = context_.document.Class()->Serialize();
+        auto dialog = Open(CodeOf(u"pick"));
+        const QString replaced_text = dialog->listing()->model()->index(c.row, 2).data().toString();
+        const QString next_text = dialog->listing()->model()->index(c.row + 1, 2).data().toString();
+        InstructionDialogSeen seen;
+        if (!c.typed.isNull()) ScriptInstructions(ui_, c.typed, true, &seen);
+        SelectRows(*dialog->listing()->table(), {c.row});
+        QTest::keyClick(dialog->listing()->table(), c.key, c.modifiers);
+        EXPECT_TRUE(ui_.dialog_drivers.empty());
+        EXPECT_EQ(seen.title, c.title);
+        EXPECT_EQ(seen.status, c.status);
+        if (c.key == Qt::Key_R) {
+            EXPECT_EQ(seen.opened_with, replaced_text);
+        }
+        EXPECT_EQ(context_.document.CommandNames(), std::vector<std::u16string>{c.undo_name});
+        const int shown_row = c.key == Qt::Key_Insert && c.modifiers == Qt::ShiftModifier ? c.row + 1 : c.row;
+        const QString shown = dialog->listing()->model()->index(shown_row, 2).data().toString();
+        if (c.row_text.empty()) {
+            EXPECT_EQ(shown, next_text);
+        } else {
+            EXPECT_EQ(ToU16(shown), c.row_text);
+        }
+        EXPECT_EQ(dialog->codeLengthEdit()->text(), QString::number(CodeOf(u"pick").Code().size()));
+        const auto after = context_.document.Class()->Serialize();
+        dialog.reset();
+        ASSERT_TRUE(context_.document.Undo());
+        EXPECT_EQ(context_.document.Class()->Serialize(), before);
+        ASSERT_TRUE(context_.document.Redo());
+        EXPECT_EQ(context_.document.Class()->Serialize(), after);
+    }
+}
+
+// A text that does not read keeps OK off and says why; Escape and Cancel change nothing.
+TEST_F(CodeDialogTest, InstructionDialogShowsErrorsAndCancelChangesNothing) {
+    const auto before = context_.document.Class()->Serialize();
+    auto dialog = Open(CodeOf(u"pick"));
+    SelectRows(*dialog->listing()->table(), {0});
+    InstructionDialogSeen seen;
+    ScriptInstructions(ui_, "nop\niloda 1", false, &seen);
+    dialog->listing()->RunCommand(command::kCodeInsertBefore);
+    EXPECT_EQ(seen.status, "line 2: unknown mnemonic 'iloda'");
+    EXPECT_FALSE(seen.ok_enabled);
+
+    // A text that reads but is cancelled by the Cancel button.
+    ui_.dialog_drivers.push_back([](ModalDialog handle) {
+        auto& instructions = Shown<CDlgInstructions>(handle);
+        QTest::keyClicks(instructions.edit(), "ldc \"never\"");
+        EXPECT_TRUE(instructions.buttons()->button(QDialogButtonBox::Ok)->isEnabled());
+        QTest::mouseClick(instructions.buttons()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+        return instructions.result();
+    });
+    dialog->listing()->RunCommand(command::kCodeReplaceInstruction);
+    EXPECT_TRUE(context_.document.CommandNames().empty());
+    EXPECT_EQ(context_.document.Class()->Serialize(), before);
+}
+
+// Replace through the dialog, save, and let the JVM run the class with every check on.
+TEST_F(CodeDialogTest, ReplacedInstructionRunsUnderTheVerifier) {
+    auto dialog = Open(CodeOf(u"value"));
+    SelectRows(*dialog->listing()->table(), {0});
+    ScriptInstructions(ui_, "ldc 123456\nnop", true);
+    dialog->listing()->RunCommand(command::kCodeReplaceInstruction);
+    dialog.reset();
+    ASSERT_TRUE(context_.document.Class()->Save(U16(class_path_)));
+    test::CommandResult run =
+        test::RunCommand({*test::JdkTool("java"), "-Xverify:all", "-cp", build_.classes_dir.string(), "Patch"});
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(run.output, "123456\n");
 }
 
 }  // namespace

@@ -22,9 +22,12 @@
 #include <fstream>
 #include <functional>
 
+#include "app/code_edits.h"
+#include "app/code_location.h"
 #include "app_test_support.h"
 #include "base/text_convert.h"
 #include "model/constant_pool.h"
+#include "model/field_info.h"
 #include "java_build.h"
 #include "scripted_context.h"
 #include "scripted_interaction.h"
@@ -337,6 +340,40 @@ TEST_F(MainWindowTest, BytesAfterTheClassAreNamedAndSaveAsksBeforeLeavingThemOut
     EXPECT_TRUE(ui_.prompts[0].text.ends_with(u"\n\nSave the class without them ?"));
     EXPECT_EQ(test::ReadBytes(sample_), bytes) << "No keeps the file as it is";
     EXPECT_TRUE(context_.document.Class()->Modified());
+}
+
+// Save of a class whose changed code the JVM would refuse: one question names the method, Cancel
+// writes nothing, Save anyway writes the class as it is.
+TEST_F(MainWindowTest, SaveAsksWhenTheChangedCodeWouldBeRefused) {
+    window_->OpenAfterSaveQuestion(U16(sample_));
+    ASSERT_NE(context_.document.Class(), nullptr);
+    const auto original = test::ReadBytes(sample_);
+    CAttrCode* constructor = FindCodeAttribute(*context_.document.Class()->Methods().front());
+    ASSERT_NE(constructor, nullptr);
+    const CodeLocation location = *LocateCode(*context_.document.Class(), *constructor);
+    // A pop on the empty stack of the constructor's first instruction.
+    ASSERT_EQ(context_.document.Apply(u"Insert", InsertInstructionsChange(location, 0, SplicePlace::kBefore, u"pop")),
+              EditResult::kApplied);
+    window_->DocumentChanged();
+    ui_.prompts.clear();
+
+    ui_.message_answers = {MessageAnswer::kCancel};
+    window_->RunCommand(command::kSave);
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    EXPECT_EQ(ui_.prompts[0].buttons, MessageButtons::kSaveAnywayCancel);
+    EXPECT_NE(ui_.prompts[0].text.find(u"method <init>()V at offset 0: "), std::u16string::npos)
+        << Utf16ToUtf8(ui_.prompts[0].text).value_or("");
+    EXPECT_EQ(test::ReadBytes(sample_), original) << "Cancel writes nothing";
+    EXPECT_TRUE(context_.document.Modified());
+
+    ui_.message_answers = {MessageAnswer::kOk};
+    window_->RunCommand(command::kSave);
+    EXPECT_EQ(test::ReadBytes(sample_), Written()) << "Save anyway writes the class as it is";
+    EXPECT_FALSE(context_.document.Modified());
+    // Saved, the code no longer differs from the saved class: the next save asks nothing.
+    ui_.prompts.clear();
+    window_->RunCommand(command::kSave);
+    EXPECT_TRUE(ui_.prompts.empty());
 }
 
 TEST_F(MainWindowTest, RecentFilesOpenMoveToTopAndDeletedOnesDrop) {

@@ -10,6 +10,7 @@
 #include <QFontInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPlainTextEdit>
 
 #include "ui/common/clipboard.h"
@@ -86,6 +87,32 @@ TEST(QtUserInteraction, AnswersFollowTheButtonPressed) {
         EXPECT_EQ(ShowAndClose(u"Question?", c.icon, c.buttons, c.press, shown), c.answer) << int(c.press);
         EXPECT_EQ(shown.icon, c.qt_icon);
         EXPECT_EQ(shown.buttons, c.qt_buttons);
+    }
+}
+
+// The question before a save the verifier advises against: its OK reads "Save anyway", Cancel is
+// the default, so Enter alone writes nothing; Escape cancels too.
+TEST(QtUserInteraction, SaveAnywayQuestionDefaultsToCancel) {
+    for (QMessageBox::StandardButton press : {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::NoButton}) {
+        QString ok_text;
+        bool cancel_is_default = false;
+        OnNextModalDialog([&](QWidget& widget) {
+            auto& box = dynamic_cast<QMessageBox&>(widget);
+            ok_text = box.button(QMessageBox::Ok)->text();
+            cancel_is_default = box.defaultButton() == box.button(QMessageBox::Cancel);
+            if (press == QMessageBox::NoButton) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&box, &escape);
+            } else {
+                box.button(press)->click();
+            }
+        });
+        QtUserInteraction ui;
+        const MessageAnswer answer =
+            ui.ShowMessage(nullptr, u"Save ?", u"Refused.", MessageIcon::kWarning, MessageButtons::kSaveAnywayCancel);
+        EXPECT_EQ(answer, press == QMessageBox::Ok ? MessageAnswer::kOk : MessageAnswer::kCancel) << int(press);
+        EXPECT_EQ(ok_text, "Save anyway");
+        EXPECT_TRUE(cancel_is_default);
     }
 }
 

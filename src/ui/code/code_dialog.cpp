@@ -96,7 +96,8 @@ CDlgCode::CDlgCode(AppContext& context, CodeLocation location, QWidget* parent)
     });
 
     listing_ = new CDlgCodeEditor(context_, location_, this);
-    connect(listing_, &CDlgCodeEditor::codeChanged, this, &CDlgCode::ShowCounts);
+    // An instruction edit moves the exception table's offsets and may drop attributes of the code.
+    connect(listing_, &CDlgCodeEditor::codeChanged, this, &CDlgCode::ShowAll);
     connect(listing_, &CDlgCodeEditor::addExceptionHandler, this, &CDlgCode::AddException);
 
     auto* values = new QGridLayout;

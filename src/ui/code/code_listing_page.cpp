@@ -1,6 +1,7 @@
 #include "ui/code/code_listing_page.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 
 #include <QAction>
@@ -19,11 +20,16 @@
 #include "app/apply_command.h"
 #include "app/code_edits.h"
 #include "app/command_names.h"
+#include "app/save_check.h"
+#include "bytecode/instruction_length.h"
 #include "text/code_listing.h"
 #include "text/code_patch.h"
+#include "text/instruction_text.h"
+#include "text/number_format.h"
 #include "ui/code/code_listing_model.h"
 #include "ui/code/column_chooser.h"
 #include "ui/code/find_dialog.h"
+#include "ui/code/instruction_dialog.h"
 #include "ui/code/opcode_help_window.h"
 #include "ui/code/patch_editor.h"
 #include "ui/common/clipboard.h"
@@ -43,8 +49,17 @@ std::optional<int> CommandOfCtrlKey(int key) {
         case Qt::Key_E: return command::kCodeEditOpcode;
         case Qt::Key_F: return command::kCodeFind;
         case Qt::Key_H: return command::kCodeOpcodeDescription;
+        case Qt::Key_R: return command::kCodeReplaceInstruction;
         default: return std::nullopt;
     }
+}
+
+// The instruction commands' keys without Ctrl.
+std::optional<int> CommandOfPlainKey(int key, Qt::KeyboardModifiers modifiers) {
+    if (key == Qt::Key_Insert && modifiers == Qt::NoModifier) return command::kCodeInsertBefore;
+    if (key == Qt::Key_Insert && modifiers == Qt::ShiftModifier) return command::kCodeInsertAfter;
+    if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) return command::kCodeDeleteInstruction;
+    return std::nullopt;
 }
 
 QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
@@ -78,12 +93,13 @@ std::vector<std::size_t> CodeTableView::SelectedRows() const {
 }
 
 void CodeTableView::keyPressEvent(QKeyEvent* event) {
-    if (event->modifiers() == Qt::ControlModifier) {
-        if (std::optional<int> command = CommandOfCtrlKey(event->key())) {
-            emit commandRequested(*command);
-            event->accept();
-            return;
-        }
+    std::optional<int> command = event->modifiers() == Qt::ControlModifier
+                                     ? CommandOfCtrlKey(event->key())
+                                     : CommandOfPlainKey(event->key(), event->modifiers());
+    if (command) {
+        emit commandRequested(*command);
+        event->accept();
+        return;
     }
     QTableView::keyPressEvent(event);
 }
@@ -208,6 +224,10 @@ void CDlgCodeEditor::RunCommand(int command) {
         case command::kCodeCopyAll: Copy(false); break;
         case command::kCodeFind: OpenFind(); break;
         case command::kCodeOpcodeDescription: ShowOpcodeDescription(); break;
+        case command::kCodeInsertBefore: InsertInstructions(SplicePlace::kBefore); break;
+        case command::kCodeInsertAfter: InsertInstructions(SplicePlace::kAfter); break;
+        case command::kCodeReplaceInstruction: ReplaceInstruction(); break;
+        case command::kCodeDeleteInstruction: DeleteInstruction(); break;
         default: break;
     }
 }
@@ -238,6 +258,84 @@ void CDlgCodeEditor::EditOpcode() {
         context_, OwnerOf(this),
         PatchCodeName(CodeOwnerText(*context_.document.Class(), location_), static_cast<std::uint16_t>(offset)),
         ReplaceCodeBytesChange(location_, std::move(patched)));
+    if (result == EditResult::kUnchanged) return;
+    Fill();
+    emit codeChanged();
+}
+
+std::optional<std::size_t> CDlgCodeEditor::CurrentOffset() const {
+    const std::optional<std::size_t> row = CurrentRow();
+    if (!row || *row >= model_->Rows().size()) return std::nullopt;
+    return model_->Rows()[*row].offset;
+}
+
+void CDlgCodeEditor::InsertInstructions(SplicePlace place) {
+    const CAttrCode* code = Code();
+    if (!code) return;
+    // An empty code takes its first instructions at 0; otherwise they go beside the current one.
+    std::optional<std::size_t> offset = code->Code().empty() ? std::optional<std::size_t>(0) : CurrentOffset();
+    if (!offset) return;
+    std::size_t at = *offset;
+    if (place == SplicePlace::kAfter && !code->Code().empty()) {
+        const InstructionSize size = InstructionLength(code->Code(), *offset);
+        if (!size) return;
+        at += size.length;
+    }
+    const bool before = place == SplicePlace::kBefore;
+    CDlgInstructions dialog(context_, before ? QStringLiteral("Insert instruction before") : QStringLiteral("Insert instruction after"),
+                            PromptText(before ? u"before" : u"after", *offset), {}, at, this);
+    if (context_.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return;
+    const InstructionEditOptions options = EditOptions();
+    RunInstructionEdit(InstructionEdit::kInsert, *offset,
+                       InsertInstructionsChange(location_, *offset, place, dialog.Text(), options), *options.report);
+}
+
+void CDlgCodeEditor::ReplaceInstruction() {
+    const CAttrCode* code = Code();
+    const std::optional<std::size_t> offset = CurrentOffset();
+    if (!code || !offset) return;
+    const ConstantPool* pool = &context_.document.Class()->Pool();
+    std::u16string text = InstructionText(code->Code(), *offset, pool).value_or(std::u16string());
+    CDlgInstructions dialog(context_, QStringLiteral("Replace instruction"), PromptText(u"in place of", *offset), text,
+                            *offset, this);
+    if (context_.interaction->RunDialog(ModalOf(dialog)) != QDialog::Accepted) return;
+    const InstructionEditOptions options = EditOptions();
+    RunInstructionEdit(InstructionEdit::kReplace, *offset,
+                       ReplaceInstructionChange(location_, *offset, dialog.Text(), options), *options.report);
+}
+
+void CDlgCodeEditor::DeleteInstruction() {
+    const std::optional<std::size_t> offset = CurrentOffset();
+    if (!Code() || !offset) return;
+    const InstructionEditOptions options = EditOptions();
+    RunInstructionEdit(InstructionEdit::kDelete, *offset, DeleteInstructionChange(location_, *offset, options),
+                       *options.report);
+}
+
+InstructionEditOptions CDlgCodeEditor::EditOptions() const {
+    return {WindowHierarchy(context_), std::make_shared<InstructionEditReport>()};
+}
+
+QString CDlgCodeEditor::PromptText(std::u16string_view where, std::size_t offset) const {
+    std::u16string text = u"Instructions to put " + std::u16string(where) + u" the instruction at ";
+    AppendHex(text, offset, 8);
+    text += u", one a line as the listing shows them (iload 3, ldc \"text\", goto pos.00000039, "
+            u"invokevirtual java/io/PrintStream.println(Ljava/lang/String;)V):";
+    return ToQString(text);
+}
+
+void CDlgCodeEditor::RunInstructionEdit(InstructionEdit edit, std::size_t offset, const Document::Change& change,
+                                        const InstructionEditReport& report) {
+    // Offsets of a code of at most 65,535 bytes.
+    const std::u16string name = InstructionEditName(edit, CodeOwnerText(*context_.document.Class(), location_),
+                                                    static_cast<std::uint16_t>(offset));
+    const EditResult result = context_.document.Apply(name, change);
+    if (result == EditResult::kFailed) {
+        context_.interaction->ShowMessage(
+            OwnerOf(this), u"Error",
+            CommandFailedText(name, report.error.empty() ? u"the class could not be written." : report.error),
+            MessageIcon::kError, MessageButtons::kOk);
+    }
     if (result == EditResult::kUnchanged) return;
     Fill();
     emit codeChanged();

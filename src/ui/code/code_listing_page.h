@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/app_context.h"
+#include "app/code_edits.h"
 #include "app/code_location.h"
+#include "app/command_names.h"
 #include "model/code_attribute.h"
 
 class QLineEdit;
@@ -76,6 +78,18 @@ signals:
 
 private:
     void EditOpcode();
+    // The instruction commands: each asks through the instruction dialog (but Delete) and runs one
+    // command of the class.
+    void InsertInstructions(SplicePlace place);
+    void ReplaceInstruction();
+    void DeleteInstruction();
+    QString PromptText(std::u16string_view where, std::size_t offset) const;
+    // The window's classes for the frames an edit computes, and a report for what it says.
+    InstructionEditOptions EditOptions() const;
+    void RunInstructionEdit(InstructionEdit edit, std::size_t offset, const Document::Change& change,
+                            const InstructionEditReport& report);
+    // The offset of the current row's instruction; none without a current row.
+    std::optional<std::size_t> CurrentOffset() const;
     void AddExceptionHandlerForSelection();
     void Copy(bool selected_only);
     void OpenFind();

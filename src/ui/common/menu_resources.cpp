@@ -90,6 +90,10 @@ constexpr MenuEntry kAttributePropsMenu[] = {
     {u"&Copy selection", kPropsCopySelection}, {u"Copy &all", kPropsCopyAll}};
 constexpr MenuEntry kCodeContextMenu[] = {
     {u"&Edit opcode\tCtrl+E", kCodeEditOpcode},
+    {u"Insert instruction &before...\tIns", kCodeInsertBefore},
+    {u"Insert instruction af&ter...\tShift+Ins", kCodeInsertAfter},
+    {u"&Replace instruction...\tCtrl+R", kCodeReplaceInstruction},
+    {u"&Delete instruction\tDel", kCodeDeleteInstruction},
     kSeparator,
     {u"Add e&xception handler for selected code", kCodeAddExceptionHandler},
     kSeparator,

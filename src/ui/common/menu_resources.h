@@ -70,6 +70,10 @@ inline constexpr int kCodeCopySelection = 40066;
 inline constexpr int kCodeCopyAll = 40067;
 inline constexpr int kCodeFind = 40082;
 inline constexpr int kCodeOpcodeDescription = 40068;
+inline constexpr int kCodeInsertBefore = 40122;
+inline constexpr int kCodeInsertAfter = 40123;
+inline constexpr int kCodeReplaceInstruction = 40124;
+inline constexpr int kCodeDeleteInstruction = 40125;
 inline constexpr int kLocalVarAdd = 40077;
 inline constexpr int kLocalVarDelete = 40078;
 }  // namespace command

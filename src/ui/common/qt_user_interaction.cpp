@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -30,7 +31,8 @@ QMessageBox::Icon ToQtIcon(MessageIcon icon) {
 QMessageBox::StandardButtons ToQtButtons(MessageButtons buttons) {
     switch (buttons) {
         case MessageButtons::kOk: return QMessageBox::Ok;
-        case MessageButtons::kOkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+        case MessageButtons::kOkCancel:
+        case MessageButtons::kSaveAnywayCancel: return QMessageBox::Ok | QMessageBox::Cancel;
         case MessageButtons::kYesNo: return QMessageBox::Yes | QMessageBox::No;
         case MessageButtons::kYesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
@@ -111,6 +113,11 @@ MessageAnswer QtUserInteraction::ShowMessage(OwnerWindow owner, std::u16string_v
     FocusReturn focus(owner);
     QMessageBox box(ToQtIcon(icon), ToQString(caption), ToQString(text), ToQtButtons(buttons), WidgetOf(owner));
     box.setTextFormat(Qt::PlainText);
+    if (buttons == MessageButtons::kSaveAnywayCancel) {
+        box.button(QMessageBox::Ok)->setText(QStringLiteral("Save anyway"));
+        // The safe answer is the default: Enter alone never writes a class the check refused.
+        box.setDefaultButton(QMessageBox::Cancel);
+    }
     return FromQtButton(box.exec(), buttons);
 }
 

@@ -34,10 +34,26 @@ std::optional<std::vector<std::uint8_t>> CodeBytes(const field_info& method) {
     return WrittenBytes(*code);
 }
 
-// "method main([Ljava/lang/String;)V at offset 12: Expecting a stackmap frame at branch target 9"
-std::u16string VerdictLine(const MethodVerdict& verdict) {
-    return u"method " + Utf8ToUtf16(verdict.method) + u" at offset " + Utf8ToUtf16(std::to_string(verdict.offset)) +
-           u": " + Utf8ToUtf16(verdict.reason) + u"\n";
+// "method main([Ljava/lang/String;)V at offset 12: Expecting a stackmap frame at branch target 9",
+// after "com/x/Y.class, " in a workspace.
+std::u16string VerdictLine(std::u16string_view class_name, const MethodVerdict& verdict) {
+    std::u16string line = class_name.empty() ? std::u16string{} : std::u16string(class_name) + u", ";
+    return line + u"method " + Utf8ToUtf16(verdict.method) + u" at offset " +
+           Utf8ToUtf16(std::to_string(verdict.offset)) + u": " + Utf8ToUtf16(verdict.reason) + u"\n";
+}
+
+// The changed methods of the document's class, checked; none without a class.
+std::optional<SaveCheckResult> CheckDocument(const Document& document, const ClassHierarchy& hierarchy) {
+    const CClassFile* klass = document.Class();
+    if (!klass) return std::nullopt;
+    std::optional<CClassFile> saved;
+    if (const auto& bytes = document.SavedBytes()) {
+        saved.emplace(nullptr);
+        // The loader wants a name; this copy is never written.
+        if (!saved->LoadFromBytes(*bytes, "saved.class")) saved.reset();
+    }
+    const std::vector<std::size_t> changed = MethodsWithChangedCode(*klass, saved ? &*saved : nullptr);
+    return CheckMethods(*klass, changed, hierarchy);
 }
 
 }  // namespace
@@ -73,14 +89,26 @@ SaveCheckResult CheckMethods(const CClassFile& klass, std::span<const std::size_
 }
 
 std::u16string SaveCheckQuestion(const SaveCheckResult& result) {
-    if (!result.Refused()) return {};
-    std::u16string text = u"The JVM would refuse to load this class. Its verifier rejects\n\n";
-    for (const MethodVerdict& verdict : result.refused) text += VerdictLine(verdict);
-    if (!result.unknown.empty()) {
-        text += u"\nNot checked, because a class they need was not found:\n";
-        for (const MethodVerdict& verdict : result.unknown) text += VerdictLine(verdict);
+    return SaveCheckQuestion(std::span(&result, 1));
+}
+
+std::u16string SaveCheckQuestion(std::span<const SaveCheckResult> classes) {
+    std::u16string refused;
+    std::u16string unknown;
+    std::size_t refusing_classes = 0;
+    for (const SaveCheckResult& result : classes) {
+        if (!result.Refused()) continue;
+        ++refusing_classes;
+        for (const MethodVerdict& verdict : result.refused) refused += VerdictLine(result.class_name, verdict);
+        for (const MethodVerdict& verdict : result.unknown) unknown += VerdictLine(result.class_name, verdict);
     }
-    return text + u"\nSave anyway writes the class as it is; Cancel writes nothing.";
+    if (refused.empty()) return {};
+    std::u16string text = refusing_classes == 1 ? u"The JVM would refuse to load this class. Its verifier rejects\n\n"
+                                                : u"The JVM would refuse to load these classes. Its verifier rejects\n\n";
+    text += refused;
+    if (!unknown.empty()) text += u"\nNot checked, because a class they need was not found:\n" + unknown;
+    return text + (refusing_classes == 1 ? u"\nSave anyway writes the class as it is; Cancel writes nothing."
+                                         : u"\nSave anyway writes the classes as they are; Cancel writes nothing.");
 }
 
 std::shared_ptr<const ClassHierarchy> WindowHierarchy(AppContext& context) {
@@ -90,18 +118,22 @@ std::shared_ptr<const ClassHierarchy> WindowHierarchy(AppContext& context) {
 }
 
 bool ConfirmSaveOfChangedCode(AppContext& context, OwnerWindow owner) {
-    CClassFile* klass = context.document.Class();
-    if (!klass) return true;
-    std::optional<CClassFile> saved;
-    if (const auto& bytes = context.document.SavedBytes()) {
-        saved.emplace(nullptr);
-        // The loader wants a name; this copy is never written.
-        if (!saved->LoadFromBytes(*bytes, "saved.class")) saved.reset();
-    }
-    const std::vector<std::size_t> changed = MethodsWithChangedCode(*klass, saved ? &*saved : nullptr);
-    if (changed.empty()) return true;
     const std::shared_ptr<const ClassHierarchy> hierarchy = WindowHierarchy(context);
-    const std::u16string question = SaveCheckQuestion(CheckMethods(*klass, changed, *hierarchy));
+    if (!hierarchy) return true;
+    std::vector<SaveCheckResult> results;
+    if (context.workspace) {
+        // A workspace writes every changed class at once, the shown one and those left behind.
+        for (std::size_t entry : context.workspace->ChangedClasses()) {
+            const Document* document = std::as_const(*context.workspace).DocumentOf(entry);
+            std::optional<SaveCheckResult> result = document ? CheckDocument(*document, *hierarchy) : std::nullopt;
+            if (!result) continue;
+            result->class_name = context.workspace->EntryName(entry);
+            results.push_back(std::move(*result));
+        }
+    } else if (auto result = CheckDocument(context.document, *hierarchy)) {
+        results.push_back(std::move(*result));
+    }
+    const std::u16string question = SaveCheckQuestion(results);
     if (question.empty()) return true;
     return context.interaction->ShowMessage(owner, kCheckCaption, question, MessageIcon::kWarning,
                                             MessageButtons::kSaveAnywayCancel) == MessageAnswer::kOk;

@@ -23,6 +23,9 @@ namespace vel {
 std::vector<std::size_t> MethodsWithChangedCode(const CClassFile& now, const CClassFile* saved);
 
 struct SaveCheckResult {
+    // The class's entry in a workspace ("com/x/Y.class"), which the question names; empty for the
+    // one class of the window.
+    std::u16string class_name;
     std::vector<MethodVerdict> refused;
     std::vector<MethodVerdict> unknown;
 
@@ -36,14 +39,16 @@ SaveCheckResult CheckMethods(const CClassFile& klass, std::span<const std::size_
 // The question's text: each refused method with its offset and the JVM's reason, the unknown
 // verdicts after them, then what "Save anyway" does. Empty when nothing was refused.
 std::u16string SaveCheckQuestion(const SaveCheckResult& result);
+// The same for the classes a workspace saves together, each line naming its class.
+std::u16string SaveCheckQuestion(std::span<const SaveCheckResult> classes);
 
 // The classes the window's class is checked against: the workspace's classes as edited when one
 // is open, the class alone otherwise, then the JDK's classes.
 std::shared_ptr<const ClassHierarchy> WindowHierarchy(AppContext& context);
 
-// Runs the check on the document's class against its saved bytes, with the window's classes, and
-// when the JVM would refuse it, asks. True when the save may go on: no code changed, nothing
-// refused, or "Save anyway".
+// Runs the check on the classes a save writes (the document's class; in a workspace every changed
+// class) against their saved bytes, with the window's classes, and when the JVM would refuse one,
+// asks. True when the save may go on: no code changed, nothing refused, or "Save anyway".
 bool ConfirmSaveOfChangedCode(AppContext& context, OwnerWindow owner);
 
 }  // namespace vel

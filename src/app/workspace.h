@@ -63,6 +63,9 @@ public:
     bool Modified() const;
     // The changed classes' entries, in archive order.
     std::vector<std::size_t> ChangedClasses() const;
+    // The document of a loaded class (the shown one for the current class); null for a class never
+    // chosen.
+    const Document* DocumentOf(std::size_t entry) const;
 
     // Where the restored debug info of the current class puts its listing: in the listing folder
     // beside the archive or folder, at the class's package path, as `vellmora /rdi app.jar` puts
@@ -85,8 +88,6 @@ public:
 
 private:
     Workspace(Archive archive, Document& shown, CLogger* logger);
-    // The document of a loaded class: the shown one for the current class.
-    const Document* DocumentOf(std::size_t entry) const;
     Document* DocumentOf(std::size_t entry);
     // After a write: the written archive, read back, takes the place of the old one; each loaded
     // class moves to its entry there (the writer kept the order and left out `removed`).

@@ -8,6 +8,7 @@
 #include "app/code_edits.h"
 #include "app/code_location.h"
 #include "app/verify_context.h"
+#include "app/workspace.h"
 #include "base/text_convert.h"
 #include "java_build.h"
 #include "model/field_info.h"
@@ -33,7 +34,8 @@ class SaveCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
         VEL_REQUIRE_JDK();
-        build_ = test::CompileJava(temp_.path(), {{"Checked.java", kSource}}, {"--release", "8"});
+        build_ = test::CompileJava(temp_.path(), {{"Checked.java", kSource}, {"Other.java", "class Other {}"}},
+                                   {"--release", "8"});
         ASSERT_TRUE(build_.ok) << build_.error;
         auto klass = std::make_unique<CClassFile>(context_.logger.get());
         ASSERT_TRUE(klass->Load(build_.classes_dir / "Checked.class"));
@@ -128,7 +130,28 @@ TEST_F(SaveCheckTest, AcceptedCodeAsksNothing) {
     EXPECT_EQ(jvm.exit_code, 0) << jvm.output;
     EXPECT_TRUE(ConfirmSaveOfChangedCode(context_, nullptr));
     EXPECT_TRUE(ui_.prompts.empty());
-    EXPECT_EQ(SaveCheckQuestion({}), u"");
+    EXPECT_EQ(SaveCheckQuestion(SaveCheckResult{}), u"");
+}
+
+// A workspace writes every changed class at once: a refused one is named while another is shown.
+TEST_F(SaveCheckTest, AWorkspaceNamesARefusedClassThatIsNotShown) {
+    std::u16string reason;
+    context_.workspace = Workspace::Open(build_.classes_dir, context_.document, context_.logger.get(), &reason);
+    ASSERT_TRUE(context_.workspace) << Utf16ToUtf8(reason).value_or("");
+    const std::optional<std::size_t> checked = context_.workspace->Find("Checked.class");
+    const std::optional<std::size_t> other = context_.workspace->Find("Other.class");
+    ASSERT_TRUE(checked && other);
+    ASSERT_TRUE(context_.workspace->Choose(*checked, &reason));
+    InsertAtStart(u"method twice(int)", u"pop");
+    ASSERT_TRUE(context_.workspace->Choose(*other, &reason));
+
+    ui_.message_answers = {MessageAnswer::kCancel};
+    EXPECT_FALSE(ConfirmSaveOfChangedCode(context_, nullptr));
+    ASSERT_EQ(ui_.prompts.size(), 1u);
+    const std::u16string& text = ui_.prompts[0].text;
+    EXPECT_NE(text.find(u"\nChecked.class, method twice(I)I at offset 0: "), std::u16string::npos)
+        << Utf16ToUtf8(text).value();
+    EXPECT_TRUE(text.ends_with(u"Save anyway writes the class as it is; Cancel writes nothing."));
 }
 
 }  // namespace
